@@ -1,0 +1,1 @@
+zel_add_test(driver_table_test SOURCES driver_table_test.cpp LIBS zel_driver_table)
