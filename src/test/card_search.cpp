@@ -1,0 +1,39 @@
+#include "test/card_search.h"
+
+#include "driver/driver_table.h"
+
+uint16_t StartAddress = 0xC800;
+uint16_t CardAddress;
+int16_t CardHandle = -1;
+int16_t UnitAddress;
+int16_t OnlineTable[OnlineTableSize];
+
+// Card addresses go up in steps of one page while the next is at most this.
+static const uint16_t LastCardAddress = 0xDFE0;
+static const uint16_t CardAddressStep = 0x100;
+
+int FindAdaptorCard(void) {
+  int16_t initStatus = 0;
+  CardAddress = StartAddress;
+  for (;;) {
+    DriverTable.Zel_Connect(&CardAddress, &CardHandle);
+    if (CardHandle < 0) return 0;  // no connection: nothing to disconnect
+    DriverTable.Zel_Init(OnlineTable, &initStatus, &CardHandle);
+    if (initStatus == 0) return 1;
+    DriverTable.Zel_Disconnect(&CardHandle);
+    // Unsigned 16-bit step: from 0xFF00 upwards it wraps to the low range.
+    CardAddress = (uint16_t)(CardAddress + CardAddressStep);
+    if (CardAddress > LastCardAddress) return 0;
+  }
+}
+
+int FindFirstOnlineUnit(void) {
+  UnitAddress = 0;
+  for (int entry = 0; entry < OnlineTableSize; ++entry) {
+    if (OnlineTable[entry] != 0) {
+      UnitAddress = (int16_t)(entry + 1);
+      return 1;
+    }
+  }
+  return 0;
+}
