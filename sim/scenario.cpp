@@ -1,0 +1,543 @@
+#include "scenario.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+const char DefaultVersion[] = "ZEL Simulated Driver 1.00";
+
+uint32_t FloatBits(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+std::string Trim(const std::string &text) {
+  size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return "";
+  size_t last = text.find_last_not_of(" \t\r");
+  return text.substr(first, last - first + 1);
+}
+
+std::string Quoted(const std::string &text) { return "\"" + text + "\""; }
+
+bool StartsWith(const std::string &text, const char *prefix) {
+  return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// Items of a list separated by commas and/or blanks; empty items dropped.
+std::vector<std::string> ListItems(const std::string &text) {
+  std::vector<std::string> items;
+  std::string item;
+  for (char c : text + ",") {
+    if (c == ',' || c == ' ' || c == '\t') {
+      if (!item.empty()) items.push_back(item);
+      item.clear();
+    } else {
+      item += c;
+    }
+  }
+  return items;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Returns true for an optional sign and decimal digits within [min, max].
+bool ParseDecimal(const std::string &text, long min, long max, long &value) {
+  size_t i = (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  if (text.size() == i || text.size() > 12) return false;
+  for (size_t k = i; k < text.size(); ++k)
+    if (!std::isdigit(static_cast<unsigned char>(text[k]))) return false;
+  value = std::strtol(text.c_str(), nullptr, 10);
+  return value >= min && value <= max;
+}
+
+bool ParseInt16(const std::string &text, int16_t &value, std::string &why) {
+  long parsed = 0;
+  if (text.empty() || !ParseDecimal(text, -32768, 32767, parsed)) {
+    why = Quoted(text) + " is not a whole number from -32768 to 32767";
+    return false;
+  }
+  value = static_cast<int16_t>(parsed);
+  return true;
+}
+
+// Accepts 1 to 4 hex digits, with or without 0x.
+bool ParseHexAddress(const std::string &text, uint16_t &value,
+                     std::string &why) {
+  std::string digits = text;
+  if (StartsWith(digits, "0x") || StartsWith(digits, "0X"))
+    digits = digits.substr(2);
+  bool good = !digits.empty() && digits.size() <= 4;
+  unsigned parsed = 0;
+  for (char c : digits) {
+    good = good && HexDigit(c) >= 0;
+    parsed = parsed * 16 + (HexDigit(c) >= 0 ? HexDigit(c) : 0);
+  }
+  if (!good) {
+    why = Quoted(text) + " is not a hex address from 0 to FFFF";
+    return false;
+  }
+  value = static_cast<uint16_t>(parsed);
+  return true;
+}
+
+// "hex:41 42 00" gives exactly those bytes; plain text gives its bytes and
+// a terminating zero when it is shorter than 80.
+bool ParseBytes(const std::string &text, std::vector<uint8_t> &bytes,
+                std::string &why) {
+  std::vector<uint8_t> parsed;
+  if (StartsWith(text, "hex:")) {
+    std::string digits;
+    for (char c : text.substr(4)) {
+      if (c == ' ' || c == '\t') continue;
+      if (HexDigit(c) < 0) {
+        why = Quoted(text) + ": '" + std::string(1, c) + "' is not a hex digit";
+        return false;
+      }
+      digits += c;
+    }
+    if (digits.size() % 2 != 0) {
+      why = Quoted(text) + ": odd number of hex digits";
+      return false;
+    }
+    for (size_t i = 0; i < digits.size(); i += 2)
+      parsed.push_back(
+          static_cast<uint8_t>(HexDigit(digits[i]) * 16 + HexDigit(digits[i + 1])));
+  } else {
+    parsed.assign(text.begin(), text.end());
+    if (parsed.size() < SimTextBytes) parsed.push_back(0);
+  }
+  if (parsed.size() > SimTextBytes) {
+    why = Quoted(text) + " is " + std::to_string(parsed.size()) +
+          " bytes, more than 80";
+    return false;
+  }
+  bytes = parsed;
+  return true;
+}
+
+// A reading: "0x" and exactly 8 hex digits is a bit pattern; anything else
+// must be a finite decimal number.
+bool ParseReading(const std::string &text, uint32_t &bits, std::string &why) {
+  if (StartsWith(text, "0x") || StartsWith(text, "0X")) {
+    std::string digits = text.substr(2);
+    bool good = digits.size() == 8;
+    uint32_t parsed = 0;
+    for (char c : digits) {
+      good = good && HexDigit(c) >= 0;
+      parsed = parsed * 16 + static_cast<uint32_t>(HexDigit(c) >= 0 ? HexDigit(c) : 0);
+    }
+    if (!good) {
+      why = Quoted(text) + " is not a bit pattern of 8 hex digits";
+      return false;
+    }
+    bits = parsed;
+    return true;
+  }
+  char *end = nullptr;
+  errno = 0;
+  float value = std::strtof(text.c_str(), &end);
+  bool digitsOnly = text.find_first_not_of("0123456789+-.eE") == std::string::npos;
+  if (end == text.c_str() || *end != '\0' || !digitsOnly || !std::isfinite(value)) {
+    why = Quoted(text) +
+          " is not a finite decimal number (use 0x and 8 hex digits for "
+          "NaN or infinity)";
+    return false;
+  }
+  bits = FloatBits(value);
+  return true;
+}
+
+bool ParseUnitList(const std::string &text, std::vector<int> &units,
+                   std::string &why) {
+  std::vector<std::string> items = ListItems(text);
+  std::vector<int> parsed;
+  for (const std::string &item : items) {
+    long unit = 0;
+    if (!ParseDecimal(item, 1, SimUnitCount, unit)) {
+      why = Quoted(item) + " is not a unit address from 1 to 50";
+      return false;
+    }
+    parsed.push_back(static_cast<int>(unit));
+  }
+  if (parsed.empty()) {
+    why = "no unit addresses";
+    return false;
+  }
+  units = parsed;
+  return true;
+}
+
+// The parts of one numeric set that a file gives.
+struct NumericDraft {
+  std::optional<std::array<uint32_t, SimChannelCount>> ValueBits;
+  std::optional<std::array<int16_t, SimChannelCount>> Signals;
+};
+
+struct ScenarioDraft {
+  SimScenario Scenario;
+  NumericDraft Sets[SimMaxNumericSets];
+  int HighestSet;  // highest set number a file named, 0 when none
+};
+
+// Returns the set number of "values", "values.N", "signals", "signals.N"
+// (1 for the bare key), or 0 when key is not one of them.
+int NumericSetOf(const std::string &key, const char *base) {
+  size_t length = std::strlen(base);
+  if (key.compare(0, length, base) != 0) return 0;
+  if (key.size() == length) return 1;
+  if (key[length] != '.') return 0;
+  long set = 0;
+  std::string number = key.substr(length + 1);
+  if (number.empty() || number[0] == '+' || number[0] == '-' ||
+      !ParseDecimal(number, 1, SimMaxNumericSets, set))
+    return 0;
+  return static_cast<int>(set);
+}
+
+bool ParseValues(const std::string &text, ScenarioDraft &draft, int set,
+                 std::string &why) {
+  std::vector<std::string> items = ListItems(text);
+  if (items.empty() || items.size() > SimChannelCount) {
+    why = std::to_string(items.size()) + " readings, expected 1 to 20";
+    return false;
+  }
+  std::array<uint32_t, SimChannelCount> bits{};
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (!ParseReading(items[i], bits[i], why)) {
+      why = "reading " + std::to_string(i + 1) + ": " + why;
+      return false;
+    }
+  }
+  draft.Sets[set - 1].ValueBits = bits;
+  return true;
+}
+
+bool ParseSignals(const std::string &text, ScenarioDraft &draft, int set,
+                  std::string &why) {
+  std::vector<std::string> items = ListItems(text);
+  if (items.empty() || items.size() > SimChannelCount) {
+    why = std::to_string(items.size()) + " signal codes, expected 1 to 20";
+    return false;
+  }
+  std::array<int16_t, SimChannelCount> signals{};
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (!ParseInt16(items[i], signals[i], why)) {
+      why = "signal " + std::to_string(i + 1) + ": " + why;
+      return false;
+    }
+  }
+  draft.Sets[set - 1].Signals = signals;
+  return true;
+}
+
+// Keys whose value is one 16-bit status or code.
+struct Int16Key {
+  const char *Key;
+  int16_t SimScenario::*Field;
+};
+
+const Int16Key Int16Keys[] = {
+    {"init_status", &SimScenario::InitStatus},
+    {"init_status_elsewhere", &SimScenario::InitStatusElsewhere},
+    {"handle", &SimScenario::Handle},
+    {"tx_status", &SimScenario::TxStatus},
+    {"stream3_status", &SimScenario::Stream3Status},
+    {"stream0_status", &SimScenario::Stream0Status},
+    {"other_stream_status", &SimScenario::OtherStreamStatus},
+    {"string_status", &SimScenario::StringStatus},
+    {"numeric_status", &SimScenario::NumericStatus},
+    {"card_in_use", &SimScenario::CardInUse},
+    {"dead_status", &SimScenario::DeadStatus},
+};
+
+bool ParseCardAddress(const std::string &text, SimScenario &s, std::string &why) {
+  return ParseHexAddress(text, s.CardAddress, why);
+}
+
+bool ParseConnectFails(const std::string &text, SimScenario &s, std::string &why) {
+  std::vector<uint16_t> addresses;
+  bool everywhere = text == "all";
+  if (text != "none" && !everywhere) {
+    for (const std::string &item : ListItems(text)) {
+      uint16_t address = 0;
+      if (!ParseHexAddress(item, address, why)) return false;
+      addresses.push_back(address);
+    }
+    if (addresses.empty()) {
+      why = "expected none, all or a list of hex addresses";
+      return false;
+    }
+  }
+  s.ConnectFailsEverywhere = everywhere;
+  s.ConnectFailAddresses = addresses;
+  return true;
+}
+
+bool ParseFailedHandle(const std::string &text, SimScenario &s, std::string &why) {
+  int16_t handle = 0;
+  if (!ParseInt16(text, handle, why)) return false;
+  if (handle >= 0) {
+    why = Quoted(text) + " is not negative";
+    return false;
+  }
+  s.FailedHandle = handle;
+  return true;
+}
+
+bool ParseOnline(const std::string &text, SimScenario &s, std::string &why) {
+  std::vector<int> units;
+  SimOnlineMode mode = SimOnlineExact;
+  if (text == "untouched") {
+    mode = SimOnlineUntouched;
+  } else if (StartsWith(text, "clear:")) {
+    mode = SimOnlineClear;
+    if (!ParseUnitList(text.substr(6), units, why)) return false;
+  } else if (text != "none") {
+    if (!ParseUnitList(text, units, why)) return false;
+  }
+  s.OnlineMode = mode;
+  s.OnlineUnits = units;
+  return true;
+}
+
+bool ParseTxCommand(const std::string &text, SimScenario &s, std::string &why) {
+  std::vector<uint8_t> bytes;
+  if (!ParseBytes(text, bytes, why)) return false;
+  s.TxCommand = bytes;
+  return true;
+}
+
+bool ParseTxLength(const std::string &text, SimScenario &s, std::string &why) {
+  int16_t length = 0;
+  if (!ParseInt16(text, length, why)) return false;
+  s.TxLength = length;
+  return true;
+}
+
+bool ParseString(const std::string &text, SimScenario &s, std::string &why) {
+  return ParseBytes(text, s.StringBytes, why);
+}
+
+bool ParseVersion(const std::string &text, SimScenario &s, std::string &why) {
+  return ParseBytes(text, s.VersionBytes, why);
+}
+
+bool ParseDelay(const std::string &text, SimScenario &s, std::string &why) {
+  long delay = 0;
+  if (text.empty() || !ParseDecimal(text, 0, 60000, delay)) {
+    why = Quoted(text) + " is not a pause from 0 to 60000 ms";
+    return false;
+  }
+  s.DelayMs = static_cast<int32_t>(delay);
+  return true;
+}
+
+bool ParseStopAfter(const std::string &text, SimScenario &s, std::string &why) {
+  long calls = 0;
+  if (text == "never") {
+    s.StopAfter.reset();
+    return true;
+  }
+  if (text.empty() || !ParseDecimal(text, 0, 1000000000, calls)) {
+    why = Quoted(text) + " is not never or a number of calls";
+    return false;
+  }
+  s.StopAfter = static_cast<int32_t>(calls);
+  return true;
+}
+
+struct OtherKey {
+  const char *Key;
+  bool (*Parse)(const std::string &text, SimScenario &s, std::string &why);
+};
+
+const OtherKey OtherKeys[] = {
+    {"card_address", ParseCardAddress}, {"connect_fails", ParseConnectFails},
+    {"failed_handle", ParseFailedHandle}, {"online", ParseOnline},
+    {"tx_command", ParseTxCommand},     {"tx_length", ParseTxLength},
+    {"string", ParseString},            {"version", ParseVersion},
+    {"delay_ms", ParseDelay},           {"stop_after", ParseStopAfter},
+};
+
+enum KeyResult { KeyApplied, KeyBadValue, KeyUnknown };
+
+// Applies one key=value to draft; canonical gets the key's name for the
+// twice-given check (values.1 is values).
+KeyResult ApplyKey(const std::string &key, const std::string &value,
+                   ScenarioDraft &draft, std::string &canonical,
+                   std::string &why) {
+  canonical = key;
+  for (const Int16Key &rule : Int16Keys)
+    if (key == rule.Key)
+      return ParseInt16(value, draft.Scenario.*rule.Field, why) ? KeyApplied
+                                                                 : KeyBadValue;
+  for (const OtherKey &rule : OtherKeys)
+    if (key == rule.Key)
+      return rule.Parse(value, draft.Scenario, why) ? KeyApplied : KeyBadValue;
+  int valuesSet = NumericSetOf(key, "values");
+  int signalsSet = NumericSetOf(key, "signals");
+  int set = valuesSet ? valuesSet : signalsSet;
+  if (set == 0) return KeyUnknown;
+  canonical = std::string(valuesSet ? "values" : "signals") +
+              (set > 1 ? "." + std::to_string(set) : "");
+  bool good = valuesSet ? ParseValues(value, draft, set, why)
+                        : ParseSignals(value, draft, set, why);
+  if (!good) return KeyBadValue;
+  if (set > draft.HighestSet) draft.HighestSet = set;
+  return KeyApplied;
+}
+
+// Set n takes what the file gives for it; the rest comes from set n-1
+// (set 1: from the default).
+void ResolveNumericSets(ScenarioDraft &draft) {
+  int count = draft.HighestSet > 0 ? draft.HighestSet : 1;
+  std::vector<SimNumericSet> sets;
+  SimNumericSet previous = draft.Scenario.NumericSets.front();
+  for (int n = 0; n < count; ++n) {
+    SimNumericSet set = previous;
+    if (draft.Sets[n].ValueBits) set.ValueBits = *draft.Sets[n].ValueBits;
+    if (draft.Sets[n].Signals) set.Signals = *draft.Sets[n].Signals;
+    sets.push_back(set);
+    previous = set;
+  }
+  draft.Scenario.NumericSets = sets;
+}
+
+std::string LineError(const std::string &name, int line, const std::string &what) {
+  return name + ":" + std::to_string(line) + ": " + what;
+}
+
+}  // namespace
+
+SimScenario DefaultScenario() {
+  SimScenario s;
+  s.CardAddress = 0xC800;
+  s.InitStatus = 0;
+  s.InitStatusElsewhere = 1;
+  s.ConnectFailsEverywhere = false;
+  s.Handle = 1;
+  s.FailedHandle = -1;
+  s.OnlineMode = SimOnlineClear;
+  s.OnlineUnits = {1, 2};
+  s.TxStatus = 0;
+  s.Stream3Status = 1;
+  s.Stream0Status = 1;
+  s.OtherStreamStatus = 0;
+  s.StringBytes = {'A', 'B', 'C', 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  s.StringStatus = 1;
+  s.NumericStatus = 1;
+  SimNumericSet set{};
+  set.ValueBits[0] = FloatBits(1.5f);
+  set.Signals[SimChannelCount - 1] = 128;
+  s.NumericSets = {set};
+  s.VersionBytes.assign(DefaultVersion, DefaultVersion + sizeof DefaultVersion);
+  s.CardInUse = 0;
+  s.DelayMs = 300;
+  s.DeadStatus = -1;
+  return s;
+}
+
+bool ParseScenario(const std::string &text, const std::string &name,
+                   SimScenario &scenario, std::string &error) {
+  ScenarioDraft draft{DefaultScenario(), {}, 0};
+  std::map<std::string, int> seenOnLine;
+  std::istringstream lines(text);
+  std::string raw;
+  for (int line = 1; std::getline(lines, raw); ++line) {
+    std::string content = Trim(raw);
+    if (content.empty() || content[0] == '#') continue;
+    size_t equals = content.find('=');
+    std::string key = equals == std::string::npos ? "" : Trim(content.substr(0, equals));
+    if (key.empty()) {
+      error = LineError(name, line, "expected key=value, got " + Quoted(content));
+      return false;
+    }
+    std::string value = Trim(content.substr(equals + 1));
+    std::string canonical, why;
+    switch (ApplyKey(key, value, draft, canonical, why)) {
+      case KeyUnknown:
+        error = LineError(name, line, "unknown key " + Quoted(key));
+        return false;
+      case KeyBadValue:
+        error = LineError(name, line, "bad value for key " + Quoted(key) + ": " + why);
+        return false;
+      case KeyApplied:
+        break;
+    }
+    if (seenOnLine.count(canonical)) {
+      error = LineError(name, line,
+                        "key " + Quoted(key) + " given twice (first on line " +
+                            std::to_string(seenOnLine[canonical]) + ")");
+      return false;
+    }
+    seenOnLine[canonical] = line;
+  }
+  ResolveNumericSets(draft);
+  scenario = draft.Scenario;
+  return true;
+}
+
+std::string WineDrivePath(const std::string &path) {
+  return !path.empty() && path[0] == '/' ? "Z:" + path : path;
+}
+
+std::string OpenablePath(const std::string &path) {
+#if defined(_WIN32)
+  return WineDrivePath(path);
+#else
+  return path;
+#endif
+}
+
+bool ReadScenarioFile(const std::string &path, SimScenario &scenario,
+                      std::string &error) {
+  std::ifstream file(OpenablePath(path), std::ios::binary);
+  if (!file) {
+    error = path + ": cannot open";
+    return false;
+  }
+  std::ostringstream text;
+  text << file.rdbuf();
+  return ParseScenario(text.str(), path, scenario, error);
+}
+
+bool SameScenario(const SimScenario &a, const SimScenario &b) {
+  auto sameSets = [](const std::vector<SimNumericSet> &x,
+                     const std::vector<SimNumericSet> &y) {
+    if (x.size() != y.size()) return false;
+    for (size_t i = 0; i < x.size(); ++i)
+      if (x[i].ValueBits != y[i].ValueBits || x[i].Signals != y[i].Signals)
+        return false;
+    return true;
+  };
+  return a.CardAddress == b.CardAddress && a.InitStatus == b.InitStatus &&
+         a.InitStatusElsewhere == b.InitStatusElsewhere &&
+         a.ConnectFailsEverywhere == b.ConnectFailsEverywhere &&
+         a.ConnectFailAddresses == b.ConnectFailAddresses &&
+         a.Handle == b.Handle && a.FailedHandle == b.FailedHandle &&
+         a.OnlineMode == b.OnlineMode && a.OnlineUnits == b.OnlineUnits &&
+         a.TxStatus == b.TxStatus && a.TxCommand == b.TxCommand &&
+         a.TxLength == b.TxLength && a.Stream3Status == b.Stream3Status &&
+         a.Stream0Status == b.Stream0Status &&
+         a.OtherStreamStatus == b.OtherStreamStatus &&
+         a.StringBytes == b.StringBytes && a.StringStatus == b.StringStatus &&
+         a.NumericStatus == b.NumericStatus &&
+         sameSets(a.NumericSets, b.NumericSets) &&
+         a.VersionBytes == b.VersionBytes && a.CardInUse == b.CardInUse &&
+         a.DelayMs == b.DelayMs && a.StopAfter == b.StopAfter &&
+         a.DeadStatus == b.DeadStatus;
+}

@@ -1,0 +1,85 @@
+// The simulated card's script: what every driver call answers. Read from a
+// key=value file (see sim/README.md for the keys); anything not given keeps
+// the built-in healthy card of DefaultScenario().
+#ifndef ZEL_SIM_SCENARIO_H
+#define ZEL_SIM_SCENARIO_H
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum {
+  SimTextBytes = 80,      // every text buffer of the program
+  SimUnitCount = 50,      // entries of the online table
+  SimChannelCount = 20,   // readings per numeric call
+  SimMaxNumericSets = 16  // values.N / signals.N, N = 1..16
+};
+
+// What Zel_Init does to the online table at the card's address.
+enum SimOnlineMode {
+  SimOnlineUntouched,  // left as the program filled it
+  SimOnlineExact,      // listed units 1, every other entry 0
+  SimOnlineClear       // listed units 0, the rest left
+};
+
+// One answer of Zel_Numeric: readings as exact float bit patterns.
+struct SimNumericSet {
+  std::array<uint32_t, SimChannelCount> ValueBits;
+  std::array<int16_t, SimChannelCount> Signals;
+};
+
+struct SimScenario {
+  uint16_t CardAddress;        // where Zel_Init reports InitStatus
+  int16_t InitStatus;          // Zel_Init's status at CardAddress
+  int16_t InitStatusElsewhere; // Zel_Init's status at every other address
+  bool ConnectFailsEverywhere; // Zel_Connect never connects
+  std::vector<uint16_t> ConnectFailAddresses;  // or only at these
+  int16_t Handle;              // written by a connect that succeeds
+  int16_t FailedHandle;        // written by one that fails; negative
+  SimOnlineMode OnlineMode;
+  std::vector<int> OnlineUnits;  // unit addresses 1..50 for the mode
+  int16_t TxStatus;
+  std::optional<std::vector<uint8_t>> TxCommand;  // written back if given
+  std::optional<int16_t> TxLength;                // written back if given
+  int16_t Stream3Status;       // Zel_Test on stream 3
+  int16_t Stream0Status;       // Zel_Test on stream 0
+  int16_t OtherStreamStatus;   // Zel_Test on any other stream
+  std::vector<uint8_t> StringBytes;  // exactly what Zel_String writes
+  int16_t StringStatus;
+  int16_t NumericStatus;
+  std::vector<SimNumericSet> NumericSets;  // n-th call uses n-th, last repeats
+  std::vector<uint8_t> VersionBytes;       // exactly what Zel_DLLVersion writes
+  int16_t CardInUse;           // Zel_CardInUse's result
+  int32_t DelayMs;             // pause of Zel_DLLDelay, whatever it is passed
+  std::optional<int32_t> StopAfter;  // calls answered before the card goes silent
+  int16_t DeadStatus;          // status written once silent (or refused)
+};
+
+// Returns the built-in healthy card (identical to sim/scenarios/default.scn).
+SimScenario DefaultScenario();
+
+// Applies the key=value lines of text over DefaultScenario(). Returns true
+// and sets scenario, or false with error "<name>:<line>: <what>" naming the
+// key; scenario is then left unchanged.
+bool ParseScenario(const std::string &text, const std::string &name,
+                   SimScenario &scenario, std::string &error);
+
+// Reads and parses the file at path (through OpenablePath). Error as above,
+// or "<path>: cannot open".
+bool ReadScenarioFile(const std::string &path, SimScenario &scenario,
+                      std::string &error);
+
+// Returns "Z:" + path for a Linux absolute path ("/tmp/x" gives "Z:/tmp/x",
+// Wine's drive for "/"), any other path unchanged.
+std::string WineDrivePath(const std::string &path);
+
+// Returns the path to open on this platform: WineDrivePath on Windows,
+// the path itself elsewhere.
+std::string OpenablePath(const std::string &path);
+
+// Returns true when both scenarios script the same card.
+bool SameScenario(const SimScenario &a, const SimScenario &b);
+
+#endif

@@ -1,0 +1,283 @@
+// The simulated ZELDRVR.DLL: twelve entry points that answer as the
+// scenario says and journal every call with what they received and wrote.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "driver/driver_table.h"
+#include "journal.h"
+#include "scenario.h"
+
+namespace {
+
+SimScenario Script = DefaultScenario();  // the card being simulated
+long CallCount;          // driver calls received so far
+bool Silent;             // the card no longer answers (or was refused)
+bool Connected;          // a connect succeeded and no disconnect followed
+uint16_t ConnectedAddress;  // card address of that connect
+size_t NumericCalls;     // Zel_Numeric calls answered so far
+
+// Reads the scenario named by ZELSIM, or keeps the built-in card. A file
+// that is refused leaves the card absent: nothing runs on a guess.
+void LoadScenario() {
+  std::string path = EnvironmentValue("ZELSIM");
+  if (path.empty()) {
+    WriteJournalLine("scenario built-in");
+    return;
+  }
+  std::string error;
+  if (ReadScenarioFile(path, Script, error)) {
+    WriteJournalLine("scenario " + path);
+    return;
+  }
+  ReportError(error);
+  WriteJournalLine("scenario refused " + path + ": card absent");
+  Silent = true;
+}
+
+// Counts one driver call; returns true while the card still answers.
+bool CardAnswers() {
+  ++CallCount;
+  if (!Silent && Script.StopAfter && CallCount > *Script.StopAfter) {
+    Silent = true;
+    WriteJournalLine("card silent after " + std::to_string(*Script.StopAfter) +
+                     " calls");
+  }
+  return !Silent;
+}
+
+bool ConnectFailsAt(uint16_t address) {
+  const std::vector<uint16_t> &fails = Script.ConnectFailAddresses;
+  return Script.ConnectFailsEverywhere ||
+         std::find(fails.begin(), fails.end(), address) != fails.end();
+}
+
+// Applies the scenario's online units to the program's 50 entries; returns
+// true when it wrote any entry.
+bool FillOnlineTable(int16_t *onlineTable) {
+  if (Script.OnlineMode == SimOnlineUntouched) return false;
+  if (Script.OnlineMode == SimOnlineExact)
+    std::fill(onlineTable, onlineTable + SimUnitCount, int16_t(0));
+  int16_t mark = Script.OnlineMode == SimOnlineExact ? 1 : 0;
+  for (int unit : Script.OnlineUnits) onlineTable[unit - 1] = mark;
+  return true;
+}
+
+int16_t StreamStatus(int16_t stream) {
+  if (stream == 3) return Script.Stream3Status;
+  if (stream == 0) return Script.Stream0Status;
+  return Script.OtherStreamStatus;
+}
+
+// Writes at most the 80 bytes of a program text buffer.
+size_t WriteText(char *buffer, const std::vector<uint8_t> &bytes) {
+  size_t count = std::min<size_t>(bytes.size(), SimTextBytes);
+  if (count) std::memcpy(buffer, bytes.data(), count);
+  return count;
+}
+
+}  // namespace
+
+// Each entry point is declared through its type in driver_table.h, so a
+// definition that drifts from the binding's signature does not compile.
+extern "C" {
+Zel_InitProc Zel_Init;
+Zel_TxProc Zel_Tx;
+Zel_StringProc Zel_String;
+Zel_NumericProc Zel_Numeric;
+Zel_ValToByteProc Zel_ValToByte;
+Zel_ConnectProc Zel_Connect;
+Zel_DisconnectProc Zel_Disconnect;
+Zel_CardInUseProc Zel_CardInUse;
+Zel_DLLVersionProc Zel_DLLVersion;
+Zel_DLLDelayProc Zel_DLLDelay;
+Zel_PowerOffProc Zel_PowerOff;
+}
+
+// ZEL_SIM_WRONG_CONVENTION is defined only for the wrong_convention variant:
+// it builds Zel_Test as __cdecl on purpose (the callee then leaves the 16
+// bytes of arguments on the stack) to exercise a driver checker. It must
+// skip the type check, which would refuse exactly that.
+#if defined(ZEL_SIM_WRONG_CONVENTION)
+#define ZEL_SIM_TEST_CONVENTION __cdecl
+#else
+#define ZEL_SIM_TEST_CONVENTION ZELAPI
+extern "C" Zel_TestProc Zel_Test;
+#endif
+
+extern "C" int16_t ZELAPI Zel_Connect(uint16_t *cardAddress, int16_t *cardHandle) {
+  std::string line = "Zel_Connect" + HexField("CardAddress", *cardAddress) +
+                     NumberField("CardHandle", *cardHandle);
+  bool connects = CardAnswers() && !ConnectFailsAt(*cardAddress);
+  *cardHandle = connects ? Script.Handle : Script.FailedHandle;
+  Connected = connects;
+  ConnectedAddress = *cardAddress;
+  WriteJournalLine(line + " ->" + NumberField("CardHandle", *cardHandle));
+  return 0;
+}
+
+extern "C" int16_t ZELAPI Zel_Init(int16_t *onlineTable, int16_t *initStatus,
+                                   int16_t *cardHandle) {
+  std::string line = "Zel_Init" + TableField("OnlineTable", onlineTable, SimUnitCount) +
+                     NumberField("InitStatus", *initStatus) +
+                     NumberField("CardHandle", *cardHandle) + " ->";
+  bool wroteTable = false;
+  if (!CardAnswers()) {
+    *initStatus = Script.DeadStatus;
+  } else if (!Connected || ConnectedAddress != Script.CardAddress) {
+    *initStatus = Script.InitStatusElsewhere;
+  } else {
+    *initStatus = Script.InitStatus;
+    wroteTable = FillOnlineTable(onlineTable);
+  }
+  line += NumberField("InitStatus", *initStatus);
+  if (wroteTable) line += TableField("OnlineTable", onlineTable, SimUnitCount);
+  WriteJournalLine(line);
+  return *initStatus;
+}
+
+extern "C" int16_t ZELAPI Zel_Disconnect(int16_t *cardHandle) {
+  CardAnswers();
+  Connected = false;
+  WriteJournalLine("Zel_Disconnect" + NumberField("CardHandle", *cardHandle));
+  return 0;
+}
+
+extern "C" int16_t ZELAPI Zel_Tx(int16_t *unitAddress, char *command,
+                                 int16_t *unitStatus, int16_t *length,
+                                 int16_t *cardHandle) {
+  std::string line = "Zel_Tx" + NumberField("UnitAddress", *unitAddress) +
+                     TextField("Command", command) +
+                     NumberField("UnitStatus", *unitStatus) +
+                     NumberField("Length", *length) +
+                     NumberField("CardHandle", *cardHandle) + " ->";
+  if (!CardAnswers()) {
+    *unitStatus = Script.DeadStatus;
+    WriteJournalLine(line + NumberField("UnitStatus", *unitStatus));
+    return *unitStatus;
+  }
+  if (Script.TxCommand)
+    line += BytesField("Command", command, WriteText(command, *Script.TxCommand));
+  *unitStatus = Script.TxStatus;
+  line += NumberField("UnitStatus", *unitStatus);
+  if (Script.TxLength) {
+    *length = *Script.TxLength;
+    line += NumberField("Length", *length);
+  }
+  WriteJournalLine(line);
+  return *unitStatus;
+}
+
+extern "C" int16_t ZEL_SIM_TEST_CONVENTION Zel_Test(int16_t *unitAddress,
+                                                    int16_t *stream,
+                                                    int16_t *unitStatus,
+                                                    int16_t *cardHandle) {
+  std::string line = "Zel_Test" + NumberField("UnitAddress", *unitAddress) +
+                     NumberField("Stream", *stream) +
+                     NumberField("UnitStatus", *unitStatus) +
+                     NumberField("CardHandle", *cardHandle) + " ->";
+  *unitStatus = CardAnswers() ? StreamStatus(*stream) : Script.DeadStatus;
+  WriteJournalLine(line + NumberField("UnitStatus", *unitStatus));
+  return *unitStatus;
+}
+
+// The text buffer is written only (its old contents are not journalled).
+extern "C" int16_t ZELAPI Zel_String(int16_t *unitAddress, int16_t *stream,
+                                     char *text, int16_t *length,
+                                     int16_t *unitStatus, int16_t *cardHandle) {
+  std::string line = "Zel_String" + NumberField("UnitAddress", *unitAddress) +
+                     NumberField("Stream", *stream) +
+                     NumberField("Length", *length) +
+                     NumberField("UnitStatus", *unitStatus) +
+                     NumberField("CardHandle", *cardHandle) + " ->";
+  if (!CardAnswers()) {
+    *unitStatus = Script.DeadStatus;
+  } else {
+    line += BytesField("Text", text, WriteText(text, Script.StringBytes));
+    *unitStatus = Script.StringStatus;
+  }
+  WriteJournalLine(line + NumberField("UnitStatus", *unitStatus));
+  return *unitStatus;
+}
+
+// Writes as many readings and signal codes as count asks, at most 20.
+extern "C" int16_t ZELAPI Zel_Numeric(int16_t *unitAddress, int16_t *stream,
+                                      int16_t *count, int16_t *unitStatus,
+                                      float *values, int16_t *signals,
+                                      int16_t *cardHandle) {
+  std::string line = "Zel_Numeric" + NumberField("UnitAddress", *unitAddress) +
+                     NumberField("Stream", *stream) +
+                     NumberField("Count", *count) +
+                     NumberField("UnitStatus", *unitStatus) +
+                     NumberField("CardHandle", *cardHandle) + " ->";
+  if (!CardAnswers()) {
+    *unitStatus = Script.DeadStatus;
+    WriteJournalLine(line + NumberField("UnitStatus", *unitStatus));
+    return *unitStatus;
+  }
+  size_t setIndex = std::min(NumericCalls++, Script.NumericSets.size() - 1);
+  const SimNumericSet &set = Script.NumericSets[setIndex];
+  size_t channels = static_cast<size_t>(std::clamp<int>(*count, 0, SimChannelCount));
+  *unitStatus = Script.NumericStatus;
+  std::memcpy(values, set.ValueBits.data(), channels * sizeof(float));
+  std::copy(set.Signals.begin(), set.Signals.begin() + channels, signals);
+  WriteJournalLine(line + NumberField("UnitStatus", *unitStatus) +
+                   ReadingsField("Values", values, channels) +
+                   TableField("Signals", signals, channels) +
+                   NumberField("Set", static_cast<long>(setIndex + 1)));
+  return *unitStatus;
+}
+
+// Never called by the program; clamps the value to a byte.
+extern "C" int16_t ZELAPI Zel_ValToByte(int16_t *value) {
+  std::string line = "Zel_ValToByte" + NumberField("Value", *value) + " ->";
+  CardAnswers();
+  *value = std::clamp<int16_t>(*value, 0, 255);
+  WriteJournalLine(line + NumberField("Value", *value));
+  return *value;
+}
+
+extern "C" int16_t ZELAPI Zel_PowerOff(int16_t *cardHandle) {
+  CardAnswers();
+  WriteJournalLine("Zel_PowerOff" + NumberField("CardHandle", *cardHandle));
+  return 0;
+}
+
+extern "C" int16_t ZELAPI Zel_CardInUse(void) {
+  CardAnswers();
+  WriteJournalLine("Zel_CardInUse -> " + std::to_string(Script.CardInUse));
+  return Script.CardInUse;
+}
+
+// The buffer is written only; the library answers even when the card is
+// silent.
+extern "C" int16_t ZELAPI Zel_DLLVersion(char *version) {
+  CardAnswers();
+  size_t written = WriteText(version, Script.VersionBytes);
+  WriteJournalLine("Zel_DLLVersion ->" + BytesField("Version", version, written));
+  return 0;
+}
+
+// Pauses for the scenario's delay_ms, whatever delay it is passed.
+extern "C" int16_t ZELAPI Zel_DLLDelay(int32_t delay) {
+  CardAnswers();
+  if (Script.DelayMs > 0) Sleep(static_cast<DWORD>(Script.DelayMs));
+  WriteJournalLine("Zel_DLLDelay" + NumberField("Delay", delay) + " ->" +
+                   NumberField("Paused", Script.DelayMs));
+  return 0;
+}
+
+// The scenario is read at load; the unload line tells a release by
+// FreeLibrary (reserved null) from the end of the process.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    DisableThreadLibraryCalls(instance);
+    OpenJournal();
+    LoadScenario();
+  } else if (reason == DLL_PROCESS_DETACH) {
+    WriteJournalLine(reserved ? "unloaded process-exit" : "unloaded FreeLibrary");
+    CloseJournal();
+  }
+  return TRUE;
+}

@@ -1,0 +1,415 @@
+// The sim's scenario reader: every value form, the refusals with their
+// file, line and key, and the sample scenarios meaning what their names say.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "scenario.h"
+
+namespace {
+
+std::string Hex(unsigned value) {
+  std::ostringstream text;
+  text << std::hex << std::uppercase << value;
+  return text.str();
+}
+
+std::string BytesText(const std::vector<uint8_t> &bytes) {
+  std::string text = "[" + std::to_string(bytes.size()) + "]";
+  for (uint8_t b : bytes) text += " " + Hex(b);
+  return text;
+}
+
+// Every field, one per line, so a mismatch shows what differs.
+std::string Describe(const SimScenario &s) {
+  std::ostringstream d;
+  d << "CardAddress=" << Hex(s.CardAddress) << "\nInitStatus=" << s.InitStatus
+    << "\nInitStatusElsewhere=" << s.InitStatusElsewhere
+    << "\nConnectFailsEverywhere=" << s.ConnectFailsEverywhere << "\nConnectFailAddresses=";
+  for (uint16_t a : s.ConnectFailAddresses) d << Hex(a) << ",";
+  d << "\nHandle=" << s.Handle << "\nFailedHandle=" << s.FailedHandle
+    << "\nOnlineMode=" << s.OnlineMode << "\nOnlineUnits=";
+  for (int u : s.OnlineUnits) d << u << ",";
+  d << "\nTxStatus=" << s.TxStatus
+    << "\nTxCommand=" << (s.TxCommand ? BytesText(*s.TxCommand) : "none")
+    << "\nTxLength=" << (s.TxLength ? std::to_string(*s.TxLength) : "none")
+    << "\nStream3Status=" << s.Stream3Status << "\nStream0Status=" << s.Stream0Status
+    << "\nOtherStreamStatus=" << s.OtherStreamStatus
+    << "\nStringBytes=" << BytesText(s.StringBytes) << "\nStringStatus=" << s.StringStatus
+    << "\nNumericStatus=" << s.NumericStatus;
+  for (size_t n = 0; n < s.NumericSets.size(); ++n) {
+    d << "\nSet" << n + 1 << " values=";
+    for (uint32_t bits : s.NumericSets[n].ValueBits) d << Hex(bits) << ",";
+    d << " signals=";
+    for (int16_t code : s.NumericSets[n].Signals) d << code << ",";
+  }
+  d << "\nVersionBytes=" << BytesText(s.VersionBytes) << "\nCardInUse=" << s.CardInUse
+    << "\nDelayMs=" << s.DelayMs
+    << "\nStopAfter=" << (s.StopAfter ? std::to_string(*s.StopAfter) : "never")
+    << "\nDeadStatus=" << s.DeadStatus << "\n";
+  return d.str();
+}
+
+std::vector<uint8_t> Bytes(const std::string &text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::vector<uint8_t> Terminated(const std::string &text) {
+  std::vector<uint8_t> bytes = Bytes(text);
+  bytes.push_back(0);
+  return bytes;
+}
+
+struct GoodCase {
+  const char *Reason;
+  std::string Text;
+  std::function<void(SimScenario &)> Expect;  // applied to the default
+};
+
+TEST(SimScenario, AcceptsEveryKeyAndValueForm) {
+  const std::string letters80(80, 'x');
+  const GoodCase cases[] = {
+      {"nothing given: the default card", "", [](SimScenario &) {}},
+      {"comments, blanks, CRLF and spaces around = are ignored",
+       "# comment\r\n\r\n   # indented comment\n  tx_status = 5  \r\n",
+       [](SimScenario &s) { s.TxStatus = 5; }},
+      {"hex address, lower case", "card_address=d400",
+       [](SimScenario &s) { s.CardAddress = 0xD400; }},
+      {"hex address with 0x", "card_address=0xFFFF",
+       [](SimScenario &s) { s.CardAddress = 0xFFFF; }},
+      {"hex address of one digit", "card_address=0", [](SimScenario &s) { s.CardAddress = 0; }},
+      {"int16 extremes and a plus sign",
+       "init_status=-32768\ninit_status_elsewhere=32767\nhandle=+7",
+       [](SimScenario &s) {
+         s.InitStatus = -32768;
+         s.InitStatusElsewhere = 32767;
+         s.Handle = 7;
+       }},
+      {"every other status key",
+       "tx_status=-1\nstream3_status=2\nstream0_status=3\nother_stream_status=4\n"
+       "string_status=5\nnumeric_status=6\ncard_in_use=7\ndead_status=8",
+       [](SimScenario &s) {
+         s.TxStatus = -1;
+         s.Stream3Status = 2;
+         s.Stream0Status = 3;
+         s.OtherStreamStatus = 4;
+         s.StringStatus = 5;
+         s.NumericStatus = 6;
+         s.CardInUse = 7;
+         s.DeadStatus = 8;
+       }},
+      {"connect fails everywhere", "connect_fails=all",
+       [](SimScenario &s) { s.ConnectFailsEverywhere = true; }},
+      {"connect fails at a list, commas and blanks mixed",
+       "connect_fails=C800, 0xD400 d500",
+       [](SimScenario &s) { s.ConnectFailAddresses = {0xC800, 0xD400, 0xD500}; }},
+      {"failed handle, most negative", "failed_handle=-32768",
+       [](SimScenario &s) { s.FailedHandle = -32768; }},
+      {"online untouched", "online=untouched",
+       [](SimScenario &s) {
+         s.OnlineMode = SimOnlineUntouched;
+         s.OnlineUnits.clear();
+       }},
+      {"online none", "online=none",
+       [](SimScenario &s) {
+         s.OnlineMode = SimOnlineExact;
+         s.OnlineUnits.clear();
+       }},
+      {"online list, lowest and highest unit", "online=50,1",
+       [](SimScenario &s) {
+         s.OnlineMode = SimOnlineExact;
+         s.OnlineUnits = {50, 1};
+       }},
+      {"online clear list", "online=clear:1 2 3",
+       [](SimScenario &s) {
+         s.OnlineMode = SimOnlineClear;
+         s.OnlineUnits = {1, 2, 3};
+       }},
+      {"text gets a terminating zero", "tx_command=AB CD",
+       [](SimScenario &s) { s.TxCommand = Terminated("AB CD"); }},
+      {"hex bytes exactly, embedded zero, blanks between", "tx_command=hex:41 00 4243\ntx_length=80",
+       [](SimScenario &s) {
+         s.TxCommand = std::vector<uint8_t>{0x41, 0x00, 0x42, 0x43};
+         s.TxLength = 80;
+       }},
+      {"text of 79 characters: zero makes 80", "string=" + letters80.substr(1),
+       [&](SimScenario &s) { s.StringBytes = Terminated(letters80.substr(1)); }},
+      {"text of 80 characters: no room for a zero", "string=" + letters80,
+       [&](SimScenario &s) { s.StringBytes = Bytes(letters80); }},
+      {"empty hex: nothing written", "string=hex:",
+       [](SimScenario &s) { s.StringBytes.clear(); }},
+      {"# and = inside a value are text", "version=V#1=2",
+       [](SimScenario &s) { s.VersionBytes = Terminated("V#1=2"); }},
+      {"decimal readings, the rest of the channels 0", "values=1.5,-2.25 0.1",
+       [](SimScenario &s) {
+         s.NumericSets[0].ValueBits = {};
+         s.NumericSets[0].ValueBits[0] = 0x3FC00000;  // 1.5
+         s.NumericSets[0].ValueBits[1] = 0xC0100000;  // -2.25
+         s.NumericSets[0].ValueBits[2] = 0x3DCCCCCD;  // nearest float to 0.1
+       }},
+      {"decimal subnormal rounds to the nearest float", "values=1e-45,-1.17549421e-38",
+       [](SimScenario &s) {
+         s.NumericSets[0].ValueBits = {};
+         s.NumericSets[0].ValueBits[0] = 0x00000001;
+         s.NumericSets[0].ValueBits[1] = 0x807FFFFF;
+       }},
+      {"bit patterns kept exactly: NaN payload, -inf, subnormal",
+       "values=0x7FC00001,0xff800000,0x00000001",
+       [](SimScenario &s) {
+         s.NumericSets[0].ValueBits = {};
+         s.NumericSets[0].ValueBits[0] = 0x7FC00001;
+         s.NumericSets[0].ValueBits[1] = 0xFF800000;
+         s.NumericSets[0].ValueBits[2] = 0x00000001;
+       }},
+      {"twenty signal codes at int16 edges",
+       "signals=-1,127,128,-32768,32767,0,0,0,0,0,0,0,0,0,0,0,0,0,0,9",
+       [](SimScenario &s) {
+         s.NumericSets[0].Signals = {-1, 127, 128, -32768, 32767, 0, 0, 0, 0, 0,
+                                     0,  0,   0,   0,      0,     0, 0, 0, 0, 9};
+       }},
+      {"values.1 is values", "values.1=2",
+       [](SimScenario &s) {
+         s.NumericSets[0].ValueBits = {};
+         s.NumericSets[0].ValueBits[0] = 0x40000000;
+       }},
+      {"set 2 takes the signals of set 1", "values.2=2",
+       [](SimScenario &s) {
+         SimNumericSet second = s.NumericSets[0];
+         second.ValueBits = {};
+         second.ValueBits[0] = 0x40000000;
+         s.NumericSets.push_back(second);
+       }},
+      {"set 3 only: set 2 repeats set 1, set 3 takes its values", "signals.3=5",
+       [](SimScenario &s) {
+         SimNumericSet third = s.NumericSets[0];
+         third.Signals = {};
+         third.Signals[0] = 5;
+         s.NumericSets.push_back(s.NumericSets[0]);
+         s.NumericSets.push_back(third);
+       }},
+      {"highest set number", "values.16=0x00000000",
+       [](SimScenario &s) {
+         SimNumericSet first = s.NumericSets[0], last = first;
+         last.ValueBits = {};
+         s.NumericSets.resize(15, first);
+         s.NumericSets.push_back(last);
+       }},
+      {"pause and silence limits", "delay_ms=60000\nstop_after=0",
+       [](SimScenario &s) {
+         s.DelayMs = 60000;
+         s.StopAfter = 0;
+       }},
+      {"stop_after never, no pause", "stop_after=never\ndelay_ms=0",
+       [](SimScenario &s) { s.DelayMs = 0; }},
+  };
+  for (const GoodCase &row : cases) {
+    const std::string &text = row.Text;
+    SimScenario expected = DefaultScenario();
+    row.Expect(expected);
+    SimScenario got = DefaultScenario();
+    std::string error;
+    bool parsed = ParseScenario(text, "t.scn", got, error);
+    EXPECT_TRUE(parsed) << row.Reason << "\ninput: " << text << "\nerror: " << error;
+    EXPECT_TRUE(SameScenario(expected, got))
+        << row.Reason << "\ninput: " << text << "\nexpected:\n"
+        << Describe(expected) << "got:\n" << Describe(got);
+  }
+}
+
+struct BadCase {
+  const char *Reason;
+  std::string Text;
+  std::string Error;
+};
+
+TEST(SimScenario, RefusesWithFileLineAndKey) {
+  const BadCase cases[] = {
+      {"unknown key", "colour=blue", "t.scn:1: unknown key \"colour\""},
+      {"keys are case-sensitive", "TX_STATUS=1", "t.scn:1: unknown key \"TX_STATUS\""},
+      {"line counts comments and blanks", "# one\n\ntx_status=five",
+       "t.scn:3: bad value for key \"tx_status\": \"five\" is not a whole number "
+       "from -32768 to 32767"},
+      {"int16 overflow", "stream0_status=32768",
+       "t.scn:1: bad value for key \"stream0_status\": \"32768\" is not a whole "
+       "number from -32768 to 32767"},
+      {"empty status", "card_in_use=",
+       "t.scn:1: bad value for key \"card_in_use\": \"\" is not a whole number "
+       "from -32768 to 32767"},
+      {"five hex digits", "card_address=C8000",
+       "t.scn:1: bad value for key \"card_address\": \"C8000\" is not a hex "
+       "address from 0 to FFFF"},
+      {"not a hex digit", "card_address=G800",
+       "t.scn:1: bad value for key \"card_address\": \"G800\" is not a hex "
+       "address from 0 to FFFF"},
+      {"bad address inside a list", "connect_fails=C800,xyz",
+       "t.scn:1: bad value for key \"connect_fails\": \"xyz\" is not a hex "
+       "address from 0 to FFFF"},
+      {"failed handle must be negative", "failed_handle=0",
+       "t.scn:1: bad value for key \"failed_handle\": \"0\" is not negative"},
+      {"unit 0", "online=0",
+       "t.scn:1: bad value for key \"online\": \"0\" is not a unit address from 1 to 50"},
+      {"unit 51", "online=clear:2,51",
+       "t.scn:1: bad value for key \"online\": \"51\" is not a unit address from 1 to 50"},
+      {"clear without units", "online=clear:",
+       "t.scn:1: bad value for key \"online\": no unit addresses"},
+      {"odd hex digits", "string=hex:414",
+       "t.scn:1: bad value for key \"string\": \"hex:414\": odd number of hex digits"},
+      {"bad hex digit", "string=hex:4G",
+       "t.scn:1: bad value for key \"string\": \"hex:4G\": 'G' is not a hex digit"},
+      {"text over 80 bytes", "version=" + std::string(81, 'v'),
+       ("t.scn:1: bad value for key \"version\": \"" + std::string(81, 'v') +
+        "\" is 81 bytes, more than 80")},
+      {"bit pattern too short", "values=0x7FC0",
+       "t.scn:1: bad value for key \"values\": reading 1: \"0x7FC0\" is not a bit "
+       "pattern of 8 hex digits"},
+      {"nan only as a bit pattern", "values=1,nan",
+       "t.scn:1: bad value for key \"values\": reading 2: \"nan\" is not a finite "
+       "decimal number (use 0x and 8 hex digits for NaN or infinity)"},
+      {"decimal overflow to infinity", "values=1e39",
+       "t.scn:1: bad value for key \"values\": reading 1: \"1e39\" is not a finite "
+       "decimal number (use 0x and 8 hex digits for NaN or infinity)"},
+      {"trailing garbage", "values=1.5x",
+       "t.scn:1: bad value for key \"values\": reading 1: \"1.5x\" is not a finite "
+       "decimal number (use 0x and 8 hex digits for NaN or infinity)"},
+      {"21 readings", "values=0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0",
+       "t.scn:1: bad value for key \"values\": 21 readings, expected 1 to 20"},
+      {"bad signal", "signals.2=1,x",
+       "t.scn:1: bad value for key \"signals.2\": signal 2: \"x\" is not a whole "
+       "number from -32768 to 32767"},
+      {"set 17", "values.17=1", "t.scn:1: unknown key \"values.17\""},
+      {"set 0", "signals.0=1", "t.scn:1: unknown key \"signals.0\""},
+      {"pause over a minute", "delay_ms=60001",
+       "t.scn:1: bad value for key \"delay_ms\": \"60001\" is not a pause from 0 to 60000 ms"},
+      {"negative call count", "stop_after=-1",
+       "t.scn:1: bad value for key \"stop_after\": \"-1\" is not never or a number of calls"},
+      {"key given twice", "tx_status=1\n\ntx_status=2",
+       "t.scn:3: key \"tx_status\" given twice (first on line 1)"},
+      {"values.1 and values are one key", "values=1\nvalues.1=2",
+       "t.scn:2: key \"values.1\" given twice (first on line 1)"},
+      {"no =", "tx_status 5", "t.scn:1: expected key=value, got \"tx_status 5\""},
+      {"no key", " = 5", "t.scn:1: expected key=value, got \"= 5\""},
+  };
+  for (const BadCase &row : cases) {
+    SimScenario got = DefaultScenario();
+    got.TxStatus = 99;  // must survive a refusal
+    std::string error;
+    bool parsed = ParseScenario(row.Text, "t.scn", got, error);
+    EXPECT_FALSE(parsed) << row.Reason << "\ninput: " << row.Text;
+    EXPECT_EQ(row.Error, error) << row.Reason << "\ninput: " << row.Text;
+    EXPECT_EQ(99, got.TxStatus) << row.Reason << ": scenario changed by a refused text";
+  }
+}
+
+TEST(SimScenario, LinuxAbsolutePathsGoThroughWineDriveZ) {
+  const struct {
+    const char *Path;
+    const char *Expected;
+  } cases[] = {
+      {"/tmp/x.scn", "Z:/tmp/x.scn"},
+      {"relative/x.scn", "relative/x.scn"},
+      {"C:\\x.scn", "C:\\x.scn"},
+      {"", ""},
+  };
+  for (const auto &row : cases)
+    EXPECT_EQ(row.Expected, WineDrivePath(row.Path)) << "path: " << row.Path;
+}
+
+std::string SamplePath(const char *file) {
+  return std::string(ZEL_SIM_SCENARIOS) + "/" + file;
+}
+
+struct SampleCase {
+  const char *File;
+  const char *Meaning;
+  std::function<bool(const SimScenario &)> Holds;
+};
+
+// Each sample file is readable (also under Wine, by its Linux path) and
+// scripts what its name promises.
+TEST(SimScenario, SampleScenariosMeanWhatTheirNamesSay) {
+  const auto set = [](const SimScenario &s, size_t n) { return s.NumericSets.at(n); };
+  const SampleCase cases[] = {
+      {"default.scn", "identical to the built-in card",
+       [](const SimScenario &s) { return SameScenario(s, DefaultScenario()); }},
+      {"no_card.scn", "connect fails everywhere",
+       [](const SimScenario &s) { return s.ConnectFailsEverywhere; }},
+      {"card_at_D400.scn", "card at D400",
+       [](const SimScenario &s) { return s.CardAddress == 0xD400; }},
+      {"no_units.scn", "every unit offline",
+       [](const SimScenario &s) {
+         return s.OnlineMode == SimOnlineExact && s.OnlineUnits.empty();
+       }},
+      {"tx_status_5.scn", "send status 5", [](const SimScenario &s) { return s.TxStatus == 5; }},
+      {"stream3_idle.scn", "stream 3 status 0, stream 0 status 1",
+       [](const SimScenario &s) { return s.Stream3Status == 0 && s.Stream0Status == 1; }},
+      {"signals.scn", "signal -1 on channel 1, 127 on channel 20",
+       [&](const SimScenario &s) {
+         return s.NumericSets.size() == 1 && set(s, 0).Signals[0] == -1 &&
+                set(s, 0).Signals[19] == 127;
+       }},
+      {"card_in_use.scn", "card in use", [](const SimScenario &s) { return s.CardInUse == 1; }},
+      {"long_version.scn", "terminated version of more than 65 characters",
+       [](const SimScenario &s) {
+         return s.VersionBytes.size() > 66 && s.VersionBytes.back() == 0;
+       }},
+      {"unterminated_version.scn", "80 version bytes, none zero",
+       [](const SimScenario &s) {
+         return s.VersionBytes.size() == 80 &&
+                std::count(s.VersionBytes.begin(), s.VersionBytes.end(), 0) == 0;
+       }},
+      {"lengthened_command.scn", "80 command bytes, none zero, length 80",
+       [](const SimScenario &s) {
+         return s.TxCommand && s.TxCommand->size() == 80 &&
+                std::count(s.TxCommand->begin(), s.TxCommand->end(), 0) == 0 &&
+                s.TxLength == 80;
+       }},
+      {"special_readings.scn", "NaN, -inf and subnormals as bit patterns",
+       [&](const SimScenario &s) {
+         const auto &bits = set(s, 0).ValueBits;
+         return bits[0] == 0x7FC00000 && bits[1] == 0xFF800000 && bits[2] == 1 &&
+                bits[3] == 0x007FFFFF && bits[19] == 0xFFC00001 &&
+                set(s, 0).Signals == std::array<int16_t, SimChannelCount>{};
+       }},
+      {"runs.scn", "three sets; set 2 keeps set 1's signals",
+       [&](const SimScenario &s) {
+         return s.NumericSets.size() == 3 && set(s, 1).ValueBits[0] == 0xC0100000 &&
+                set(s, 1).ValueBits[19] == 0x4A98967D &&
+                set(s, 1).Signals == set(s, 0).Signals && set(s, 2).Signals[19] == 128;
+       }},
+      {"stops_answering.scn", "silent after 2 calls, status -3",
+       [](const SimScenario &s) { return s.StopAfter == 2 && s.DeadStatus == -3; }},
+      {"odd_statuses.scn", "statuses 2, -1 and 32767",
+       [](const SimScenario &s) {
+         return s.Stream3Status == 2 && s.StringStatus == -1 && s.NumericStatus == 32767;
+       }},
+  };
+  for (const SampleCase &row : cases) {
+    SimScenario s = DefaultScenario();
+    std::string error;
+    bool read = ReadScenarioFile(SamplePath(row.File), s, error);
+    EXPECT_TRUE(read) << row.File << ": " << error;
+    EXPECT_TRUE(read && row.Holds(s)) << row.File << " should script: " << row.Meaning
+                                       << "\ngot:\n" << Describe(s);
+  }
+}
+
+TEST(SimScenario, FileRefusalsNameThePath) {
+  const struct {
+    std::string Path;
+    std::string Error;
+  } cases[] = {
+      {SamplePath("bad_key.scn"), SamplePath("bad_key.scn") + ":4: unknown key \"colour\""},
+      {SamplePath("missing.scn"), SamplePath("missing.scn") + ": cannot open"},
+  };
+  for (const auto &row : cases) {
+    SimScenario s = DefaultScenario();
+    std::string error;
+    EXPECT_FALSE(ReadScenarioFile(row.Path, s, error)) << row.Path;
+    EXPECT_EQ(row.Error, error);
+  }
+}
+
+}  // namespace
