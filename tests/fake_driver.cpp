@@ -73,7 +73,7 @@ static int16_t ZELAPI FakeTx(int16_t *unitAddress, char *command,
                       BufferText(command) + " length=" + Number(*length) +
                       " handle=" + Number(*cardHandle));
   if (!s.TxCommand.empty()) WriteBytes(command, s.TxCommand);
-  if (s.TxLength >= 0) *length = s.TxLength;
+  if (s.TxLength != NoLength) *length = (int16_t)s.TxLength;
   *unitStatus = s.TxStatus;
   return 0;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+const int NoLength = 1 << 20;  // outside 16 bits: Zel_Tx leaves the length
+
 struct FakeScript {
   int16_t ConnectHandle = 1;       // handle Zel_Connect writes at every address
   int CardAt = 0xC800;             // address where Zel_Init reports 0; -1: none
@@ -17,7 +19,7 @@ struct FakeScript {
   std::vector<int16_t> Online = {0, 0, 1};  // first entries Zel_Init writes
   int16_t TxStatus = 0;
   std::string TxCommand;           // non-empty: bytes Zel_Tx writes back
-  int16_t TxLength = -1;           // >= 0: length Zel_Tx writes back
+  int TxLength = NoLength;         // a 16-bit value: length Zel_Tx writes back
   int16_t Stream3Status = 1;
   int16_t Stream0Status = 1;
   std::string StringBytes = std::string("ABC\0\0\0\0\0\0\0\0\0", 12);
