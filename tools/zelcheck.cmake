@@ -1,0 +1,40 @@
+# zelcheck: the driver checker beside zeltest.exe (see README, "zelcheck").
+# The portable pieces are a library of both builds, tested on the host;
+# the console program itself is built for the target.
+set(zelcheck_dir ${CMAKE_CURRENT_LIST_DIR}/zelcheck)
+
+add_library(zel_check STATIC
+  ${zelcheck_dir}/check_options.cpp
+  ${zelcheck_dir}/check_report.cpp
+  ${zelcheck_dir}/entry_shapes.cpp
+  ${zelcheck_dir}/json_report.cpp
+  ${zelcheck_dir}/json_writer.cpp
+  ${zelcheck_dir}/near_miss.cpp
+  ${zelcheck_dir}/search_map.cpp
+  ${zelcheck_dir}/text_report.cpp
+  ${zelcheck_dir}/transcript.cpp
+  ${zelcheck_dir}/unified_diff.cpp)
+target_include_directories(zel_check PUBLIC ${zelcheck_dir})
+target_link_libraries(zel_check PUBLIC zel_tool_flags zel_driver_table)
+
+if(WIN32 AND TARGET zel_core AND TARGET zel_reading AND TARGET zel_shell_command_line)
+  add_executable(zelcheck
+    ${zelcheck_dir}/zelcheck_main.cpp
+    ${zelcheck_dir}/run_checks.cpp
+    ${zelcheck_dir}/check_run.cpp
+    ${zelcheck_dir}/report_sink.cpp
+    ${zelcheck_dir}/driver_loader.cpp
+    ${zelcheck_dir}/export_names.cpp
+    ${zelcheck_dir}/entry_binding.cpp
+    ${zelcheck_dir}/call_guard.cpp
+    ${zelcheck_dir}/call_guard_x86.cpp)
+  target_link_libraries(zelcheck PRIVATE zel_check zel_core zel_reading zel_shell_command_line)
+
+  # The simulated driver beside the program, where the search by name finds it.
+  if(TARGET zel_sim_driver)
+    add_custom_command(TARGET zelcheck POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different
+              $<TARGET_FILE:zel_sim_driver> $<TARGET_FILE_DIR:zelcheck>)
+    add_dependencies(zelcheck zel_sim_driver)
+  endif()
+endif()

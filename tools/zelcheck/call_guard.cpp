@@ -1,0 +1,57 @@
+#include "call_guard.h"
+
+#include <stdint.h>
+#include <string.h>
+
+#include "call_guard_x86.h"
+#include "check_run.h"
+
+namespace {
+
+enum EntryIndex {
+#define ZEL_ENTRY_INDEX(name, result, parameters) name##Index,
+  ZEL_ENTRY_POINTS(ZEL_ENTRY_INDEX)
+#undef ZEL_ENTRY_INDEX
+};
+
+// The parameter lists as plain function types, to take apart in GuardStub.
+#define ZEL_GUARD_SHAPE(name, result, parameters) typedef result name##Shape parameters;
+ZEL_ENTRY_POINTS(ZEL_GUARD_SHAPE)
+#undef ZEL_GUARD_SHAPE
+
+const void *Targets[ZelEntryPointCount];  // the entry points behind the stubs
+
+template <class Argument>
+uint32_t StackWord(Argument argument) {
+  static_assert(sizeof(Argument) == 4, "every driver argument is one 32-bit word");
+  uint32_t word;
+  memcpy(&word, &argument, sizeof word);
+  return word;
+}
+
+// Call has exactly the entry point's type (the assignment in
+// InstallCallGuards checks it) and hands its arguments on through the guard.
+template <int Index, class Shape>
+struct GuardStub;
+
+template <int Index, class Result, class... Arguments>
+struct GuardStub<Index, Result(Arguments...)> {
+  static Result ZELAPI Call(Arguments... arguments) {
+    const uint32_t words[sizeof...(Arguments) + 1] = {StackWord(arguments)...};
+    uint32_t result = 0;
+    int difference = ZelGuardedCall(Targets[Index], words,
+                                    (int)sizeof...(Arguments), &result);
+    if (difference != 0) StopRunOnFault(Index, difference);
+    return (Result)result;
+  }
+};
+
+}  // namespace
+
+void InstallCallGuards(DriverEntryTable &table) {
+#define ZEL_INSTALL_GUARD(name, result, parameters)                  \
+  Targets[name##Index] = reinterpret_cast<const void *>(table.name); \
+  table.name = &GuardStub<name##Index, name##Shape>::Call;
+  ZEL_ENTRY_POINTS(ZEL_INSTALL_GUARD)
+#undef ZEL_INSTALL_GUARD
+}

@@ -1,0 +1,61 @@
+#include "check_report.h"
+
+#include "unified_diff.h"
+
+void NoteRepeat(CheckReport &report, int run, const std::vector<std::string> &lines) {
+  if (lines == report.FirstRun.Lines) return;
+  RepeatDifference repeat;
+  repeat.Run = run;
+  repeat.Diff = UnifiedDiff(report.FirstRun.Lines, lines, "run 1", "run " + std::to_string(run));
+  report.Repeats.push_back(repeat);
+}
+
+void CompareWithExpectation(CheckReport &report) {
+  if (report.Expected)
+    report.ExpectDiff = UnifiedDiff(report.ExpectedLines, report.FirstRun.Lines);
+}
+
+bool BindingComplete(const BindingReport &binding) {
+  if (!binding.Loaded || binding.Entries.empty()) return false;
+  for (const EntryBinding &entry : binding.Entries)
+    if (!entry.Found) return false;
+  return true;
+}
+
+int DecideExitCode(const CheckReport &report) {
+  if (!BindingComplete(report.Binding)) return ExitBindingFailed;
+  if (!report.Faults.empty()) return ExitConventionFault;
+  if (!report.Repeats.empty()) return ExitDiffers;
+  if (report.Expected && !report.ExpectDiff.empty()) return ExitDiffers;
+  return ExitAsExpected;
+}
+
+const char *ExitCodeMeaning(int code) {
+  switch (code) {
+    case ExitAsExpected: return "all as expected";
+    case ExitDiffers: return "the report differs from the expectation or between repeats";
+    case ExitBindingFailed: return "binding failed";
+    case ExitConventionFault: return "calling-convention fault";
+    case ExitBadUsage: return "bad usage";
+  }
+  return "unknown";
+}
+
+static std::string Bytes(int count) {
+  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
+std::string DescribeFault(const ConventionFault &fault) {
+  int pushed = fault.ArgumentBytes;
+  int removed = pushed + fault.StackDifference;
+  std::string what = fault.EntryPoint + " was passed " + Bytes(pushed) +
+                     " of arguments and removed " + Bytes(removed);
+  if (removed == 0)
+    return what + ": it is built caller-cleans (__cdecl), not __stdcall";
+  if (removed < 0)
+    return what + ": it left the stack " + Bytes(-removed) +
+           " deeper than before the call";
+  if (removed > pushed)
+    return what + ": it is __stdcall with more arguments than the interface has";
+  return what + ": it is __stdcall with fewer arguments than the interface has";
+}

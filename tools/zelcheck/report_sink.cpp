@@ -1,0 +1,14 @@
+#include "report_sink.h"
+
+#include "test/report_lines.h"
+
+namespace {
+std::vector<std::string> Lines;
+}
+
+const std::vector<std::string> &SunkLines() { return Lines; }
+
+void ClearSunkLines() { Lines.clear(); }
+
+// The window program draws the line at the ReportCursor; here it is kept.
+void WriteReportLine(ReportDevice, const char *text) { Lines.push_back(text); }

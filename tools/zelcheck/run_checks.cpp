@@ -1,0 +1,67 @@
+#include "run_checks.h"
+
+#include <stdio.h>
+
+#include "call_guard.h"
+#include "check_run.h"
+#include "driver_loader.h"
+#include "entry_binding.h"
+#include "json_report.h"
+#include "search_map.h"
+#include "test/card_search.h"
+#include "text_report.h"
+
+namespace {
+
+void Print(const std::string &text) {
+  fputs(text.c_str(), stdout);
+  fflush(stdout);
+}
+
+bool BindDriverTable(CheckReport &report) {
+  HMODULE library = LoadDriverLibrary(report.Options, report.Binding);
+  if (library != NULL) LookUpEntryPoints(library, report.Binding, DriverTable);
+  return BindingComplete(report.Binding);
+}
+
+// The recorders sit in front of the guards, so that what they see went
+// through the stack check already.
+void GuardDriverTable() {
+  InstallCallGuards(DriverTable);
+  InstallSearchRecorders(DriverTable);
+  DriverBound = 1;
+}
+
+// Runs up to the count asked for; a fault ends the runs.
+void RunRepeatedly(CheckReport &report) {
+  for (int run = 1; run <= report.Options.RepeatCount; ++run) {
+    ConventionFault fault;
+    RunRecord record = RunOnce(run, fault);
+    report.RunsDone = run;
+    if (run == 1)
+      report.FirstRun = record;
+    else
+      NoteRepeat(report, run, record.Lines);
+    if (record.Faulted) {
+      report.Faults.push_back(fault);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+int RunChecks(CheckReport &report) {
+  report.StartAddress = StartAddress;
+  bool text = !report.Options.Json;
+  bool bound = BindDriverTable(report);
+  if (text) Print(BindingSection(report.Binding));
+  if (bound) {
+    GuardDriverTable();
+    RunRepeatedly(report);
+    CompareWithExpectation(report);
+  }
+  report.ExitCode = DecideExitCode(report);
+  Print(text ? RunSections(report) : JsonReport(report));
+  return report.ExitCode;
+}

@@ -1,0 +1,24 @@
+// The report for people: sections headed "== ...", the report lines as
+// they stand, one per line.
+#ifndef ZELCHECK_TEXT_REPORT_H
+#define ZELCHECK_TEXT_REPORT_H
+
+#include <string>
+
+#include "check_report.h"
+
+// The library and each entry point, found or missing with its near misses.
+std::string BindingSection(const BindingReport &binding);
+
+// The first run's search map, unit table and lines; faults; the
+// comparisons; and the exit code. For a report whose binding failed only
+// the exit code.
+std::string RunSections(const CheckReport &report);
+
+// Returns "3 5-9 12" for the units 3, 5, 6, 7, 8, 9 and 12; "none" for none.
+std::string UnitRanges(const std::vector<int> &units);
+
+// Returns value as four upper-case hexadecimal digits.
+std::string Hex4(unsigned value);
+
+#endif

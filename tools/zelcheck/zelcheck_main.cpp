@@ -1,0 +1,37 @@
+// zelcheck: the driver checker for the people who write and ship the ZEL
+// driver. Reads the options, then leaves the work to RunChecks.
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "check_options.h"
+#include "run_checks.h"
+#include "shell/command_line.h"
+#include "transcript.h"
+
+int main(int argc, char **argv) {
+  CheckReport report;
+  std::string error;
+  switch (ParseCheckOptions(std::vector<std::string>(argv + 1, argv + argc),
+                            report.Options, error)) {
+    case OptionsHelp:
+      fputs(UsageText(), stdout);
+      return ExitAsExpected;
+    case OptionsBad:
+      fprintf(stderr, "zelcheck: %s\n\n%s", error.c_str(), UsageText());
+      return ExitBadUsage;
+    case OptionsRun:
+      break;
+  }
+  const std::string &expectPath = report.Options.ExpectPath;
+  if (!expectPath.empty()) {
+    if (!ReadTranscript(expectPath, report.ExpectedLines)) {
+      fprintf(stderr, "zelcheck: cannot read the expectation file %s\n", expectPath.c_str());
+      return ExitBadUsage;
+    }
+    report.Expected = true;
+  }
+  if (report.Options.HasAddress) ParseHexAddress(report.Options.AddressText.c_str());
+  return RunChecks(report);
+}
