@@ -106,11 +106,14 @@ bool LoadSimText(const std::string &text, LoadedSim &sim) {
   return LoadSim(path, sim);
 }
 
-// Releases the driver; returns its journal.
+// Releases the driver; returns its journal and removes the temporary files.
 std::vector<std::string> UnloadSim(LoadedSim &sim) {
   if (sim.Library) FreeLibrary(sim.Library);
   sim.Library = nullptr;
-  return FileLines(sim.Journal);
+  std::vector<std::string> journal = FileLines(sim.Journal);
+  DeleteFileA(sim.Journal.c_str());
+  DeleteFileA(TempFile("scenario.scn").c_str());
+  return journal;
 }
 
 // The calls of one complete test run of the program, with its arguments.
@@ -539,6 +542,7 @@ TEST(SimDll, ReleasedAtProcessExitIsJournalled) {
   EXPECT_EQ(0u, exitCode);
   const std::vector<std::string> expected = {"scenario built-in", "unloaded process-exit"};
   std::vector<std::string> got = FileLines(journal);
+  DeleteFileA(journal.c_str());
   EXPECT_EQ(expected, got) << "got:\n" << Shown(got);
 }
 
