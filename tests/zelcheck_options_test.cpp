@@ -1,0 +1,91 @@
+// zelcheck's command line: every option, its value forms and its errors.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "check_options.h"
+
+namespace {
+
+std::string Show(const CheckOptions &o) {
+  return std::string("addr=") + (o.HasAddress ? "\"" + o.AddressText + "\"" : "-") +
+         " dll=" + o.DriverPath + " expect=" + o.ExpectPath +
+         " repeat=" + std::to_string(o.RepeatCount) + " json=" + (o.Json ? "1" : "0");
+}
+
+std::string Join(const std::vector<std::string> &words) {
+  std::string text;
+  for (const std::string &w : words) text += "[" + w + "]";
+  return text;
+}
+
+const char Defaults[] = "addr=- dll= expect= repeat=1 json=0";
+
+struct OptionsCase {
+  std::vector<std::string> Arguments;
+  OptionsOutcome Outcome;
+  std::string Options;  // Show() after the parse; the marker when not run
+  std::string Error;    // part of the message, when bad
+  const char *Reason;
+};
+
+TEST(CheckOptions, ParsesEachOptionAndRefusesBadOnes) {
+  static const char Marker[] = "addr=\"9\" dll=m.dll expect=m.txt repeat=7 json=1";
+  const OptionsCase cases[] = {
+      {{}, OptionsRun, Defaults, "", "nothing given: defaults"},
+      {{"--addr", "D4"}, OptionsRun, "addr=\"D4\" dll= expect= repeat=1 json=0", "",
+       "the text is kept for ParseHexAddress"},
+      {{"--addr=C850"}, OptionsRun, "addr=\"C850\" dll= expect= repeat=1 json=0", "",
+       "inline value"},
+      {{"--addr", ""}, OptionsRun, "addr=\"\" dll= expect= repeat=1 json=0", "",
+       "an empty text is given (it reads as 0, like addr)"},
+      {{"--addr", "--json"}, OptionsRun, "addr=\"--json\" dll= expect= repeat=1 json=0", "",
+       "the next argument is the value, whatever it is"},
+      {{"--addr", "1", "--addr", "2"}, OptionsRun, "addr=\"2\" dll= expect= repeat=1 json=0", "",
+       "the last one wins"},
+      {{"--dll", "d\\ZELDRVR.DLL", "--expect", "t.txt", "--repeat", "25", "--json"}, OptionsRun,
+       "addr=- dll=d\\ZELDRVR.DLL expect=t.txt repeat=25 json=1", "", "all together"},
+      {{"--repeat=10000"}, OptionsRun, "addr=- dll= expect= repeat=10000 json=0", "",
+       "the largest count"},
+      {{"--repeat", "1"}, OptionsRun, Defaults, "", "the smallest count"},
+      {{"--repeat", "10001"}, OptionsBad, Marker, "--repeat needs a whole number", "too many"},
+      {{"--repeat", "0"}, OptionsBad, Marker, "--repeat needs a whole number", "zero runs"},
+      {{"--repeat", "-1"}, OptionsBad, Marker, "not \"-1\"", "negative"},
+      {{"--repeat", "2x"}, OptionsBad, Marker, "not \"2x\"", "trailing garbage"},
+      {{"--repeat", "+3"}, OptionsBad, Marker, "not \"+3\"", "a sign is not a digit"},
+      {{"--repeat", "99999999999"}, OptionsBad, Marker, "--repeat", "would overflow"},
+      {{"--repeat="}, OptionsBad, Marker, "--repeat needs a non-empty value", "empty"},
+      {{"--dll"}, OptionsBad, Marker, "--dll needs a value", "value missing at the end"},
+      {{"--dll="}, OptionsBad, Marker, "--dll needs a non-empty value", "empty path"},
+      {{"--expect", ""}, OptionsBad, Marker, "--expect needs a non-empty value", "empty file"},
+      {{"--json=yes"}, OptionsBad, Marker, "--json takes no value", "a flag"},
+      {{"--verbose"}, OptionsBad, Marker, "unknown option --verbose", "unknown"},
+      {{"--Json"}, OptionsBad, Marker, "unknown option --Json", "names are exact"},
+      {{"ZELDRVR.DLL"}, OptionsBad, Marker, "unexpected argument ZELDRVR.DLL",
+       "no positional arguments"},
+      {{"--json", "--bogus"}, OptionsBad, Marker, "--bogus", "a bad word after good ones"},
+      {{"--help"}, OptionsHelp, Marker, "", "help"},
+      {{"--repeat", "0", "-h"}, OptionsBad, Marker, "--repeat", "the first problem wins"},
+      {{"--json", "/?"}, OptionsHelp, Marker, "", "help after an option"},
+  };
+  for (const OptionsCase &c : cases) {
+    CheckOptions options;
+    options.HasAddress = true;
+    options.AddressText = "9";
+    options.DriverPath = "m.dll";
+    options.ExpectPath = "m.txt";
+    options.RepeatCount = 7;
+    options.Json = true;
+    std::string error;
+    OptionsOutcome outcome = ParseCheckOptions(c.Arguments, options, error);
+    std::string row = std::string(c.Reason) + ": " + Join(c.Arguments);
+    EXPECT_EQ(c.Outcome, outcome) << row;
+    EXPECT_EQ(c.Options, Show(options)) << row;
+    if (c.Outcome == OptionsBad) {
+      EXPECT_NE(std::string::npos, error.find(c.Error)) << row << "\n  error: " << error;
+    }
+  }
+}
+
+}  // namespace

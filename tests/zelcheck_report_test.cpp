@@ -1,0 +1,117 @@
+// What zelcheck concludes: the exit code's order of precedence, what a
+// stack difference says of the driver's build, the transcript it compares
+// with, and the online units in short form.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "check_report.h"
+#include "text_report.h"
+#include "transcript.h"
+
+namespace {
+
+enum Binding { NotLoaded, NoEntries, OneMissing, Complete };
+
+struct ExitCase {
+  Binding Bound;
+  bool Fault, RepeatDiffers, Expected, ExpectDiffers;
+  int Code;
+  const char *Reason;
+};
+
+CheckReport MakeReport(const ExitCase &c) {
+  CheckReport report;
+  report.Binding.Loaded = c.Bound != NotLoaded;
+  if (c.Bound == OneMissing || c.Bound == Complete) {
+    for (int i = 0; i < 12; ++i) {
+      EntryBinding entry;
+      entry.Found = !(c.Bound == OneMissing && i == 5);
+      report.Binding.Entries.push_back(entry);
+    }
+  }
+  if (c.Fault) report.Faults.push_back(ConventionFault());
+  if (c.RepeatDiffers) report.Repeats.push_back(RepeatDifference());
+  report.Expected = c.Expected;
+  if (c.ExpectDiffers) report.ExpectDiff = "--- expected\n";
+  return report;
+}
+
+TEST(CheckReport, ExitCodeTakesTheGravestOutcome) {
+  const ExitCase cases[] = {
+      {Complete, false, false, false, false, 0, "clean run, nothing to compare"},
+      {Complete, false, false, true, false, 0, "matches the expectation"},
+      {Complete, false, false, true, true, 1, "differs from the expectation"},
+      {Complete, false, true, false, false, 1, "repeats differ"},
+      {Complete, true, true, true, true, 3, "a fault outranks differences"},
+      {OneMissing, true, true, true, true, 2, "binding outranks everything"},
+      {OneMissing, false, false, false, false, 2, "one entry point missing"},
+      {NoEntries, false, false, false, false, 2, "loaded but not looked up"},
+      {NotLoaded, false, false, false, false, 2, "not loaded"},
+  };
+  for (const ExitCase &c : cases) EXPECT_EQ(c.Code, DecideExitCode(MakeReport(c))) << c.Reason;
+}
+
+struct FaultCase {
+  int Pushed, Difference;
+  const char *Says;
+  const char *Reason;
+};
+
+TEST(CheckReport, FaultSaysWhatTheDriverWasBuiltAs) {
+  const FaultCase cases[] = {
+      {16, -16, "removed 0 bytes: it is built caller-cleans (__cdecl), not __stdcall", "cdecl"},
+      {16, 4, "removed 20 bytes: it is __stdcall with more arguments", "one argument too many"},
+      {16, -4, "removed 12 bytes: it is __stdcall with fewer arguments", "one too few"},
+      {4, -8, "removed -4 bytes: it left the stack 4 bytes deeper than before the call",
+       "pushed more than it popped"},
+      {4, 1, "removed 5 bytes", "odd amounts are shown as they are"},
+  };
+  for (const FaultCase &c : cases) {
+    ConventionFault fault;
+    fault.EntryPoint = "Zel_Test";
+    fault.ArgumentBytes = c.Pushed;
+    fault.StackDifference = c.Difference;
+    std::string text = DescribeFault(fault);
+    EXPECT_NE(std::string::npos, text.find(c.Says)) << c.Reason << "\n  got: " << text;
+    EXPECT_EQ(0u, text.find("Zel_Test was passed " + std::to_string(c.Pushed) + " bytes"))
+        << c.Reason << "\n  got: " << text;
+  }
+}
+
+struct TranscriptCase {
+  std::string Text;
+  std::vector<std::string> Lines;
+  const char *Reason;
+};
+
+TEST(Transcript, OneLinePerReportLineWhateverTheLineEnds) {
+  const TranscriptCase cases[] = {
+      {"", {}, "empty file: no lines"},
+      {"a", {"a"}, "no final line end"},
+      {"a\nb\n", {"a", "b"}, "LF"},
+      {"a\r\nb\r\n", {"a", "b"}, "CRLF"},
+      {"a\n\nb", {"a", "", "b"}, "an empty line in between"},
+      {"a\n\n", {"a", ""}, "an empty last line"},
+      {"\n", {""}, "one empty line"},
+      {"a\rb\n", {"a\rb"}, "a CR inside a line stays"},
+      {"x,  \n", {"x,  "}, "trailing blanks are part of the line"},
+  };
+  for (const TranscriptCase &c : cases) EXPECT_EQ(c.Lines, SplitTranscript(c.Text)) << c.Reason;
+}
+
+TEST(TextReport, OnlineUnitsInRanges) {
+  const struct {
+    std::vector<int> Units;
+    const char *Text;
+  } cases[] = {
+      {{}, "none"},
+      {{3}, "3"},
+      {{1, 3, 5}, "1 3 5"},
+      {{1, 2, 4, 5, 6, 9, 50}, "1-2 4-6 9 50"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(c.Text, UnitRanges(c.Units)) << c.Text;
+}
+
+}  // namespace
