@@ -11,3 +11,18 @@ if(TARGET zel_reading)
   zel_add_test(zelcheck_search_map_test SOURCES zelcheck_search_map_test.cpp fake_driver.cpp
                LIBS zel_check zel_core)
 endif()
+
+# The program under Wine against the sim and its variants (Python, one
+# table of cases; see the script's head).
+find_program(ZEL_PYTHON3 python3)
+get_property(zelcheck_variants GLOBAL PROPERTY ZEL_SIM_VARIANTS_DIR)
+if(WIN32 AND TARGET zel_core AND TARGET zel_reading AND TARGET zel_shell_command_line
+   AND TARGET zel_sim_driver AND ZEL_PYTHON3 AND zelcheck_variants)
+  add_test(NAME zelcheck_exe_test
+           COMMAND ${ZEL_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/zelcheck_exe_test.py
+                   --program $<TARGET_FILE:zelcheck> --sim $<TARGET_FILE:zel_sim_driver>
+                   --variants ${zelcheck_variants}
+                   --wine-env ${CMAKE_SOURCE_DIR}/cmake/wine-env.sh)
+  set_tests_properties(zelcheck_exe_test PROPERTIES TIMEOUT 300
+                       ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+endif()
