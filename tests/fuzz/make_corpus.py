@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of each fuzz target into tests/fuzz/corpus/.
+
+The input layouts are described at the top of each target's source and, for
+the test run's driver answers, in fuzz_driver.h. Run from anywhere; the
+files are committed, so this is needed only when a seed is added.
+"""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def write(target, name, data):
+    folder = os.path.join(HERE, "corpus", target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+# --- fuzz_command_line: lead-byte set, mode, small sizes, start, line -----
+
+def lead_set(ranges):
+    bits = bytearray(32)
+    for low, high in ranges:
+        for b in range(low, high + 1):
+            bits[b // 8] |= 1 << (b % 8)
+    return bytes(bits)
+
+
+NO_LEADS = lead_set([])
+TWO_BYTE = lead_set([(0x81, 0x9F), (0xE0, 0xFC)])
+
+
+def command_line(leads, line, mode=0, small_text=40, small_list=3, start=0xC800):
+    return (leads + bytes([mode, small_text - 1, small_list - 2])
+            + struct.pack("<H", start) + line)
+
+
+LINES = {
+    "plain": b"zeltest.exe",
+    "addr": b"zeltest.exe ADDR d000",
+    "quoted_name": b'"C:\\Program Files\\zeltest.exe" addr c8 addr',
+    "addr_addr": b"zeltest.exe addr addr D000",
+    "quoted_pair": b'zeltest.exe "addr D000"',
+    "quoted_keyword": b'zeltest.exe "addr" D000',
+    "empty_value": b'zeltest.exe addr ""',
+    "not_keyword": b"zeltest.exe addr=D000 -addr xyz1",
+    "backslashes": b'x a\\\\"b c" d\\"e f\\\\\\"g "h""i" \\\\\\\\',
+    "tabs": b"x\taddr\t\t12345\t",
+    "blank_start": b" addr ffff",
+    "empty": b"",
+}
+for name, line in LINES.items():
+    write("fuzz_command_line", name, command_line(NO_LEADS, line))
+write("fuzz_command_line", "two_byte",
+      command_line(TWO_BYTE, b'x \x81" addr \x81\\"D000" \xe0 addr \x9f'))
+write("fuzz_command_line", "two_byte_last", command_line(TWO_BYTE, b"x addr \x81"))
+write("fuzz_command_line", "small_buffers",
+      command_line(NO_LEADS, b"abc defgh ij addr D000", small_text=8, small_list=2))
+write("fuzz_command_line", "long_blanks", command_line(NO_LEADS, b" a", mode=1))
+write("fuzz_command_line", "long_unterminated",
+      command_line(TWO_BYTE, b'a "\x81\\" addr', mode=3))
+
+# --- fuzz_reading: 4-byte bit patterns ------------------------------------
+
+READINGS = [
+    0x00000000, 0x80000000, 0x3F800000, 0x40A00000, 0xC0200000,  # 0 -0 1 5 -2.5
+    0x3DCCCCCD, 0x3DCCCCCC, 0x3D4CCCCD, 0x3C23D70A,  # 0.1, below it, 0.05, 0.01
+    0x4A989680, 0xC996B438, 0x4B189680, 0x4B18967F,  # 4999998.5, -1234567.5, 1e7, 9999999
+    0x47F12000, 0x4B800000, 0x51BA43B7,  # 123456.25 (approx), 16777216, 1e11
+    0x7F7FFFFF, 0x00800000, 0x007FFFFF, 0x00000001, 0x80000001,
+    0x7F800000, 0xFF800000, 0x7FC00000, 0xFFC00000, 0x7F800001, 0xFFC00001,
+]
+write("fuzz_reading", "edge_cases", b"".join(struct.pack("<I", r) for r in READINGS))
+for r in (0x4A989680, 0x3C23D70A, 0xFFC00000):
+    write("fuzz_reading", "reading_%08X" % r, struct.pack("<I", r))
+
+# --- fuzz_test_run: start, handle before, then the driver's answers --------
+
+def i16(v):
+    return struct.pack("<h", v)
+
+
+def text(data):
+    return bytes([len(data)]) + data
+
+
+def entries(first, values):
+    return bytes([first, len(values)]) + b"".join(i16(v) for v in values)
+
+
+def header(start=0xC800, handle=-1):
+    return struct.pack("<H", start) + i16(handle)
+
+
+CONNECT_1 = bytes([1]) + i16(1)
+VERSION = bytes([1]) + text(b"ZEL Fuzz Driver 1.0\0")
+
+
+def full_run(string=b"ABC" + bytes(9), value_bits=0x3FC00000, signals=(0, 128)):
+    return (header() + CONNECT_1
+            + bytes([1 | 2]) + i16(0) + entries(0, [0, 0, 1])          # init
+            + bytes([1]) + i16(0)                                       # tx
+            + bytes([1]) + i16(1)                                       # test 3
+            + bytes([1 | 2]) + i16(1) + text(string)                    # string
+            + bytes([1]) + i16(1)                                       # test 0
+            + bytes([1 | 2 | 4]) + i16(1)                               # numeric
+            + bytes([0, 1]) + struct.pack("<I", value_bits)
+            + entries(0, [signals[0]] + [0] * 18 + [signals[1]])
+            + bytes([0]) + bytes([0])                                   # close
+            + VERSION)
+
+
+write("fuzz_test_run", "eleven_lines", full_run())
+write("fuzz_test_run", "no_card", header() + bytes([0]) + VERSION)
+write("fuzz_test_run", "search_wraps", header(start=0xFF00) + CONNECT_1
+      + bytes([1]) + i16(5))
+# Init 1 at C800, then connect, init and disconnect keep it (11 addresses),
+# init 0 at D400; Zel_Tx leaves the status at 1.
+write("fuzz_test_run", "card_at_D400", header() + CONNECT_1 + bytes([1]) + i16(1)
+      + bytes(1 + 3 * 11) + bytes([0, 1]) + i16(0) + bytes([0]) + bytes(2) + VERSION)
+write("fuzz_test_run", "no_units", header() + CONNECT_1
+      + bytes([1 | 2]) + i16(0) + entries(0, [0] * 50) + bytes(2) + VERSION)
+write("fuzz_test_run", "tx_lengthened", header() + CONNECT_1 + bytes([0])
+      + bytes([1 | 2 | 4]) + i16(3) + i16(80) + text(b"X" * 80) + bytes(2)
+      + bytes([1]) + text(b"V" * 80))
+write("fuzz_test_run", "odd_statuses", header() + CONNECT_1 + bytes([0])
+      + bytes([0])                                                      # tx leaves 1
+      + bytes([0]))
+write("fuzz_test_run", "streams", header() + CONNECT_1 + bytes([0])
+      + bytes([1]) + i16(0) + bytes([1]) + i16(2) + bytes([1]) + i16(1)
+      + bytes([1 | 2 | 4]) + i16(-32768) + bytes([0, 1]) + struct.pack("<I", 0xFFC00000)
+      + entries(19, [-1]) + bytes(2) + VERSION)
+write("fuzz_test_run", "unterminated_string", full_run(string=b"0123456789ABCDEFG" * 4,
+                                                        value_bits=0x00000001,
+                                                        signals=(-1, 127)))
+write("fuzz_test_run", "scribbles", header(handle=7) + CONNECT_1
+      + bytes([1 | 4]) + i16(0) + i16(-3)                               # init, handle
+      + bytes([1 | 8 | 16]) + i16(0) + i16(99) + i16(-1)                # tx: unit, handle
+      + bytes([1 | 2]) + i16(1) + i16(4)                                # test 3: stream 4
+      + bytes([1 | 4]) + i16(1) + i16(-7)                               # string: length
+      + bytes([1 | 8]) + i16(1) + i16(12)                               # test 0: handle
+      + bytes([1 | 8 | 64]) + i16(1) + i16(0) + i16(-5)                 # numeric
+      + bytes([1]) + i16(-9) + bytes([1]) + i16(-10) + VERSION)
