@@ -1,9 +1,9 @@
 # The shell: the argument list and the addr option (both builds).
-if(TARGET zel_core)
-  zel_add_test(command_line_test SOURCES command_line_test.cpp LIBS zel_shell_command_line)
-endif()
+zel_add_test(command_line_test SOURCES command_line_test.cpp LIBS zel_shell_command_line)
 
-if(WIN32 AND TARGET zel_shell_window)
+# The program's start-up, window, About box, resources and driver binding,
+# under Wine.
+if(WIN32)
   set(zel_shell_resources ${CMAKE_SOURCE_DIR}/src/shell/resources/zeltest.rc)
 
   # The probe: the program's start-up and main window, binding whatever
