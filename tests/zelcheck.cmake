@@ -26,3 +26,15 @@ if(WIN32 AND TARGET zel_core AND TARGET zel_reading AND TARGET zel_shell_command
   set_tests_properties(zelcheck_exe_test PROPERTIES TIMEOUT 300
                        ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
 endif()
+
+# The same lines as zeltest.exe draws, through the e2e harness (relay trace
+# of TextOutA); only where the harness and its helpers are built.
+if(WIN32 AND ZEL_PYTHON3 AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/e2e/zelharness.py
+   AND TARGET zeltest AND TARGET zellaunch AND TARGET zelprobe AND TARGET zelhook
+   AND TARGET zel_core AND TARGET zel_reading AND TARGET zel_shell_command_line)
+  add_test(NAME zelcheck_same_lines_test
+           COMMAND ${ZEL_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/zelcheck_same_lines_test.py
+                   --build ${CMAKE_BINARY_DIR} --program $<TARGET_FILE:zelcheck>)
+  set_tests_properties(zelcheck_same_lines_test PROPERTIES TIMEOUT 300
+                       ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+endif()
