@@ -1,0 +1,254 @@
+// The test side's hands on the program's window: finds the main window by
+// its class, sends or posts it commands, and reads its menu, metrics and
+// dialogs (through zelhook.dll, beside this program, where only the
+// program's own process can read them).
+//
+//   zelprobe [--desktop NAME] [--pid N] [--timeout SECONDS] COMMAND...
+//
+// Commands run in order, each printing its result lines:
+//   window        waits for the main window (class GenericWClass, of
+//                 process N if given): "window H pid P", "title ...",
+//                 "frame L T R B", "client L T R B" (screen coordinates)
+//   ready         waits until the window's thread answers a message
+//   post ID       posts WM_COMMAND ID; send ID sends it and waits
+//   close         posts WM_CLOSE
+//   resize W H    sets the window's outer size
+//   menu          the menu bar: "popup ..." and "item ..." lines
+//   metrics       "logpixels X Y" and "font HEIGHT EXTERNALLEADING" of the
+//                 window's device context
+//   dialogs       "dialog H caption" for every dialog of the process, or
+//                 "nodialog"
+//   dialog        waits for a dialog of the process and describes it
+//   dismiss ID    posts WM_COMMAND ID to that dialog and waits until it is
+//                 gone
+//   gone          waits until the main window no longer exists
+// Exit code 0 when all commands succeeded, 3 when one timed out or failed
+// (after a line "fail ..."), 2 for a usage error.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum ProbeQuery { QueryMenu = 1, QueryDialog = 2, QueryMetrics = 3 };
+
+DWORD WantedProcess;         // 0: any process
+DWORD TimeoutMs = 20000;     // bound of every wait
+std::string HookAnswer;      // what zelhook.dll sent back
+bool HookAnswered;
+
+int Fail(const char *what) {
+  std::printf("fail %s\n", what);
+  std::fflush(stdout);
+  return 3;
+}
+
+// Waits, polling, until found() gives true or the timeout passes.
+template <typename Found>
+bool WaitFor(Found found) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (found()) return true;
+    if (GetTickCount() - start > TimeoutMs) return false;
+    Sleep(50);
+  }
+}
+
+struct Search {
+  const char *ClassName;
+  HWND Found;
+};
+
+BOOL CALLBACK MatchWindow(HWND window, LPARAM context) {
+  Search *search = reinterpret_cast<Search *>(context);
+  char name[64];
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (WantedProcess != 0 && process != WantedProcess) return TRUE;
+  if (!GetClassNameA(window, name, sizeof name) || std::strcmp(name, search->ClassName) != 0)
+    return TRUE;
+  if (!IsWindowVisible(window)) return TRUE;
+  search->Found = window;
+  return FALSE;
+}
+
+HWND FindTopLevel(const char *className) {
+  Search search = {className, nullptr};
+  EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+  return search.Found;
+}
+
+HWND MainWindow() { return FindTopLevel("GenericWClass"); }
+
+LRESULT CALLBACK ReplyWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COPYDATA) {
+    const COPYDATASTRUCT *data = reinterpret_cast<const COPYDATASTRUCT *>(lParam);
+    HookAnswer.assign(static_cast<const char *>(data->lpData), data->cbData);
+    HookAnswered = true;
+    return TRUE;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// Asks zelhook.dll, loaded into the window's process by a hook on its
+// thread, for one description; prints it.
+bool AskHook(HWND window, ProbeQuery kind) {
+  char path[MAX_PATH];
+  DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  std::string dll(path, length);
+  dll = dll.substr(0, dll.find_last_of("\\/") + 1) + "zelhook.dll";
+  HMODULE module = LoadLibraryA(dll.c_str());
+  FARPROC hook = module ? GetProcAddress(module, "ZelProbeHook") : nullptr;
+  if (hook == nullptr) return false;
+
+  WNDCLASSA replyClass = {};
+  replyClass.lpfnWndProc = ReplyWindowProc;
+  replyClass.hInstance = GetModuleHandleA(nullptr);
+  replyClass.lpszClassName = "ZelProbeReply";
+  RegisterClassA(&replyClass);
+  HWND reply = CreateWindowA("ZelProbeReply", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                             replyClass.hInstance, nullptr);
+
+  DWORD thread = GetWindowThreadProcessId(window, nullptr);
+  HHOOK installed = SetWindowsHookExA(
+      WH_CALLWNDPROC, reinterpret_cast<HOOKPROC>(reinterpret_cast<void *>(hook)), module,
+      thread);
+  HookAnswered = false;
+  DWORD_PTR result = 0;
+  if (installed != nullptr)
+    SendMessageTimeoutA(window, RegisterWindowMessageA("ZelProbeQuery"),
+                        reinterpret_cast<WPARAM>(reply), kind, SMTO_NORMAL, TimeoutMs,
+                        &result);
+  if (installed != nullptr) UnhookWindowsHookEx(installed);
+  DestroyWindow(reply);
+  if (!HookAnswered) return false;
+  std::fputs(HookAnswer.c_str(), stdout);
+  return true;
+}
+
+BOOL CALLBACK ListDialog(HWND window, LPARAM context) {
+  char name[64], caption[256] = "";
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process != WantedProcess || !IsWindowVisible(window)) return TRUE;
+  if (!GetClassNameA(window, name, sizeof name) || std::strcmp(name, "#32770") != 0)
+    return TRUE;
+  GetWindowTextA(window, caption, sizeof caption);
+  std::printf("dialog %p %s\n", static_cast<void *>(window), caption);
+  ++*reinterpret_cast<int *>(context);
+  return TRUE;
+}
+
+// Fixes WantedProcess from the main window when --pid was not given.
+bool KnowProcess() {
+  if (WantedProcess != 0) return true;
+  HWND window = MainWindow();
+  if (window == nullptr) return false;
+  GetWindowThreadProcessId(window, &WantedProcess);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  int i = 1;
+  for (; i + 1 < argc && std::strncmp(argv[i], "--", 2) == 0; i += 2) {
+    if (std::strcmp(argv[i], "--desktop") == 0) {
+      HDESK desktop = OpenDesktopA(argv[i + 1], 0, FALSE, GENERIC_ALL);
+      if (desktop == nullptr || !SetThreadDesktop(desktop)) return Fail("desktop");
+    } else if (std::strcmp(argv[i], "--pid") == 0) {
+      WantedProcess = std::strtoul(argv[i + 1], nullptr, 10);
+    } else if (std::strcmp(argv[i], "--timeout") == 0) {
+      TimeoutMs = static_cast<DWORD>(std::atof(argv[i + 1]) * 1000);
+    } else {
+      return 2;
+    }
+  }
+  HWND dialog = nullptr;
+  for (; i < argc; ++i) {
+    std::string command = argv[i];
+    auto numberArgument = [&](int &value) {
+      if (i + 1 >= argc) return false;
+      value = std::atoi(argv[++i]);
+      return true;
+    };
+    HWND window = nullptr;
+    if (command != "dialogs" && command != "dialog" && command != "dismiss" &&
+        command != "gone") {
+      if (!WaitFor([&] { return (window = MainWindow()) != nullptr; }))
+        return Fail("no main window");
+    }
+    if (command == "window") {
+      DWORD process = 0;
+      GetWindowThreadProcessId(window, &process);
+      char title[256] = "";
+      GetWindowTextA(window, title, sizeof title);
+      RECT frame, client;
+      GetWindowRect(window, &frame);
+      GetClientRect(window, &client);
+      MapWindowPoints(window, nullptr, reinterpret_cast<POINT *>(&client), 2);
+      std::printf("window %p pid %lu\ntitle %s\nframe %ld %ld %ld %ld\nclient %ld %ld %ld %ld\n",
+                  static_cast<void *>(window), process, title, frame.left, frame.top,
+                  frame.right, frame.bottom, client.left, client.top, client.right,
+                  client.bottom);
+    } else if (command == "ready") {
+      DWORD_PTR result;
+      if (!SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, TimeoutMs, &result))
+        return Fail("window does not answer");
+      std::printf("ready\n");
+    } else if (command == "post" || command == "send") {
+      int id = 0;
+      if (!numberArgument(id)) return 2;
+      DWORD_PTR result;
+      bool done = command == "post"
+                      ? PostMessageA(window, WM_COMMAND, id, 0) != 0
+                      : SendMessageTimeoutA(window, WM_COMMAND, id, 0, SMTO_NORMAL,
+                                            TimeoutMs, &result) != 0;
+      if (!done) return Fail("command not delivered");
+      std::printf("%s %d\n", command.c_str(), id);
+    } else if (command == "close") {
+      if (!PostMessageA(window, WM_CLOSE, 0, 0)) return Fail("close not delivered");
+      std::printf("close\n");
+    } else if (command == "resize") {
+      int width = 0, height = 0;
+      if (!numberArgument(width) || !numberArgument(height)) return 2;
+      if (!SetWindowPos(window, nullptr, 0, 0, width, height,
+                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE))
+        return Fail("resize");
+      std::printf("resize %d %d\n", width, height);
+    } else if (command == "menu" || command == "metrics") {
+      if (!AskHook(window, command == "menu" ? QueryMenu : QueryMetrics))
+        return Fail("hook did not answer");
+    } else if (command == "dialogs") {
+      if (!KnowProcess()) return Fail("no process");
+      int count = 0;
+      EnumWindows(ListDialog, reinterpret_cast<LPARAM>(&count));
+      if (count == 0) std::printf("nodialog\n");
+    } else if (command == "dialog") {
+      if (!WaitFor([&] { return KnowProcess() && (dialog = FindTopLevel("#32770")) != nullptr; }))
+        return Fail("no dialog");
+      std::printf("dialog %p\n", static_cast<void *>(dialog));
+      if (!AskHook(dialog, QueryDialog)) return Fail("hook did not answer");
+    } else if (command == "dismiss") {
+      int id = 0;
+      if (!numberArgument(id)) return 2;
+      if (dialog == nullptr) return Fail("no dialog to dismiss");
+      PostMessageA(dialog, WM_COMMAND, id, 0);
+      HWND closing = dialog;
+      if (!WaitFor([&] { return !IsWindow(closing); })) return Fail("dialog stays");
+      std::printf("dismissed %d\n", id);
+      dialog = nullptr;
+    } else if (command == "gone") {
+      if (!WaitFor([&] { return MainWindow() == nullptr; })) return Fail("window stays");
+      std::printf("gone\n");
+    } else {
+      return 2;
+    }
+    std::fflush(stdout);
+  }
+  return 0;
+}
