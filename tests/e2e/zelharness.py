@@ -523,11 +523,12 @@ class Session:
         return path
 
     def start(self, line=None, scenario=None, folder=None, arguments="", app=None,
-              relay=True, wait_ready=True, timeout=60, desktop=None):
-        """Starts zeltest.exe from the raw command line line (by default the
-        program's Windows path, quoted, and arguments) in folder (by default
-        the build's own). Returns the Program once its main window is up
-        (and, with wait_ready, answering)."""
+              relay=True, wait_ready=True, timeout=60, desktop=None, env=None):
+        """Starts zeltest.exe from the raw command line line (text or bytes;
+        by default the program's Windows path, quoted, and arguments) in
+        folder (by default the build's own), with app as the application
+        name if given and env added to the environment. Returns the Program
+        once its main window is up (and, with wait_ready, answering)."""
         number = next(self._counter)
         tag = f"{self.desktop}-{number}"
         base = os.path.join(self.work, f"run{number}")
@@ -535,13 +536,15 @@ class Session:
         if line is None:
             line = f'"{windows_path(program_file)}"' + (" " + arguments if arguments else "")
         with open(base + ".line", "wb") as f:
-            f.write(line.encode("latin-1"))
+            f.write(line if isinstance(line, bytes) else line.encode("latin-1"))
+        extra = env or {}
         env = dict(self.env, DISPLAY=self.display.name, ZEL_E2E_TAG=tag,
                    ZELSIM_JOURNAL=base + ".journal",
                    WINEDEBUG="+pid,+relay" if relay else "-all")
         env.pop("ZELSIM", None)
         if scenario is not None:
             env["ZELSIM"] = scenario
+        env.update(extra)
         args = ["wine", os.path.join(self.paths.helpers, "zellaunch.exe"),
                 "--desktop", desktop or self.desktop, "--timeout", str(timeout)]
         if app is not None:
@@ -586,7 +589,10 @@ class Program:
             if match:
                 return int(match.group(1))
             if re.search(r"^error ", out, re.M) or self.process.poll() is not None:
-                raise HarnessError(f"zellaunch did not start the program: {out.strip()}")
+                with open(self.base + ".err", encoding="latin-1") as f:
+                    err = f.read()[-1000:]
+                raise HarnessError(f"zellaunch did not start the program (exit code "
+                                   f"{self.process.poll()}): {out.strip()} {err.strip()}")
             return None
         self.pid = wait_until(started, 60)
         if self.pid is None:
@@ -624,12 +630,14 @@ class Program:
 
     def window(self):
         """The main window: {'frame': (l, t, r, b), 'client': (l, t, r, b)}
-        in screen coordinates, 'title' and 'hwnd'."""
+        in screen coordinates, 'title', 'hwnd' and 'enabled' (0 or 1)."""
         info = {}
         for line in self.probe("window"):
             key, _, value = line.partition(" ")
             if key in ("frame", "client"):
                 info[key] = tuple(int(v) for v in value.split())
+            elif key == "enabled":
+                info[key] = int(value)
             elif key == "title":
                 info[key] = value
             elif key == "window":
@@ -675,8 +683,11 @@ class Program:
             try:
                 self.process.wait(timeout=timeout)
             except subprocess.TimeoutExpired:
+                state = " ".join(self.probe("window", "dialogs", timeout=2, check=False))
+                journal = [e.line for e in self.journal()][-3:]
                 self.kill()
-                raise HarnessError(f"the program did not end within {timeout} s") from None
+                raise HarnessError(f"the program did not end within {timeout} s; "
+                                   f"it showed: {state}; journal ends: {journal}") from None
             out = self._launcher_output()
             match = re.search(r"^exit (\d+)$", out, re.M)
             if not match:
@@ -786,7 +797,9 @@ class Dialog:
     client: tuple = ()
     units: tuple = ()
     origin: tuple = ()
-    owner_origin: tuple = ()
+    owner: str = ""             # the owner window's handle, as zelprobe prints it
+    owner_origin: tuple = ()    # its client area's origin on the screen
+    focus: int = 0              # id of the control with the focus
     controls: list = field(default_factory=list)
 
     def screen_center(self, control):
@@ -803,8 +816,13 @@ def parse_dialog(lines):
         elif key == "style":
             style, exstyle = re.findall(r"0x([0-9A-F]+)", value)
             dialog.style, dialog.exstyle = int(style, 16), int(exstyle, 16)
-        elif key in ("frame", "client", "units", "origin", "owner_origin"):
+        elif key in ("frame", "client", "units", "origin"):
             setattr(dialog, key, tuple(int(v) for v in value.split()))
+        elif key == "focus":
+            dialog.focus = int(value)
+        elif key == "owner":
+            owner, x, y = value.split()
+            dialog.owner, dialog.owner_origin = owner, (int(x), int(y))
         elif key == "control":
             words = dict(re.findall(r"(\w+)=(\S+)", value.split(" text=")[0]))
             dialog.controls.append(Control(words["class"], int(words["id"]),

@@ -13,7 +13,7 @@
 
 namespace {
 
-enum ProbeQuery { QueryMenu = 1, QueryDialog = 2, QueryMetrics = 3 };
+enum ProbeQuery { QueryMenu = 1, QueryDialog = 2, QueryMetrics = 3, QueryCursors = 4 };
 
 // Printable ASCII as it is, except '"' and '\'; every other byte \xHH.
 std::string Quoted(const char *text) {
@@ -109,7 +109,8 @@ std::string DescribeDialog(HWND dialog) {
       Format("client %ld %ld\n", client.right, client.bottom) +
       Format("units %ld %ld\n", units.right, units.bottom) +
       Format("origin %ld %ld\n", origin.x, origin.y) +
-      Format("owner_origin %ld %ld\n", ownerOrigin.x, ownerOrigin.y);
+      Format("owner %p %ld %ld\n", static_cast<void *>(owner), ownerOrigin.x, ownerOrigin.y) +
+      Format("focus %d\n", GetFocus() ? GetDlgCtrlID(GetFocus()) : 0);
   for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     RECT box;
     GetWindowRect(child, &box);
@@ -127,6 +128,14 @@ std::string DescribeDialog(HWND dialog) {
             Quoted(label) + "\n";
   }
   return text;
+}
+
+// The thread's current cursor and the system's arrow and wait cursors, as
+// handles, to compare with what other processes see.
+std::string DescribeCursors() {
+  return Format("cursors current=%p arrow=%p wait=%p\n", static_cast<void *>(GetCursor()),
+                static_cast<void *>(LoadCursorA(nullptr, IDC_ARROW)),
+                static_cast<void *>(LoadCursorA(nullptr, IDC_WAIT)));
 }
 
 // What the window's own device context reports: the report layout's inputs.
@@ -153,6 +162,7 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK ZelProbeHook(int code, WPARAM 
       case QueryMenu: answer = DescribeMenu(call->hwnd); break;
       case QueryDialog: answer = DescribeDialog(call->hwnd); break;
       case QueryMetrics: answer = DescribeMetrics(call->hwnd); break;
+      case QueryCursors: answer = DescribeCursors(); break;
       default: answer = "unknown query\n"; break;
     }
     COPYDATASTRUCT data = {0, static_cast<DWORD>(answer.size()), &answer[0]};

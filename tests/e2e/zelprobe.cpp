@@ -13,14 +13,20 @@
 //   post ID       posts WM_COMMAND ID; send ID sends it and waits
 //   close         posts WM_CLOSE
 //   resize W H    sets the window's outer size
+//   show N        ShowWindow with show state N (6 minimises, 9 restores)
 //   menu          the menu bar: "popup ..." and "item ..." lines
 //   metrics       "logpixels X Y" and "font HEIGHT EXTERNALLEADING" of the
 //                 window's device context
+//   cursors       the program's current, arrow and wait cursor handles
+//   guiinfo       "capture H cursor H" of the window's thread: the window
+//                 holding the mouse capture (0 for none), the cursor shown
 //   dialogs       "dialog H caption" for every dialog of the process, or
 //                 "nodialog"
 //   dialog        waits for a dialog of the process and describes it
 //   dismiss ID    posts WM_COMMAND ID to that dialog and waits until it is
-//                 gone
+//                 gone; closedialog posts it WM_CLOSE (its close box) and waits
+//   closebox      "closebox X Y": the screen point at the middle of the close
+//                 box of the dialog found before, else of the main window
 //   gone          waits until the main window no longer exists
 // Exit code 0 when all commands succeeded, 3 when one timed out or failed
 // (after a line "fail ..."), 2 for a usage error.
@@ -34,7 +40,7 @@
 
 namespace {
 
-enum ProbeQuery { QueryMenu = 1, QueryDialog = 2, QueryMetrics = 3 };
+enum ProbeQuery { QueryMenu = 1, QueryDialog = 2, QueryMetrics = 3, QueryCursors = 4 };
 
 DWORD WantedProcess;         // 0: any process
 DWORD TimeoutMs = 20000;     // bound of every wait
@@ -143,6 +149,31 @@ BOOL CALLBACK ListDialog(HWND window, LPARAM context) {
   return TRUE;
 }
 
+// The middle of the window's close box, found by asking the window what is
+// where along its caption (WM_NCHITTEST); false when it has none.
+bool CloseBoxPoint(HWND window, POINT &point) {
+  RECT frame;
+  GetWindowRect(window, &frame);
+  long left = frame.right, right = frame.left, top = frame.bottom, bottom = frame.top;
+  for (long y = frame.top; y < frame.top + 48 && y < frame.bottom; y += 2) {
+    for (long x = frame.right - 1; x > frame.right - 96 && x > frame.left; x -= 2) {
+      DWORD_PTR hit = 0;
+      if (!SendMessageTimeoutA(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_NORMAL,
+                               TimeoutMs, &hit))
+        return false;
+      if (hit != HTCLOSE) continue;
+      if (x < left) left = x;
+      if (x > right) right = x;
+      if (y < top) top = y;
+      if (y > bottom) bottom = y;
+    }
+  }
+  if (left > right) return false;
+  point.x = (left + right) / 2;
+  point.y = (top + bottom) / 2;
+  return true;
+}
+
 // Fixes WantedProcess from the main window when --pid was not given.
 bool KnowProcess() {
   if (WantedProcess != 0) return true;
@@ -178,7 +209,7 @@ int main(int argc, char **argv) {
     };
     HWND window = nullptr;
     if (command != "dialogs" && command != "dialog" && command != "dismiss" &&
-        command != "gone") {
+        command != "closedialog" && command != "gone" && !(command == "closebox" && dialog)) {
       if (!WaitFor([&] { return (window = MainWindow()) != nullptr; }))
         return Fail("no main window");
     }
@@ -191,10 +222,11 @@ int main(int argc, char **argv) {
       GetWindowRect(window, &frame);
       GetClientRect(window, &client);
       MapWindowPoints(window, nullptr, reinterpret_cast<POINT *>(&client), 2);
-      std::printf("window %p pid %lu\ntitle %s\nframe %ld %ld %ld %ld\nclient %ld %ld %ld %ld\n",
+      std::printf("window %p pid %lu\ntitle %s\nframe %ld %ld %ld %ld\nclient %ld %ld %ld %ld\n"
+                  "enabled %d\n",
                   static_cast<void *>(window), process, title, frame.left, frame.top,
                   frame.right, frame.bottom, client.left, client.top, client.right,
-                  client.bottom);
+                  client.bottom, IsWindowEnabled(window) ? 1 : 0);
     } else if (command == "ready") {
       DWORD_PTR result;
       if (!SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, TimeoutMs, &result))
@@ -220,9 +252,26 @@ int main(int argc, char **argv) {
                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE))
         return Fail("resize");
       std::printf("resize %d %d\n", width, height);
-    } else if (command == "menu" || command == "metrics") {
-      if (!AskHook(window, command == "menu" ? QueryMenu : QueryMetrics))
-        return Fail("hook did not answer");
+    } else if (command == "show") {
+      int state = 0;
+      if (!numberArgument(state)) return 2;
+      ShowWindow(window, state);
+      std::printf("show %d\n", state);
+    } else if (command == "menu" || command == "metrics" || command == "cursors") {
+      ProbeQuery query = command == "menu"      ? QueryMenu
+                         : command == "metrics" ? QueryMetrics
+                                                : QueryCursors;
+      if (!AskHook(window, query)) return Fail("hook did not answer");
+    } else if (command == "guiinfo") {
+      GUITHREADINFO info = {};
+      info.cbSize = sizeof info;
+      CURSORINFO cursor = {};
+      cursor.cbSize = sizeof cursor;
+      if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ||
+          !GetCursorInfo(&cursor))
+        return Fail("no thread information");
+      std::printf("capture %p cursor %p\n", static_cast<void *>(info.hwndCapture),
+                  static_cast<void *>(cursor.hCursor));
     } else if (command == "dialogs") {
       if (!KnowProcess()) return Fail("no process");
       int count = 0;
@@ -233,15 +282,22 @@ int main(int argc, char **argv) {
         return Fail("no dialog");
       std::printf("dialog %p\n", static_cast<void *>(dialog));
       if (!AskHook(dialog, QueryDialog)) return Fail("hook did not answer");
-    } else if (command == "dismiss") {
+    } else if (command == "dismiss" || command == "closedialog") {
       int id = 0;
-      if (!numberArgument(id)) return 2;
+      if (command == "dismiss" && !numberArgument(id)) return 2;
       if (dialog == nullptr) return Fail("no dialog to dismiss");
-      PostMessageA(dialog, WM_COMMAND, id, 0);
+      if (command == "dismiss")
+        PostMessageA(dialog, WM_COMMAND, id, 0);
+      else
+        PostMessageA(dialog, WM_CLOSE, 0, 0);
       HWND closing = dialog;
       if (!WaitFor([&] { return !IsWindow(closing); })) return Fail("dialog stays");
-      std::printf("dismissed %d\n", id);
+      std::printf("dismissed %s\n", command == "dismiss" ? argv[i] : "close");
       dialog = nullptr;
+    } else if (command == "closebox") {
+      POINT point;
+      if (!CloseBoxPoint(dialog ? dialog : window, point)) return Fail("no close box");
+      std::printf("closebox %ld %ld\n", point.x, point.y);
     } else if (command == "gone") {
       if (!WaitFor([&] { return MainWindow() == nullptr; })) return Fail("window stays");
       std::printf("gone\n");

@@ -1,0 +1,135 @@
+"""Binding the driver at start-up, seen from outside: the message box of a
+failed binding (text, caption, icon, button, owner), the names looked up
+and in which order (relay trace of the program's own calls), the greyed
+Test > Driver that then draws nothing, and what shutdown asks the driver
+and whether it releases the library (the sim journals its unload)."""
+
+import os
+import unittest
+
+import zelharness as zh
+from e2ebase import SessionCase
+
+ENTRY_POINTS = ["Zel_Init", "Zel_Tx", "Zel_Test", "Zel_String", "Zel_Numeric", "Zel_ValToByte",
+                "Zel_Connect", "Zel_Disconnect", "Zel_CardInUse", "Zel_DLLVersion",
+                "Zel_DLLDelay", "Zel_PowerOff"]
+SEM_NOOPENFILEERRORBOX = 0x8000
+MF_GRAYED = 0x1
+NOT_LOADED = "Could Not Load ZELDRVR.DLL"
+NOT_BOUND = "Could Not Initialise ZELDRVR.DLL"
+RELEASED, KEPT, EITHER = "unloaded FreeLibrary", "unloaded process-exit", "either"
+
+# name, the library beside the program ("sim", a variant's folder name, or
+# "garbage"; None for none), a scenario, the message box text (None: no
+# box), the names looked up (the last one not found when binding failed),
+# the driver calls at shutdown, and how the library ends.
+CASES = [
+    ("missing", None, None, NOT_LOADED, [], [], None),
+    ("garbage", "garbage", None, NOT_LOADED, [], [], None),
+    ("no Zel_Init", "no_Zel_Init", None, NOT_BOUND, ENTRY_POINTS[:1], [], EITHER),
+    ("no Zel_ValToByte", "no_Zel_ValToByte", None, NOT_BOUND, ENTRY_POINTS[:6], [], EITHER),
+    ("decorated names only", "decorated", None, NOT_BOUND, ENTRY_POINTS[:1], [], EITHER),
+    ("no Zel_PowerOff, card free", "no_Zel_PowerOff", None, NOT_BOUND, ENTRY_POINTS,
+     ["Zel_CardInUse"], RELEASED),
+    ("no Zel_PowerOff, card in use", "no_Zel_PowerOff", "card_in_use", NOT_BOUND, ENTRY_POINTS,
+     ["Zel_CardInUse"], KEPT),
+    ("all twelve, card free", "sim", None, None, ENTRY_POINTS, ["Zel_CardInUse"], RELEASED),
+    ("all twelve, card in use", "sim", "card_in_use", None, ENTRY_POINTS, ["Zel_CardInUse"], KEPT),
+]
+
+
+class BindingTest(SessionCase):
+
+    def folder_for(self, name, driver):
+        if driver is None:
+            return self.session.folder(name)
+        if driver == "garbage":
+            path = os.path.join(self.session.work, "garbage.dll")
+            with open(path, "wb") as f:
+                f.write(b"MZ this is no library\n" * 64)
+        elif driver == "sim":
+            path = os.path.join(os.path.dirname(self.paths.program), "ZELDRVR.DLL")
+        else:
+            path = os.path.join(self.paths.variants, driver, "ZELDRVR.DLL")
+        return self.session.folder(name, driver=path)
+
+    def assertBindingCalls(self, calls, lookups, bound):
+        """Error mode set, the library loaded by its bare name, the names
+        looked up in order, the error mode restored."""
+        modes = [c for c in calls if c.function == "SetErrorMode"]
+        self.assertEqual(len(modes), 2, "SetErrorMode before and after binding")
+        self.assertEqual(int(modes[0].arguments.split(")")[0], 16), SEM_NOOPENFILEERRORBOX)
+        self.assertEqual(int(modes[1].arguments.split(")")[0], 16), modes[0].result,
+                         "the previous error mode is restored")
+        loads = [c for c in calls if c.function == "LoadLibraryA"]
+        self.assertEqual([c.text for c in loads], ["ZELDRVR.DLL"])
+        looked_up = [c for c in calls if c.function == "GetProcAddress"
+                     and c.text.startswith("Zel_")]
+        self.assertEqual([c.text for c in looked_up], lookups, "names looked up, in order")
+        found = [c.result != 0 for c in looked_up]
+        self.assertEqual(found, [True] * len(lookups) if bound or not lookups
+                         else [True] * (len(lookups) - 1) + [False],
+                         "found, up to the one missing")
+        self.assertEqual(loads[0].result != 0, bool(lookups), "the library loaded")
+        order = [calls.index(c) for c in [modes[0], loads[0]] + looked_up + [modes[1]]]
+        self.assertEqual(order, sorted(order), "error mode, load, lookups, restore")
+
+    def test_binding(self):
+        for name, driver, scenario, box, lookups, shutdown, ending in CASES:
+            with self.subTest(name):
+                folder = self.folder_for(name.replace(" ", "_").replace(",", ""), driver)
+                program = self.session.start(
+                    folder=folder, scenario=scenario and zh.scenario_path(scenario),
+                    wait_ready=False)
+                try:
+                    window = program.window()
+                    if box is not None:
+                        dialog = program.dialog(dismiss=zh.IDOK)
+                        self.assertMessageBox(dialog, box, window)
+                    program.probe("ready")
+                    self.assertEqual(program.dialogs(), [], "no other dialog")
+                    driver_item = next(item for popup in program.menu() for item in popup.items
+                                       if item.id == zh.IDM_DRIVER)
+                    greyed = box is not None
+                    self.assertEqual(bool(driver_item.state_by_command & MF_GRAYED), greyed,
+                                     "Test > Driver greyed")
+                    drawn = program.run_test()
+                    if greyed:
+                        self.assertEqual(drawn, [], "command 101 draws nothing")
+                    program.probe("post", zh.IDM_EXIT)
+                    code = program.exit_code()
+                finally:
+                    program.stop()
+                self.assertEqual(code, 0, "exit code")
+                _, calls, _ = program.relay()
+                self.assertBindingCalls(calls, lookups, bound=box is None)
+                journal = program.journal()
+                if driver in (None, "garbage"):
+                    self.assertEqual(journal, [], "the sim was never loaded")
+                    continue
+                calls_made = [e.call for e in zh.driver_calls(journal)]
+                if greyed:
+                    self.assertEqual(calls_made, shutdown, "driver calls: the shutdown's only")
+                else:
+                    self.assertEqual(calls_made[-1:], shutdown, "driver calls at shutdown")
+                unloads = [e.line for e in journal if e.call == "unloaded"]
+                freed = [c for c in calls if c.function == "FreeLibrary"]
+                if ending == EITHER:
+                    self.assertIn(unloads, [[RELEASED], [KEPT]])
+                else:
+                    self.assertEqual(unloads, [ending], "how the library ended")
+                self.assertEqual(len(freed), 1 if unloads == [RELEASED] else 0,
+                                 "FreeLibrary calls")
+
+    def assertMessageBox(self, dialog, text, window):
+        self.assertEqual(dialog.caption, "Test ZEL DLL ERROR")
+        texts = [c.text for c in dialog.controls if c.cls.lower() == "static" and c.text]
+        self.assertEqual(texts, [text])
+        self.assertEqual([c.icon for c in dialog.controls if c.icon != "none"], ["exclamation"])
+        buttons = [(c.id, c.text) for c in dialog.controls if c.cls.lower() == "button"]
+        self.assertEqual(buttons, [(zh.IDOK, "OK")], "one OK button")
+        self.assertEqual(dialog.owner, window["hwnd"], "owned by the main window")
+
+
+if __name__ == "__main__":
+    unittest.main()
