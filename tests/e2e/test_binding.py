@@ -5,6 +5,7 @@ Test > Driver that then draws nothing, and what shutdown asks the driver
 and whether it releases the library (the sim journals its unload)."""
 
 import os
+import shutil
 import unittest
 
 import zelharness as zh
@@ -120,6 +121,25 @@ class BindingTest(SessionCase):
                     self.assertEqual(unloads, [ending], "how the library ended")
                 self.assertEqual(len(freed), 1 if unloads == [RELEASED] else 0,
                                  "FreeLibrary calls")
+
+    def test_driver_in_the_current_folder(self):
+        # The platform's usual library search looks in the current folder
+        # too, after the program's own folder and the system folders.
+        program_folder = self.session.folder("program_alone")
+        current = os.path.join(self.session.work, "current_folder")
+        os.makedirs(current, exist_ok=True)
+        shutil.copy(os.path.join(os.path.dirname(self.paths.program), "ZELDRVR.DLL"), current)
+        program = self.session.start(folder=program_folder, cwd=current, wait_ready=False)
+        try:
+            program.probe("window", "ready")
+            dialogs = program.dialogs()
+            program.probe("post", zh.IDM_EXIT)
+            program.exit_code()
+        finally:
+            program.stop()
+        self.assertEqual(dialogs, [], "no binding message box")
+        self.assertEqual([e.line for e in program.journal()][-1:], [RELEASED],
+                         "the driver in the current folder was loaded")
 
     def assertMessageBox(self, dialog, text, window):
         self.assertEqual(dialog.caption, "Test ZEL DLL ERROR")

@@ -482,10 +482,27 @@ class Session:
         shutil.rmtree(self.work, ignore_errors=True)
         os.makedirs(self.work)
         self.programs = []
+        self._hold()
+
+    def _hold(self):
+        """Keeps the desktop in use between programs: Wine closes a desktop
+        (and its explorer) a second after its last user ends, and a program
+        started just then would meet a desktop on its way out."""
+        self._hold_file = os.path.join(self.work, "desktop.hold")
+        open(self._hold_file, "w").close()
+        probe = windows_path(os.path.join(self.paths.helpers, "zelprobe.exe"))
+        self._holder = self._launch(f'"{probe}" hold "{windows_path(self._hold_file)}"',
+                                    "hold", dict(self.env, WINEDEBUG="-all"), 3700)
+        self._holder.wait_started()
 
     def close(self):
         for program in self.programs:
             program.stop()
+        os.remove(self._hold_file)
+        try:
+            self._holder.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self._holder.kill()
         if self.own_display:
             self.display.close()
         # The desktop's explorer started with the first program and carries
@@ -523,46 +540,50 @@ class Session:
         return path
 
     def start(self, line=None, scenario=None, folder=None, arguments="", app=None,
-              relay=True, wait_ready=True, timeout=60, desktop=None, env=None):
+              relay=True, wait_ready=True, timeout=60, desktop=None, env=None, cwd=None):
         """Starts zeltest.exe from the raw command line line (text or bytes;
         by default the program's Windows path, quoted, and arguments) in
-        folder (by default the build's own), with app as the application
-        name if given and env added to the environment. Returns the Program
-        once its main window is up (and, with wait_ready, answering)."""
-        number = next(self._counter)
-        tag = f"{self.desktop}-{number}"
-        base = os.path.join(self.work, f"run{number}")
+        folder (by default the build's own; also the current folder unless
+        cwd is given), with app as the application name if given and env
+        added to the environment. Returns the Program once its main window
+        is up (and, with wait_ready, answering)."""
+        name = f"run{next(self._counter)}"
         program_file = os.path.join(folder, "zeltest.exe") if folder else self.paths.program
         if line is None:
             line = f'"{windows_path(program_file)}"' + (" " + arguments if arguments else "")
-        with open(base + ".line", "wb") as f:
-            f.write(line if isinstance(line, bytes) else line.encode("latin-1"))
         extra = env or {}
-        env = dict(self.env, DISPLAY=self.display.name, ZEL_E2E_TAG=tag,
-                   ZELSIM_JOURNAL=base + ".journal",
+        env = dict(self.env, ZELSIM_JOURNAL=os.path.join(self.work, name + ".journal"),
                    WINEDEBUG="+pid,+relay" if relay else "-all")
         env.pop("ZELSIM", None)
         if scenario is not None:
             env["ZELSIM"] = scenario
         env.update(extra)
-        args = ["wine", os.path.join(self.paths.helpers, "zellaunch.exe"),
-                "--desktop", desktop or self.desktop, "--timeout", str(timeout)]
-        if app is not None:
-            args += ["--app", app]
-        args.append(windows_path(base + ".line"))
-        out = open(base + ".out", "wb")
-        err = open(base + ".err", "wb")
-        process = subprocess.Popen(args, stdout=out, stderr=err, stdin=subprocess.DEVNULL,
-                                   env=env, cwd=folder or os.path.dirname(program_file),
-                                   start_new_session=True)
-        out.close()
-        err.close()
-        program = Program(self, process, base, tag, desktop or self.desktop, timeout)
+        program = self._launch(line, name, env, timeout,
+                               cwd or folder or os.path.dirname(program_file), app, desktop)
         self.programs.append(program)
         program.wait_started()
         if wait_ready:
             program.probe("window", "ready")
         return program
+
+    def _launch(self, line, name, env, timeout, cwd=None, app=None, desktop=None):
+        """Starts zellaunch.exe with line on this session's desktop (or
+        desktop); its files are work/name.*. The processes it starts carry
+        a tag of their own in their environment, to be found if they hang."""
+        base = os.path.join(self.work, name)
+        tag = f"{self.desktop}-{os.getpid()}-{name}"
+        with open(base + ".line", "wb") as f:
+            f.write(line if isinstance(line, bytes) else line.encode("latin-1"))
+        args = ["wine", os.path.join(self.paths.helpers, "zellaunch.exe"),
+                "--desktop", desktop or self.desktop, "--timeout", str(timeout)]
+        if app is not None:
+            args += ["--app", app]
+        args.append(windows_path(base + ".line"))
+        with open(base + ".out", "wb") as out, open(base + ".err", "wb") as err:
+            process = subprocess.Popen(args, stdout=out, stderr=err, stdin=subprocess.DEVNULL,
+                                       env=dict(env, DISPLAY=self.display.name, ZEL_E2E_TAG=tag),
+                                       cwd=cwd or self.work, start_new_session=True)
+        return Program(self, process, base, tag, desktop or self.desktop, timeout)
 
 
 class Program:

@@ -28,6 +28,9 @@
 //   closebox      "closebox X Y": the screen point at the middle of the close
 //                 box of the dialog found before, else of the main window
 //   gone          waits until the main window no longer exists
+//   hold PATH     stays, using the desktop it was started on, while the file
+//                 PATH exists (an hour at most): the session's desktop then
+//                 outlives each program started on it
 // Exit code 0 when all commands succeeded, 3 when one timed out or failed
 // (after a line "fail ..."), 2 for a usage error.
 #include <windows.h>
@@ -209,7 +212,8 @@ int main(int argc, char **argv) {
     };
     HWND window = nullptr;
     if (command != "dialogs" && command != "dialog" && command != "dismiss" &&
-        command != "closedialog" && command != "gone" && !(command == "closebox" && dialog)) {
+        command != "closedialog" && command != "gone" && command != "hold" &&
+        !(command == "closebox" && dialog)) {
       if (!WaitFor([&] { return (window = MainWindow()) != nullptr; }))
         return Fail("no main window");
     }
@@ -298,6 +302,14 @@ int main(int argc, char **argv) {
       POINT point;
       if (!CloseBoxPoint(dialog ? dialog : window, point)) return Fail("no close box");
       std::printf("closebox %ld %ld\n", point.x, point.y);
+    } else if (command == "hold") {
+      if (i + 1 >= argc) return 2;
+      const char *path = argv[++i];
+      DWORD start = GetTickCount();
+      while (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES &&
+             GetTickCount() - start < 3600 * 1000)
+        Sleep(200);
+      std::printf("released\n");
     } else if (command == "gone") {
       if (!WaitFor([&] { return MainWindow() == nullptr; })) return Fail("window stays");
       std::printf("gone\n");
