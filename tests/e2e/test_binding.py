@@ -97,6 +97,9 @@ class BindingTest(SessionCase):
                     drawn = program.run_test()
                     if greyed:
                         self.assertEqual(drawn, [], "command 101 draws nothing")
+                    else:
+                        self.assertEqual(len(drawn), 11, "a whole run")
+                    self.assertEqual(program.dialogs(), [], "no dialog after the run either")
                     program.probe("post", zh.IDM_EXIT)
                     code = program.exit_code()
                 finally:

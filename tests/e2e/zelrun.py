@@ -1,0 +1,59 @@
+"""scripts/run without a display: starts zeltest.exe on a private X display
+against the simulated driver, runs Test > Driver once, prints the report
+lines (from the relay trace of TextOutA), saves a screenshot of the window
+and closes the program. Uses the end-to-end tests' harness.
+
+    zelrun.py --build BUILD --scenario FILE [-- ARGS...]
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+
+import zelharness as zh
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", required=True, help="the win32 build folder")
+    parser.add_argument("--scenario", required=True, help="the sim's scenario file")
+    parser.add_argument("arguments", nargs="*", help="arguments for zeltest.exe")
+    options = parser.parse_args()
+    build = os.path.abspath(options.build)
+    paths = zh.Paths.for_build(build)
+    name = os.path.splitext(os.path.basename(options.scenario))[0]
+    shot = os.path.join(build, "run", f"zeltest-{name}.png")
+
+    with zh.Session(paths, "run") as session:
+        journal = {k: v for k, v in os.environ.items() if k == "ZELSIM_JOURNAL"}
+        program = session.start(scenario=os.path.abspath(options.scenario),
+                                arguments=subprocess.list2cmdline(options.arguments),
+                                wait_ready=False, env=journal)
+        frame = program.window()["frame"]
+        program.probe("ready")
+        # A binding that failed shows its message box before anything else.
+        for _ in program.dialogs():
+            box = program.dialog(dismiss=zh.IDOK)
+            print("message box:", box.caption, "-",
+                  " ".join(c.text for c in box.controls if c.cls.lower() == "static" and c.text))
+        lines = program.run_test()
+        screen = session.display.capture(shot + ".screen.png")
+        left, top, right, bottom = frame
+        session.display.run("convert", screen.path, "-crop",
+                            f"{right - left}x{bottom - top}+{left}+{top}", "+repage", shot)
+        os.remove(screen.path)
+        program.probe("post", zh.IDM_EXIT)
+        code = program.exit_code()
+
+    for line in lines:
+        print(line.text)
+    if not lines:
+        print("(no report lines: Test > Driver drew nothing)")
+    print(f"screenshot: {os.path.relpath(shot)}")
+    print(f"exit code: {code}")
+    return 0 if code == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
