@@ -72,8 +72,8 @@ class SessionCase(unittest.TestCase):
 
     def assertReportOnScreen(self, image, window, drawn, metrics):
         """The screen shows ink in each line's band, starting at TextLeft,
-        and nothing above the first line, left of TextLeft or below the
-        last line."""
+        in the default colours (black on white, so greys only), and nothing
+        above the first line, left of TextLeft or below the last line."""
         cl, ct, cr, cb = window["client"]
         step = sum(metrics["font"])
         left = cl + metrics["logpixels"][0] // 4
@@ -86,6 +86,8 @@ class SessionCase(unittest.TestCase):
                 self.assertTrue(left <= first < left + step,
                                 f"line {number} starts at x={first - cl} of the client "
                                 f"area, TextLeft is {left - cl}")
+                coloured = [p for p in image.non_white(band) if len(set(image.pixel(*p))) > 1]
+                self.assertEqual(coloured[:3], [], f"line {number} drawn in colour")
         top = ct + (drawn[0].y if drawn else cb - ct)
         bottom = ct + drawn[-1].y + step if drawn else ct
         for name, box in [("above the report", (cl, ct, cr, top)),

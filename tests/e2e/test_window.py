@@ -3,6 +3,7 @@ bar, the About box's content, layout and closing, the exit code, runs in a
 row, what erases the report, and the mouse capture and wait cursor of a
 run."""
 
+import time
 import unittest
 
 import zelharness as zh
@@ -13,7 +14,8 @@ VERSION = "DLL Version = ZEL Simulated Driver 1.00"
 WS_POPUP, WS_CAPTION, WS_SYSMENU = 0x80000000, 0x00C00000, 0x00080000
 WS_CHILD, WS_VISIBLE, WS_GROUP, WS_TABSTOP = 0x40000000, 0x10000000, 0x00020000, 0x00010000
 DS_MODALFRAME, SS_CENTER, BS_DEFPUSHBUTTON = 0x80, 0x1, 0x1
-SW_MINIMIZE, SW_RESTORE = 6, 9
+SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED, SW_MINIMIZE, SW_SHOWMINNOACTIVE, SW_RESTORE = 2, 3, 6, 7, 9
+WM_COMMAND = 0x0111
 WM_CLOSE = "close"
 
 MENU_BAR = [("&File", [("E&xit", zh.IDM_EXIT)]),
@@ -125,6 +127,57 @@ class WindowTest(SessionCase):
                                 "erased it all")
                 before = after
         self.assertEqual(len(program.drawn()), 11, "nothing drawn again")
+
+    def test_show_state(self):
+        # The show state of STARTUPINFO reaches ShowWindow; a window first
+        # shown minimised lays its report out once restored and painted.
+        for show, state in [(None, "normal"), (SW_SHOWMAXIMIZED, "zoomed"),
+                            (SW_SHOWMINIMIZED, "iconic"), (SW_SHOWMINNOACTIVE, "iconic")]:
+            with self.subTest(show=show):
+                program = self.start(show=show)
+                self.assertEqual(program.window()["state"], state)
+                if state == "iconic":
+                    program.probe("show", SW_RESTORE, "ready")
+                drawn = program.run_test()
+                self.assertEqual(len(drawn), 11)
+                self.assertLayout(drawn, program.metrics())
+                program.stop()
+
+    def test_commands_compare_whole_values(self):
+        # The main window compares the whole message number and the whole
+        # wParam: a command with anything in the high word is no command.
+        program = self.start()
+        for message, wparam, why in [
+                (WM_COMMAND, 0x10000 | zh.IDM_DRIVER, "Test > Driver with 1 in the high word"),
+                (WM_COMMAND, 0x10000 | zh.IDM_ABOUT, "About with 1 in the high word"),
+                (WM_COMMAND, 0x10000 | zh.IDM_EXIT, "Exit with 1 in the high word"),
+                (WM_COMMAND, 102, "no command of the menu"),
+                (0x10000 | WM_COMMAND, zh.IDM_DRIVER, "WM_COMMAND plus 0x10000 is another message")]:
+            with self.subTest(message=hex(message), wparam=hex(wparam), why=why):
+                program.probe("message", message, wparam)
+                self.assertEqual((program.drawn(), program.dialogs(), program.running()),
+                                 ([], [], True), "nothing happens")
+
+    def test_about_box_compares_low_message_bits(self):
+        # The About box compares only the low 16 bits of the message number,
+        # but the whole wParam.
+        program = self.start()
+        for message, wparam, closes, why in [
+                (WM_COMMAND, 0x10000 | zh.IDOK, False, "IDOK with 1 in the high word"),
+                (WM_COMMAND, 3, False, "neither IDOK nor IDCANCEL"),
+                (0x10000 | WM_COMMAND, zh.IDOK, True, "the low 16 bits are WM_COMMAND"),
+                (0x70000 | WM_COMMAND, zh.IDCANCEL, True, "the low 16 bits are WM_COMMAND")]:
+            with self.subTest(message=hex(message), wparam=hex(wparam), why=why):
+                if not program.dialogs():
+                    program.probe("post", zh.IDM_ABOUT)
+                program.probe("dialog", "message", message, wparam)
+                if closes:
+                    self.assertTrue(zh.wait_until(lambda: program.dialogs() == [], 10),
+                                    "the About box closed")
+                else:
+                    program.probe("ready")
+                    time.sleep(0.5)
+                    self.assertEqual(program.dialogs(), ["About Test DLL"], "still open")
 
     def test_exit(self):
         for how in ["post 109", WM_CLOSE]:

@@ -99,8 +99,8 @@ _wine_environment = None
 
 
 def wine_environment():
-    """The variables of cmake/wine-env.sh, after its prefix is ready, with
-    the relay setting in place."""
+    """The variables of cmake/wine-env.sh, after its prefix is ready and
+    holds the harness's registry values."""
     global _wine_environment
     if _wine_environment is None:
         with tempfile.TemporaryFile() as out:
@@ -275,8 +275,9 @@ class Display:
 
     def focus_window(self, title):
         """Gives the X input focus to the top-level window with this title."""
-        ids = wait_until(lambda: self.run("xdotool", "search", "--name", title,
-                                          timeout=10).split(), 10)
+        env = dict(os.environ, DISPLAY=self.name)
+        ids = wait_until(lambda: run_to_files(["xdotool", "search", "--name", title],
+                                              env, 10)[1].split(), 10)
         if not ids:
             raise HarnessError(f"no X window named {title!r}")
         self.xdotool("windowfocus", "--sync", ids[0])
@@ -446,12 +447,29 @@ def read_journal(path):
     entries = []
     for line in lines:
         head, _, rest = line.partition(" ")
-        before, arrow, after = rest.partition("->")
+        arrow = _arrow(rest)
+        before, after = (rest, "") if arrow < 0 else (rest[:arrow], rest[arrow + 2:])
         given = dict(_FIELD.findall(before))
         answer = dict(_FIELD.findall(after))
-        result = after.strip() if arrow and not answer else ""
+        result = after.strip() if arrow >= 0 and not answer else ""
         entries.append(JournalEntry(head, given, answer, result, line))
     return entries
+
+
+def _arrow(text):
+    """Where "->" stands outside the quoted texts of a journal line, or -1."""
+    quoted = False
+    i = 0
+    while i < len(text):
+        if text[i] == "\\" and quoted:
+            i += 2
+            continue
+        if text[i] == '"':
+            quoted = not quoted
+        elif not quoted and text.startswith("->", i):
+            return i
+        i += 1
+    return -1
 
 
 def driver_calls(journal):
@@ -540,13 +558,15 @@ class Session:
         return path
 
     def start(self, line=None, scenario=None, folder=None, arguments="", app=None,
-              relay=True, wait_ready=True, timeout=60, desktop=None, env=None, cwd=None):
+              relay=True, wait_ready=True, timeout=60, desktop=None, env=None, cwd=None,
+              show=None):
         """Starts zeltest.exe from the raw command line line (text or bytes;
         by default the program's Windows path, quoted, and arguments) in
         folder (by default the build's own; also the current folder unless
         cwd is given), with app as the application name if given and env
-        added to the environment. Returns the Program once its main window
-        is up (and, with wait_ready, answering)."""
+        added to the environment, and show as STARTUPINFO's show state if
+        given. Returns the Program once its main window is up (and, with
+        wait_ready, answering)."""
         name = f"run{next(self._counter)}"
         program_file = os.path.join(folder, "zeltest.exe") if folder else self.paths.program
         if line is None:
@@ -559,14 +579,14 @@ class Session:
             env["ZELSIM"] = scenario
         env.update(extra)
         program = self._launch(line, name, env, timeout,
-                               cwd or folder or os.path.dirname(program_file), app, desktop)
+                               cwd or folder or os.path.dirname(program_file), app, desktop, show)
         self.programs.append(program)
         program.wait_started()
         if wait_ready:
             program.probe("window", "ready")
         return program
 
-    def _launch(self, line, name, env, timeout, cwd=None, app=None, desktop=None):
+    def _launch(self, line, name, env, timeout, cwd=None, app=None, desktop=None, show=None):
         """Starts zellaunch.exe with line on this session's desktop (or
         desktop); its files are work/name.*. The processes it starts carry
         a tag of their own in their environment, to be found if they hang."""
@@ -578,6 +598,8 @@ class Session:
                 "--desktop", desktop or self.desktop, "--timeout", str(timeout)]
         if app is not None:
             args += ["--app", app]
+        if show is not None:
+            args += ["--show", str(show)]
         args.append(windows_path(base + ".line"))
         with open(base + ".out", "wb") as out, open(base + ".err", "wb") as err:
             process = subprocess.Popen(args, stdout=out, stderr=err, stdin=subprocess.DEVNULL,
@@ -651,7 +673,8 @@ class Program:
 
     def window(self):
         """The main window: {'frame': (l, t, r, b), 'client': (l, t, r, b)}
-        in screen coordinates, 'title', 'hwnd' and 'enabled' (0 or 1)."""
+        in screen coordinates, 'title', 'hwnd', 'enabled' (0 or 1) and
+        'state' ("normal", "zoomed" or "iconic")."""
         info = {}
         for line in self.probe("window"):
             key, _, value = line.partition(" ")
@@ -659,6 +682,8 @@ class Program:
                 info[key] = tuple(int(v) for v in value.split())
             elif key == "enabled":
                 info[key] = int(value)
+            elif key == "state":
+                info[key] = value
             elif key == "title":
                 info[key] = value
             elif key == "window":

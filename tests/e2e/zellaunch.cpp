@@ -1,14 +1,16 @@
 // Starts one program from a raw command line, passed to CreateProcessA
 // exactly as given, and waits for it with a timeout.
 //
-//   zellaunch [--desktop NAME] [--app PATH] [--timeout SECONDS] LINEFILE
+//   zellaunch [--desktop NAME] [--app PATH] [--show N] [--timeout SECONDS]
+//             LINEFILE
 //
 // LINEFILE holds the command line's bytes, nothing added or removed (no
 // newline is stripped). --desktop starts the program on that desktop of the
 // window station, made if need be, so that its windows, focus and input
 // stay apart from other programs sharing the Wine session. --app is passed
 // as the application name (else null, and CreateProcessA finds the program
-// from the line itself).
+// from the line itself). --show N passes show state N in the STARTUPINFO
+// (STARTF_USESHOWWINDOW); without it the program gets none.
 //
 // Prints "pid N" once started and "exit N" when the program ended, or
 // "timeout" after ending it when it overran; each line flushed at once.
@@ -24,7 +26,7 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: zellaunch [--desktop NAME] [--app PATH] "
+               "usage: zellaunch [--desktop NAME] [--app PATH] [--show N] "
                "[--timeout SECONDS] LINEFILE\n");
   return 125;
 }
@@ -45,11 +47,13 @@ bool ReadWholeFile(const char *path, std::string &bytes) {
 int main(int argc, char **argv) {
   const char *desktop = nullptr;
   const char *app = nullptr;
+  int show = -1;
   double timeoutSeconds = 60;
   int i = 1;
   for (; i + 1 < argc && std::strncmp(argv[i], "--", 2) == 0; i += 2) {
     if (std::strcmp(argv[i], "--desktop") == 0) desktop = argv[i + 1];
     else if (std::strcmp(argv[i], "--app") == 0) app = argv[i + 1];
+    else if (std::strcmp(argv[i], "--show") == 0) show = std::atoi(argv[i + 1]);
     else if (std::strcmp(argv[i], "--timeout") == 0) timeoutSeconds = std::atof(argv[i + 1]);
     else return Usage();
   }
@@ -64,6 +68,10 @@ int main(int argc, char **argv) {
   STARTUPINFOA startup;
   std::memset(&startup, 0, sizeof startup);
   startup.cb = sizeof startup;
+  if (show >= 0) {
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(show);
+  }
   std::string desktopPath;
   if (desktop != nullptr) {
     HDESK made = CreateDesktopA(desktop, nullptr, nullptr, 0, GENERIC_ALL, nullptr);

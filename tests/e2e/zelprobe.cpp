@@ -8,9 +8,12 @@
 // Commands run in order, each printing its result lines:
 //   window        waits for the main window (class GenericWClass, of
 //                 process N if given): "window H pid P", "title ...",
-//                 "frame L T R B", "client L T R B" (screen coordinates)
+//                 "frame L T R B", "client L T R B" (screen coordinates),
+//                 "enabled 0|1", "state normal|zoomed|iconic"
 //   ready         waits until the window's thread answers a message
 //   post ID       posts WM_COMMAND ID; send ID sends it and waits
+//   message M W   sends message M with wParam W (lParam 0) to the dialog
+//                 found before, else to the main window, and waits
 //   close         posts WM_CLOSE
 //   resize W H    sets the window's outer size
 //   show N        ShowWindow with show state N (6 minimises, 9 restores)
@@ -213,7 +216,7 @@ int main(int argc, char **argv) {
     HWND window = nullptr;
     if (command != "dialogs" && command != "dialog" && command != "dismiss" &&
         command != "closedialog" && command != "gone" && command != "hold" &&
-        !(command == "closebox" && dialog)) {
+        !((command == "closebox" || command == "message") && dialog)) {
       if (!WaitFor([&] { return (window = MainWindow()) != nullptr; }))
         return Fail("no main window");
     }
@@ -227,10 +230,11 @@ int main(int argc, char **argv) {
       GetClientRect(window, &client);
       MapWindowPoints(window, nullptr, reinterpret_cast<POINT *>(&client), 2);
       std::printf("window %p pid %lu\ntitle %s\nframe %ld %ld %ld %ld\nclient %ld %ld %ld %ld\n"
-                  "enabled %d\n",
+                  "enabled %d\nstate %s\n",
                   static_cast<void *>(window), process, title, frame.left, frame.top,
                   frame.right, frame.bottom, client.left, client.top, client.right,
-                  client.bottom, IsWindowEnabled(window) ? 1 : 0);
+                  client.bottom, IsWindowEnabled(window) ? 1 : 0,
+                  IsZoomed(window) ? "zoomed" : IsIconic(window) ? "iconic" : "normal");
     } else if (command == "ready") {
       DWORD_PTR result;
       if (!SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, TimeoutMs, &result))
@@ -246,6 +250,17 @@ int main(int argc, char **argv) {
                                             TimeoutMs, &result) != 0;
       if (!done) return Fail("command not delivered");
       std::printf("%s %d\n", command.c_str(), id);
+    } else if (command == "message") {
+      if (i + 2 >= argc) return 2;
+      UINT message = static_cast<UINT>(std::strtoul(argv[i + 1], nullptr, 0));
+      WPARAM wParam = static_cast<WPARAM>(std::strtoul(argv[i + 2], nullptr, 0));
+      i += 2;
+      HWND target = dialog ? dialog : window;
+      DWORD_PTR result = 0;
+      if (!SendMessageTimeoutA(target, message, wParam, 0, SMTO_NORMAL, TimeoutMs, &result))
+        return Fail("message not delivered");
+      std::printf("message %#x %#lx -> %ld\n", message, static_cast<unsigned long>(wParam),
+                  static_cast<long>(result));
     } else if (command == "close") {
       if (!PostMessageA(window, WM_CLOSE, 0, 0)) return Fail("close not delivered");
       std::printf("close\n");
