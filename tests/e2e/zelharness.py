@@ -136,14 +136,26 @@ def _prefix_settings():
 
 
 def _settings_present(prefix):
+    """True when the prefix holds the harness's values: seen in user.reg,
+    or imported since the wineserver last wrote user.reg (it writes it
+    lazily), as the marker file of the last import tells."""
+    registry = os.path.join(prefix, "user.reg")
+    marker = os.path.join(prefix, ".zel-e2e-settings")
     try:
-        with open(os.path.join(prefix, "user.reg"), encoding="utf-8", errors="replace") as f:
+        with open(registry, encoding="utf-8", errors="replace") as f:
             text = f.read()
+        written = os.path.getmtime(registry)
     except OSError:
         return False
     last = _desktop_name(DESKTOP_SLOTS)
-    return (f'"RelayInclude"="{RELAY_INCLUDE}"' in text
-            and f'"{last}"="{SCREEN_WIDTH}x{SCREEN_HEIGHT}"' in text)
+    if (f'"RelayInclude"="{RELAY_INCLUDE}"' in text
+            and f'"{last}"="{SCREEN_WIDTH}x{SCREEN_HEIGHT}"' in text):
+        return True
+    try:
+        with open(marker) as f:
+            return f.read() == _prefix_settings() and os.path.getmtime(marker) >= written
+    except OSError:
+        return False
 
 
 def _ensure_prefix_settings(env):
@@ -168,6 +180,8 @@ def _ensure_prefix_settings(env):
             os.remove(reg.name)
         if code != 0:
             raise HarnessError(f"wine reg import failed ({code}): {out} {err}")
+        with open(os.path.join(prefix, ".zel-e2e-settings"), "w") as f:
+            f.write(_prefix_settings())
 
 
 def take_desktop_slot():
