@@ -125,24 +125,26 @@ class BindingTest(SessionCase):
                 self.assertEqual(len(freed), 1 if unloads == [RELEASED] else 0,
                                  "FreeLibrary calls")
 
-    def test_driver_in_the_current_folder(self):
-        # The platform's usual library search looks in the current folder
-        # too, after the program's own folder and the system folders.
+    def test_driver_only_in_the_current_folder_is_not_loaded(self):
+        # The library is looked for where it is installed, beside the program
+        # and in the system folder; one planted in the folder the program is
+        # started from is never loaded.
         program_folder = self.session.folder("program_alone")
         current = os.path.join(self.session.work, "current_folder")
         os.makedirs(current, exist_ok=True)
         shutil.copy(os.path.join(os.path.dirname(self.paths.program), "ZELDRVR.DLL"), current)
         program = self.session.start(folder=program_folder, cwd=current, wait_ready=False)
         try:
-            program.probe("window", "ready")
-            dialogs = program.dialogs()
+            window = program.window()
+            dialog = program.dialog(dismiss=zh.IDOK)
+            program.probe("ready")
             program.probe("post", zh.IDM_EXIT)
-            program.exit_code()
+            code = program.exit_code()
         finally:
             program.stop()
-        self.assertEqual(dialogs, [], "no binding message box")
-        self.assertEqual([e.line for e in program.journal()][-1:], [RELEASED],
-                         "the driver in the current folder was loaded")
+        self.assertMessageBox(dialog, NOT_LOADED, window)
+        self.assertEqual(code, 0, "exit code")
+        self.assertEqual(program.journal(), [], "the planted library was never loaded")
 
     def assertMessageBox(self, dialog, text, window):
         self.assertEqual(dialog.caption, "Test ZEL DLL ERROR")
