@@ -246,7 +246,7 @@ TEST(ReadingReference, DecimalFormTo17Digits) {
   };
   for (const FormCase &row : rows) {
     ReferenceDecimal form = ReferenceDecimalForm(row.Bits);
-    EXPECT_EQ(row.Digits, form.Digits) << Hex(row.Bits);
+    EXPECT_STREQ(row.Digits, form.Digits) << Hex(row.Bits);
     EXPECT_EQ(row.Exponent, form.PointPosition - 1) << Hex(row.Bits);
     EXPECT_EQ(row.Negative, form.Negative) << Hex(row.Bits);
   }
@@ -328,7 +328,7 @@ TEST(ReadingSample, ExactHalvesNearEveryPowerOfTen) {
   }
   for (uint32_t bits : patterns) {
     ReferenceDecimal form = ReferenceDecimalForm(bits);
-    ASSERT_TRUE(form.Digits.size() == 8 && form.Digits[7] == '5')
+    ASSERT_TRUE(std::strlen(form.Digits) == 8 && form.Digits[7] == '5')
         << Hex(bits) << " is no half: " << form.Digits;
   }
   ExpectSameAsReference(patterns);

@@ -2,7 +2,8 @@
 #include "reading_reference.h"
 
 #include <cstdio>
-#include <vector>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -10,24 +11,33 @@ const uint64_t DoubleFractionMask = (uint64_t(1) << 52) - 1;
 const uint64_t DoubleQuietBit = uint64_t(1) << 51;
 const uint64_t NegativeIndefinite = 0xFFF8000000000000u;  // sign + quiet bit
 
-// A nonnegative integer in base 10^9, least significant limb first.
-typedef std::vector<uint32_t> BigDecimal;
-const uint32_t LimbBase = 1000000000;
+// A nonnegative integer in base 10^4, least significant limb first. The
+// exact value of a finite double m * 2^e is the integer m * 2^e (at most
+// 309 digits) or the integer m * 5^-e times 10^e (m < 2^53, -e <= 1074: at
+// most 767 digits), so 200 limbs of 4 digits hold any.
+const int LimbCount = 200;
+const uint32_t LimbBase = 10000;
+struct BigDecimal {
+  uint32_t Limb[LimbCount];
+  int Count;  // limbs in use
+};
 
+// number *= factor; requires factor <= 429496, so that limb * factor + carry
+// < 10^4 * factor stays below 2^32.
 void MultiplyBy(BigDecimal &number, uint32_t factor) {
-  uint64_t carry = 0;
-  for (uint32_t &limb : number) {
-    uint64_t product = uint64_t(limb) * factor + carry;
-    limb = uint32_t(product % LimbBase);
+  uint32_t carry = 0;
+  for (int i = 0; i < number.Count; ++i) {
+    uint32_t product = number.Limb[i] * factor + carry;
+    number.Limb[i] = product % LimbBase;
     carry = product / LimbBase;
   }
-  while (carry != 0) {
-    number.push_back(uint32_t(carry % LimbBase));
-    carry /= LimbBase;
+  for (; carry != 0; carry /= LimbBase) {
+    if (number.Count == LimbCount) std::abort();  // cannot happen, see above
+    number.Limb[number.Count++] = carry % LimbBase;
   }
 }
 
-// number *= base^count, in steps of base^chunk (which fits in 32 bits).
+// number *= base^count, in steps of base^chunk (at most 429496).
 void MultiplyByPower(BigDecimal &number, uint32_t base, int chunk, int count) {
   uint32_t chunkFactor = 1;
   for (int i = 0; i < chunk; ++i) chunkFactor *= base;
@@ -35,21 +45,64 @@ void MultiplyByPower(BigDecimal &number, uint32_t base, int chunk, int count) {
   for (; count > 0; --count) MultiplyBy(number, base);
 }
 
-std::string DecimalString(const BigDecimal &number) {
-  std::string text = std::to_string(number.back());
-  for (size_t i = number.size() - 1; i-- > 0;) {
-    char limb[9];  // nine digits, leading zeros included
-    uint32_t rest = number[i];
-    for (int digit = 8; digit >= 0; --digit, rest /= 10)
-      limb[digit] = char('0' + rest % 10);
-    text.append(limb, sizeof limb);
+// Writes the decimal digits of number, no leading '0', and returns their
+// count; requires number > 0 and digits to hold 4 * LimbCount chars.
+int WriteDecimal(const BigDecimal &number, char *digits) {
+  int count = 0;
+  char top[8];
+  int topLength = std::snprintf(top, sizeof top, "%u",
+                                unsigned(number.Limb[number.Count - 1]));
+  for (int i = 0; i < topLength; ++i) digits[count++] = top[i];
+  for (int limb = number.Count - 2; limb >= 0; --limb) {
+    uint32_t rest = number.Limb[limb];
+    for (int digit = 3; digit >= 0; --digit, rest /= 10)
+      digits[count + digit] = char('0' + rest % 10);
+    count += 4;
   }
-  return text;
+  return count;
+}
+
+// Returns the count of digits[0..count) left once the '0's at its end are
+// cut off, keeping at least one.
+int TrimZerosAtEnd(const char *digits, int count) {
+  while (count > 1 && digits[count - 1] == '0') --count;
+  return count;
+}
+
+// Writes the exact decimal digits of the finite nonzero double with pattern
+// bits into digits (no leading or trailing '0'), sets pointPosition to P and
+// returns the count; requires digits to hold 4 * LimbCount chars.
+int ExactDigits(uint64_t bits, char *digits, int *pointPosition) {
+  uint32_t exponent = uint32_t(bits >> 52) & 0x7FF;
+  uint64_t mantissa = bits & DoubleFractionMask;
+  int binaryExponent = -1074;  // value = mantissa * 2^binaryExponent
+  if (exponent != 0) {
+    mantissa |= uint64_t(1) << 52;
+    binaryExponent = int(exponent) - 1075;
+  }
+  while ((mantissa & 1) == 0) {  // same value, fewer multiplications
+    mantissa >>= 1;
+    ++binaryExponent;
+  }
+  BigDecimal number;
+  number.Count = 0;
+  for (uint64_t rest = mantissa; rest != 0; rest /= LimbBase)
+    number.Limb[number.Count++] = uint32_t(rest % LimbBase);
+  int decimalShift = 0;  // value = number * 10^decimalShift
+  if (binaryExponent >= 0) {
+    MultiplyByPower(number, 2, 18, binaryExponent);
+  } else {  // m * 2^-n = m * 5^n * 10^-n
+    MultiplyByPower(number, 5, 8, -binaryExponent);
+    decimalShift = binaryExponent;
+  }
+  int count = WriteDecimal(number, digits);
+  *pointPosition = count + decimalShift;
+  return TrimZerosAtEnd(digits, count);
 }
 
 // Adds one to digits[index], a '9' passing one to its left. Returns true
 // when the carry runs out past the first digit.
-bool AddOneAt(std::string &digits, int index) {
+bool AddOneAt(char *digits, int index) {
   for (; index >= 0; --index) {
     if (digits[index] != '9') {
       ++digits[index];
@@ -60,8 +113,9 @@ bool AddOneAt(std::string &digits, int index) {
   return true;
 }
 
-void TrimZerosAtEnd(std::string &digits) {
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+void SetDigits(ReferenceDecimal &form, const char *digits, int count) {
+  std::memcpy(form.Digits, digits, size_t(count));
+  form.Digits[count] = '\0';
 }
 
 }  // namespace
@@ -88,38 +142,6 @@ uint64_t ReferenceWidenedBits(uint32_t bits) {
   return sign | (uint64_t(binaryExponent + 1023) << 52) | (fraction << 29);
 }
 
-std::string ReferenceExactDigits(uint64_t bits, int *pointPosition) {
-  uint32_t exponent = uint32_t(bits >> 52) & 0x7FF;
-  uint64_t mantissa = bits & DoubleFractionMask;
-  int binaryExponent = -1074;  // value = mantissa * 2^binaryExponent
-  if (exponent != 0) {
-    mantissa |= uint64_t(1) << 52;
-    binaryExponent = int(exponent) - 1075;
-  }
-  if (mantissa == 0) {
-    *pointPosition = 0;
-    return "0";
-  }
-  while ((mantissa & 1) == 0) {  // same value, fewer multiplications
-    mantissa >>= 1;
-    ++binaryExponent;
-  }
-  BigDecimal number;
-  for (uint64_t rest = mantissa; rest != 0; rest /= LimbBase)
-    number.push_back(uint32_t(rest % LimbBase));
-  int decimalShift = 0;  // value = number * 10^decimalShift
-  if (binaryExponent >= 0) {
-    MultiplyByPower(number, 2, 31, binaryExponent);
-  } else {  // m * 2^-n = m * 5^n * 10^-n
-    MultiplyByPower(number, 5, 13, -binaryExponent);
-    decimalShift = binaryExponent;
-  }
-  std::string digits = DecimalString(number);
-  *pointPosition = int(digits.size()) + decimalShift;
-  TrimZerosAtEnd(digits);
-  return digits;
-}
-
 ReferenceDecimal ReferenceDecimalForm(uint32_t bits) {
   uint64_t wide = ReferenceWidenedBits(bits);
   bool signBit = (wide >> 63) != 0;
@@ -128,71 +150,87 @@ ReferenceDecimal ReferenceDecimalForm(uint32_t bits) {
   if ((magnitude >> 52) == 0x7FF) {  // the markers
     form.Negative = signBit;
     form.PointPosition = 1;
-    if ((magnitude & DoubleFractionMask) == 0)
-      form.Digits = "1#INF";
-    else if (wide == NegativeIndefinite)
-      form.Digits = "1#IND";
-    else
-      form.Digits = "1#QNAN";
+    const char *marker = (magnitude & DoubleFractionMask) == 0 ? "1#INF"
+                         : wide == NegativeIndefinite          ? "1#IND"
+                                                               : "1#QNAN";
+    SetDigits(form, marker, int(std::strlen(marker)));
     return form;
   }
   if (magnitude == 0) {
     form.Negative = false;
     form.PointPosition = 0;
-    form.Digits = "0";
+    SetDigits(form, "0", 1);
     return form;
   }
   form.Negative = signBit;
-  std::string exact = ReferenceExactDigits(magnitude, &form.PointPosition);
+  char exact[4 * LimbCount];
+  int exactCount = ExactDigits(magnitude, exact, &form.PointPosition);
   // The first 18 significant digits; an expansion with fewer ends in zeros.
-  std::string digits = (exact + std::string(18, '0')).substr(0, 18);
-  bool roundUp = digits[17] >= '5';
-  digits.pop_back();
-  if (roundUp && AddOneAt(digits, 16)) {
-    digits = "1";
+  char digits[18];
+  for (int i = 0; i < 18; ++i) digits[i] = i < exactCount ? exact[i] : '0';
+  int count = 17;  // the 18th digit is dropped
+  if (digits[17] >= '5' && AddOneAt(digits, 16)) {
+    digits[0] = '1';
+    count = 1;
     ++form.PointPosition;
   }
-  TrimZerosAtEnd(digits);
-  form.Digits = digits;
+  SetDigits(form, digits, TrimZerosAtEnd(digits, count));
   return form;
 }
 
 std::string ReferenceReadingText(uint32_t bits) {
   ReferenceDecimal form = ReferenceDecimalForm(bits);
+  int digitCount = int(std::strlen(form.Digits));
   int pointPosition = form.PointPosition;
   int exponent = pointPosition - 1;
   bool fixed = exponent >= -1 && exponent <= 6;  // chosen before rounding
 
   // Seven working digits, rounded on the eighth digit alone.
-  std::string working = (form.Digits + std::string(7, '0')).substr(0, 7);
+  char working[9] = "0000000";
+  for (int i = 0; i < 7 && i < digitCount; ++i) working[i] = form.Digits[i];
+  int workingCount = 7;
   int roundedPoint = pointPosition;
-  if (form.Digits.size() >= 8 && form.Digits[7] >= '5' &&
-      AddOneAt(working, 6)) {
-    working = "10000000";
+  if (digitCount >= 8 && form.Digits[7] >= '5' && AddOneAt(working, 6)) {
+    std::memcpy(working, "10000000", 9);
+    workingCount = 8;
     ++roundedPoint;
   }
 
-  std::string text = form.Negative ? "-" : "";
+  char text[32];
+  int length = 0;
+  if (form.Negative) text[length++] = '-';
   if (fixed) {
     int fractionCount = 7 - pointPosition;
-    if (roundedPoint > 0) {
-      text += working.substr(0, roundedPoint);
-      if (fractionCount > 0)
-        text += "." + working.substr(roundedPoint, fractionCount);
-    } else {
-      text += "0";
-      if (fractionCount > 0) text += "." + working.substr(0, fractionCount);
+    int integerCount = roundedPoint > 0 ? roundedPoint : 0;
+    if (integerCount > 0)
+      for (int i = 0; i < integerCount; ++i) text[length++] = working[i];
+    else
+      text[length++] = '0';
+    if (fractionCount > 0) {
+      text[length++] = '.';
+      for (int i = 0; i < fractionCount && integerCount + i < workingCount; ++i)
+        text[length++] = working[integerCount + i];
     }
-    if (text.find('.') != std::string::npos)
-      while (text.back() == '0') text.pop_back();
   } else {
     int roundedExponent = roundedPoint - 1;
-    std::string mantissa = working.substr(0, 1) + "." + working.substr(1, 6);
-    while (mantissa.back() == '0') mantissa.pop_back();
-    char tail[16];
-    std::snprintf(tail, sizeof tail, "e%c%03d", roundedExponent < 0 ? '-' : '+',
-                  roundedExponent < 0 ? -roundedExponent : roundedExponent);
-    text += mantissa + tail;
+    text[length++] = working[0];
+    text[length++] = '.';
+    for (int i = 1; i < 7; ++i) text[length++] = working[i];
+    length += std::snprintf(text + length, sizeof text - size_t(length),
+                            "e%c%03d", roundedExponent < 0 ? '-' : '+',
+                            roundedExponent < 0 ? -roundedExponent
+                                                : roundedExponent);
+  }
+  text[length] = '\0';
+
+  // The '0's before the 'e', or at the end, go when there is a '.'.
+  char *point = std::strchr(text, '.');
+  if (point != nullptr) {
+    char *e = std::strchr(text, 'e');
+    char *end = e != nullptr ? e : text + length;
+    char *cut = end;
+    while (cut[-1] == '0') --cut;
+    std::memmove(cut, end, std::strlen(end) + 1);
   }
   return text;
 }
