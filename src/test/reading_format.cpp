@@ -4,18 +4,32 @@
 //
 // Two layers: FindSevenDigits turns a finite nonzero reading into its
 // decimal exponent and its value rounded to 7 significant digits; the
-// Lay... functions put those digits into fixed or exponent form.
+// Lay... functions put those digits into fixed or exponent form. Digits and
+// texts are put together in 64-bit words, lowest byte first, and stored a
+// word at a time in overlapping stores that never reach past the zero.
 #include "test/reading_format.h"
 
 #include <assert.h>
 #include <stdint.h>
 #include <string.h>
 
-// A finite nonzero magnitude found as decimal digits.
+#if defined(_MSC_VER) && defined(_M_X64)
+#include <intrin.h>
+#endif
+
+// A finite nonzero magnitude |v| found as decimal digits.
 struct SevenDigits {
-  int32_t Exponent;  // X: 10^X <= |v| < 10^(X+1), of the exact value
-  uint32_t Digits;   // |v| / 10^(X-6) rounded, halves up: 10^6 to 10^7
-};                   // (10^7 when the rounding carried out of digit 7)
+  int32_t Exponent;         // X: 10^X <= |v| < 10^(X+1)
+  int32_t RoundedExponent;  // X': X, or X + 1 when the rounding carried out
+  uint32_t Digits;          // |v| / 10^(X'-6) rounded, halves up: 10^6..10^7-1
+};
+
+enum {
+  SevenDigitLow = 1000000,
+  SevenDigitHigh = 10000000,
+  MinExponent = -45,  // X of the smallest subnormal, 1.4e-45
+  MaxExponent = 38    // X of the largest finite value, 3.4e38
+};
 
 // 10^k is close to Mantissa * 2^BinaryExponent, Mantissa in [2^63, 2^64).
 struct PowerOfTen {
@@ -23,16 +37,14 @@ struct PowerOfTen {
   int32_t BinaryExponent;
 };
 
-enum {
-  MinPowerOfTen = -32,  // 10^-32 scales the largest reading, 3.4e38
-  MaxPowerOfTen = 51,   // 10^51 scales the smallest, 1.4e-45
-  SevenDigitHigh = 10000000
-};
+// 10^(6-X) for every X, and 10^(5-X) for every X below MaxExponent + 1.
+enum { MinPowerOfTen = 5 - MaxExponent, MaxPowerOfTen = 6 - MinExponent };
 
 // Entry k - MinPowerOfTen is ceil(10^k / 2^b), b chosen so that it has 64
 // bits. Rounded up, so a product with it is never below the exact value; the
 // entries for 0 <= k <= 27 (5^k < 2^64) are exact.
-static const PowerOfTen PowersOfTen[MaxPowerOfTen - MinPowerOfTen + 1] = {
+static constexpr PowerOfTen PowersOfTen[MaxPowerOfTen - MinPowerOfTen + 1] = {
+    {0xA6274BBDD0FADD62ULL, -173},  // 10^-33
     {0xCFB11EAD453994BBULL, -170},  // 10^-32
     {0x81CEB32C4B43FCF5ULL, -166},  // 10^-31
     {0xA2425FF75E14FC32ULL, -163},  // 10^-30
@@ -119,130 +131,305 @@ static const PowerOfTen PowersOfTen[MaxPowerOfTen - MinPowerOfTen + 1] = {
     {0xAB0E93B6EFEE0054ULL, 106},  // 10^51
 };
 
-// "00" to "99": two decimal digits at a time.
-static const char DigitPairs[201] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536"
-    "37383940414243444546474849505152535455565758596061626364656667686970717273"
-    "7475767778798081828384858687888990919293949596979899";
+// Entry x - MinExponent is the lowest bit pattern of a float not below 10^x,
+// for x up to MaxExponent + 1. Floats are ordered as their patterns, so one
+// comparison with it tells whether |v| >= 10^x, exactly.
+static constexpr uint32_t PowerOfTenPatterns[MaxExponent - MinExponent + 2] = {
+    0x00000001, 0x00000008, 0x00000048, 0x000002CA, 0x00001BE1, 0x000116C3,
+    0x000AE398, 0x006CE3EF, 0x02081CEB, 0x03AA2425, 0x0554AD2E, 0x0704EC3D,
+    0x08A6274C, 0x0A4FB11F, 0x0C01CEB4, 0x0DA24260, 0x0F4AD2F8, 0x10FD87B6,
+    0x129E74D2, 0x14461207, 0x15F79688, 0x179ABE15, 0x19416D9B, 0x1AF1C901,
+    0x1C971DA1, 0x1E3CE509, 0x1FEC1E4B, 0x219392EF, 0x233877AB, 0x24E69595,
+    0x26901D7D, 0x283424DD, 0x29E12E14, 0x2B8CBCCD, 0x2D2FEC00, 0x2EDBE6FF,
+    0x30897060, 0x322BCC78, 0x33D6BF95, 0x358637BE, 0x3727C5AD, 0x38D1B718,
+    0x3A83126F, 0x3C23D70B, 0x3DCCCCCD, 0x3F800000, 0x41200000, 0x42C80000,
+    0x447A0000, 0x461C4000, 0x47C35000, 0x49742400, 0x4B189680, 0x4CBEBC20,
+    0x4E6E6B28, 0x501502F9, 0x51BA43B8, 0x5368D4A6, 0x551184E8, 0x56B5E621,
+    0x58635FAA, 0x5A0E1BCA, 0x5BB1A2BD, 0x5D5E0B6C, 0x5F0AC724, 0x60AD78EC,
+    0x6258D727, 0x64078679, 0x65A96817, 0x6753C21C, 0x69045952, 0x6AA56FA6,
+    0x6C4ECB90, 0x6E013F3A, 0x6FA18F08, 0x7149F2CA, 0x72FC6F7D, 0x749DC5AE,
+    0x7645371A, 0x77F684E0, 0x799A130C, 0x7B4097CF, 0x7CF0BDC3, 0x7E96769A,
+    0x7F800000,
+};
 
-// Returns floor(e * log10(2)); requires -149 <= e <= 127 (checked exactly
-// over that range). The offset 2^18 keeps the shift on a nonnegative value.
-static int32_t FloorLog10Pow2(int32_t e) {
+// Returns floor(e * log10(2)) for -149 <= e <= 127 (EstimatesAreSound
+// checks what depends on it). The offset 2^18 keeps the shift on a
+// nonnegative value.
+static constexpr int32_t FloorLog10Pow2(int32_t e) {
   return (int32_t)(((uint64_t)(e + 262144) * 78913u) >> 18) - 78913;
 }
+
+// |v| = m * 2^(b-23) with m in [2^23, 2^24), b from -149 to 127.
+enum { MinBinaryExponent = -149, MaxBinaryExponent = 127 };
+
+// Returns the lowest bit pattern of a float not below 2^b; requires
+// MinBinaryExponent <= b <= MaxBinaryExponent + 1.
+static constexpr uint32_t PowerOfTwoPattern(int32_t b) {
+  return b < -126 ? (uint32_t)1 << (b + 149) : (uint32_t)(b + 127) << 23;
+}
+
+// Returns true when for every b, 10^e <= 2^b and 2^(b+1) <= 10^(e+2) with
+// e = FloorLog10Pow2(b): X is then e or e + 1 for all |v| from 2^b on.
+static constexpr bool EstimatesAreSound() {
+  for (int32_t b = MinBinaryExponent; b <= MaxBinaryExponent; ++b) {
+    int32_t e = FloorLog10Pow2(b);
+    if (e < MinExponent || e > MaxExponent) return false;
+    if (PowerOfTenPatterns[e - MinExponent] > PowerOfTwoPattern(b))
+      return false;
+    if (e + 2 <= MaxExponent + 1 &&
+        PowerOfTenPatterns[e + 2 - MinExponent] < PowerOfTwoPattern(b + 1))
+      return false;
+  }
+  return true;
+}
+static_assert(EstimatesAreSound(), "X must be the estimate or one more");
+
+// Scaling for the magnitudes from 2^b up to 2^(b+1): X is Estimate below
+// Threshold and Estimate + 1 from there on; the scale is 10^(6-X).
+struct ScaleRow {
+  uint64_t MantissaBelow;  // of 10^(6-Estimate)
+  uint64_t MantissaAbove;  // of 10^(5-Estimate)
+  uint32_t Threshold;      // lowest pattern of a float >= 10^(Estimate+1)
+  int8_t Estimate;         // floor(b * log10(2))
+  uint8_t ShiftBelow;      // m * Mantissa >> (32 + Shift) is twice the
+  uint8_t ShiftAbove;      // scaled value, below or above Threshold
+};
+
+struct ScaleTable {
+  ScaleRow Row[MaxBinaryExponent - MinBinaryExponent + 1];
+};
+
+// Returns the rows for every b, made from the tables above.
+static constexpr ScaleTable MakeScaleTable() {
+  ScaleTable table = {};
+  for (int32_t b = MinBinaryExponent; b <= MaxBinaryExponent; ++b) {
+    ScaleRow &row = table.Row[b - MinBinaryExponent];
+    int32_t estimate = FloorLog10Pow2(b);
+    const PowerOfTen &below = PowersOfTen[6 - estimate - MinPowerOfTen];
+    const PowerOfTen &above = PowersOfTen[5 - estimate - MinPowerOfTen];
+    row.MantissaBelow = below.Mantissa;
+    row.MantissaAbove = above.Mantissa;
+    row.Threshold = PowerOfTenPatterns[estimate + 1 - MinExponent];
+    row.Estimate = (int8_t)estimate;
+    // 2 |v| 10^k = m * Mantissa * 2^(b - 22 + BinaryExponent), and the
+    // shift takes that down from the product's bits 32 and up.
+    row.ShiftBelow = (uint8_t)(-(b - 22 + below.BinaryExponent) - 32);
+    row.ShiftAbove = (uint8_t)(-(b - 22 + above.BinaryExponent) - 32);
+  }
+  return table;
+}
+
+static constexpr ScaleTable ScaleRows = MakeScaleTable();
 
 // Returns the decimal exponent and 7 rounded digits of the finite nonzero
 // magnitude with bit pattern magnitudeBits; requires 0 < magnitudeBits <
 // 0x7F800000.
 static SevenDigits FindSevenDigits(uint32_t magnitudeBits) {
   assert(magnitudeBits > 0 && magnitudeBits < 0x7F800000u);
-  // |v| = m * 2^e2 with m in [2^23, 2^24); subnormals are normalised here.
+  // |v| = m * 2^(b-23); subnormals are normalised here.
   uint32_t biasedExponent = magnitudeBits >> 23;
   uint32_t m = magnitudeBits & 0x7FFFFFu;
-  int32_t e2;
+  int32_t b;
   if (biasedExponent == 0) {
-    e2 = -149;
+    b = -126;
     while (m < 0x800000u) {
       m <<= 1;
-      --e2;
+      --b;
     }
   } else {
     m |= 0x800000u;
-    e2 = (int32_t)biasedExponent - 150;
+    b = (int32_t)biasedExponent - 127;
   }
-  // 2^(e2+23) <= |v| < 2^(e2+24), so X is estimate or estimate + 1.
-  int32_t estimate = FloorLog10Pow2(e2 + 23);
-  const PowerOfTen *power = &PowersOfTen[6 - estimate - MinPowerOfTen];
-  // scaled = |v| * 10^(6-estimate) = m * Mantissa / 2^shift, in [10^6, 10^8),
-  // which puts shift in 60..68. The 88-bit product is taken as two 32x32-bit
-  // products: high holds its bits from 32 upwards.
-  int32_t shift = -(e2 + power->BinaryExponent);
-  assert(shift >= 60 && shift <= 68);
-  uint64_t low = (uint64_t)m * (uint32_t)power->Mantissa;
-  uint64_t high = (uint64_t)m * (uint32_t)(power->Mantissa >> 32) + (low >> 32);
-  // The product exceeds the exact one by less than m < 2^24, so twiceScaled
-  // below is less than 2^(24-59) = 2^-35 too large before its floor. Exact
-  // halves thus round up, as they should; and no reading lies that close
-  // below a half or a power of ten without being one (tools/verify_readings
-  // compares all 2^32 patterns with an exact reference).
-  uint32_t twiceScaled = (uint32_t)(high >> (shift - 33));  // floor(2 scaled)
-  uint32_t scaled = twiceScaled >> 1;
+  const ScaleRow &row = ScaleRows.Row[b - MinBinaryExponent];
+  int32_t above = magnitudeBits >= row.Threshold;  // X = Estimate + 1
+  uint64_t mantissa = above ? row.MantissaAbove : row.MantissaBelow;
+  int shift = above ? row.ShiftAbove : row.ShiftBelow;
+  // scaled = |v| * 10^(6-X) is in [10^6, 10^7), and 2 scaled is
+  // m * mantissa >> (32 + shift), shift from 30 to 35. The 88-bit product
+  // is taken as two 32x32-bit products; high holds its bits from 32 up.
+  assert(shift >= 30 && shift <= 35);
+  uint64_t low = (uint64_t)m * (uint32_t)mantissa;
+  uint64_t high = (uint64_t)m * (uint32_t)(mantissa >> 32) + (low >> 32);
+  // The product exceeds the exact one by less than m < 2^24, so
+  // twiceScaled is less than 2^(24-62) = 2^-38 too large before its floor.
+  // Exact halves thus round up, as they should; and no reading lies that
+  // close below a half without being one (tools/verify_readings compares
+  // all 2^32 patterns with an exact reference).
+  uint32_t twiceScaled = (uint32_t)(high >> shift);  // floor(2 scaled)
+  uint32_t digits = (twiceScaled + 1) >> 1;
+  int32_t carry = digits == SevenDigitHigh;  // 9999999.5 and up
   SevenDigits found;
-  if (scaled >= SevenDigitHigh) {  // X = estimate + 1: drop one more digit
-    found.Exponent = estimate + 1;
-    found.Digits = (scaled + 5) / 10;
-  } else {
-    found.Exponent = estimate;
-    found.Digits = (twiceScaled + 1) >> 1;
-  }
+  found.Exponent = row.Estimate + above;
+  found.RoundedExponent = found.Exponent + carry;
+  found.Digits = carry ? (uint32_t)SevenDigitLow : digits;
   return found;
 }
 
-// Writes value as 8 decimal digits into digits; requires value < 10^8.
-static void WriteEightDigits(uint32_t value, char *digits) {
-  assert(value < 100000000u);
-  uint32_t high = value / 10000;
-  uint32_t low = value % 10000;
-  memcpy(digits + 0, DigitPairs + 2 * (high / 100), 2);
-  memcpy(digits + 2, DigitPairs + 2 * (high % 100), 2);
-  memcpy(digits + 4, DigitPairs + 2 * (low / 100), 2);
-  memcpy(digits + 6, DigitPairs + 2 * (low % 100), 2);
+// The three ASCII digits of every value below 1000, the first in the
+// lowest byte.
+struct DigitTripleTable {
+  uint32_t Triple[1000];
+};
+
+static constexpr DigitTripleTable MakeDigitTriples() {
+  DigitTripleTable table = {};
+  for (uint32_t value = 0; value < 1000; ++value)
+    table.Triple[value] = ('0' + value / 100) | ('0' + value / 10 % 10) << 8 |
+                          ('0' + value % 10) << 16;
+  return table;
 }
 
-// Returns the count of digits[0..count) left once the '0's at its end are
-// cut off.
-static int CountUntrimmed(const char *digits, int count) {
-  while (count > 0 && digits[count - 1] == '0') --count;
-  return count;
+static constexpr DigitTripleTable DigitTriples = MakeDigitTriples();
+
+// Returns the working digits of found as ASCII, the first in the lowest
+// byte: the 7 digits (3 from the table, 3 more from it, then 1) and an
+// 8th '0'.
+static uint64_t WorkingDigits(SevenDigits found) {
+  uint32_t last4 = found.Digits % 10000;
+  return (uint64_t)DigitTriples.Triple[found.Digits / 10000] |
+         (uint64_t)DigitTriples.Triple[last4 / 10] << 24 |
+         (uint64_t)('0' + last4 % 10) << 48 | (uint64_t)'0' << 56;
 }
 
-// Writes the fixed form of the digits, '-' not included, and returns its
-// length (at most 9); requires -1 <= found.Exponent <= 6.
-static int LayFixedForm(SevenDigits found, char *text) {
-  assert(found.Exponent >= -1 && found.Exponent <= 6);
-  char working[8];  // '0' and 7 digits, or the 8 of a carry
-  WriteEightDigits(found.Digits, working);
-  int carry = found.Digits == SevenDigitHigh;  // then 8 working digits
-  const char *digits = working + 1 - carry;
-  int pointPosition = found.Exponent + 1;
-  int fractionCount = 7 - pointPosition;  // from X before the rounding
-  int integerCount = pointPosition + carry;
-  int length = 0;
-  if (integerCount > 0) {
-    memcpy(text, digits, (size_t)integerCount);
-    length = integerCount;
+// Returns the index of the highest nonzero byte of word; requires word != 0.
+static int HighestNonzeroByte(uint64_t word) {
+  assert(word != 0);
+#if defined(__GNUC__) || defined(__clang__)
+  return (63 - __builtin_clzll(word)) >> 3;
+#elif defined(_MSC_VER) && defined(_M_X64)
+  unsigned long index;
+  _BitScanReverse64(&index, word);
+  return (int)(index >> 3);
+#else
+  int index = 0;
+  while (word >> 8) {
+    word >>= 8;
+    ++index;
+  }
+  return index;
+#endif
+}
+
+// Returns the index of the last of the 7 working digits that is not '0'.
+static int LastNonzeroDigit(uint64_t digits) {
+  return HighestNonzeroByte((digits ^ 0x3030303030303030ULL) &  // '0' is 0
+                            0x00FFFFFFFFFFFFFFULL);  // the first is not
+}
+
+// Entry n has its low n bytes set.
+static const uint64_t LowBytes[9] = {
+    0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFFULL, 0xFFFFFFFFFFULL,
+    0xFFFFFFFFFFFFULL, 0xFFFFFFFFFFFFFFULL, 0xFFFFFFFFFFFFFFFFULL};
+
+// 'e', the sign and three digits of each exponent X', in the low 5 bytes.
+struct ExponentTailTable {
+  uint64_t Tail[MaxExponent - MinExponent + 1];
+};
+
+static constexpr ExponentTailTable MakeExponentTails() {
+  ExponentTailTable table = {};
+  for (int32_t exponent = MinExponent; exponent <= MaxExponent; ++exponent) {
+    int32_t magnitude = exponent < 0 ? -exponent : exponent;
+    table.Tail[exponent - MinExponent] =
+        (uint64_t)'e' | (uint64_t)(exponent < 0 ? '-' : '+') << 8 |
+        (uint64_t)('0' + magnitude / 100) << 16 |
+        (uint64_t)('0' + magnitude / 10 % 10) << 24 |
+        (uint64_t)('0' + magnitude % 10) << 32;
+  }
+  return table;
+}
+
+static constexpr ExponentTailTable ExponentTails = MakeExponentTails();
+
+// Write the low 2, 4 or 8 bytes of word to bytes, lowest first: a single
+// store where words are kept lowest byte first, as on every target here.
+#if (defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) || \
+    defined(_MSC_VER)
+static void StoreTwoBytes(char *bytes, uint64_t word) {
+  uint16_t part = (uint16_t)word;
+  memcpy(bytes, &part, sizeof part);
+}
+
+static void StoreFourBytes(char *bytes, uint64_t word) {
+  uint32_t part = (uint32_t)word;
+  memcpy(bytes, &part, sizeof part);
+}
+
+static void StoreEightBytes(char *bytes, uint64_t word) {
+  memcpy(bytes, &word, sizeof word);
+}
+#else
+static void StoreLowBytes(char *bytes, uint64_t word, int count) {
+  for (int i = 0; i < count; ++i) bytes[i] = (char)(word >> (8 * i));
+}
+
+static void StoreTwoBytes(char *bytes, uint64_t word) {
+  StoreLowBytes(bytes, word, 2);
+}
+
+static void StoreFourBytes(char *bytes, uint64_t word) {
+  StoreLowBytes(bytes, word, 4);
+}
+
+static void StoreEightBytes(char *bytes, uint64_t word) {
+  StoreLowBytes(bytes, word, 8);
+}
+#endif
+
+// Writes the low length bytes of word and a zero after them, in
+// overlapping stores: text[0..length] and nothing more; requires
+// 2 <= length <= 8.
+static void StoreShortText(uint64_t word, int length, char *text) {
+  assert(length >= 2 && length <= 8);
+  if (length >= 4) {
+    StoreFourBytes(text, word);
+    StoreFourBytes(text + length - 4, word >> (8 * (length - 4)));
   } else {
-    text[length++] = '0';
+    StoreTwoBytes(text, word);
+    StoreTwoBytes(text + length - 2, word >> (8 * (length - 2)));
   }
-  if (fractionCount > 0) {
-    text[length++] = '.';
-    int kept = CountUntrimmed(digits + integerCount, fractionCount);
-    memcpy(text + length, digits + integerCount, (size_t)kept);
-    length += kept;
-  }
-  return length;
+  text[length] = '\0';
 }
 
-// Writes the exponent form of the digits, '-' not included, and returns its
-// length (at most 13); requires -45 <= found.Exponent <= 38.
-static int LayExponentForm(SevenDigits found, char *text) {
-  assert(found.Exponent >= -45 && found.Exponent <= 38);
-  char working[8];  // '0' and 7 digits, or the 8 of a carry
-  WriteEightDigits(found.Digits, working);
-  int carry = found.Digits == SevenDigitHigh;  // "10000000": 1.e+X'
-  const char *digits = working + 1 - carry;
-  int32_t exponent = found.Exponent + carry;
-  text[0] = digits[0];
-  text[1] = '.';
-  int kept = CountUntrimmed(digits + 1, 6);
-  memcpy(text + 2, digits + 1, (size_t)kept);
-  int length = 2 + kept;
-  text[length++] = 'e';
-  text[length++] = exponent < 0 ? '-' : '+';
-  uint32_t magnitude = (uint32_t)(exponent < 0 ? -exponent : exponent);
-  text[length++] = (char)('0' + magnitude / 100);
-  memcpy(text + length, DigitPairs + 2 * (magnitude % 100), 2);
-  return length + 2;
+// Writes the fixed form of found, '-' not included, and its zero: at most
+// 10 bytes ("0.ddddddd"); requires -1 <= found.Exponent <= 6.
+static void LayFixedForm(SevenDigits found, char *text) {
+  assert(found.Exponent >= -1 && found.Exponent <= 6);
+  uint64_t digits = WorkingDigits(found);
+  int fractionCount = 6 - found.Exponent;        // 7 - P, P before rounding
+  int integerCount = found.RoundedExponent + 1;  // P', 0 to 8
+  // Fraction digits left once the '0's at their end are cut.
+  int kept = LastNonzeroDigit(digits) + 1 - integerCount;
+  if (kept < 0) kept = 0;
+  if (integerCount == 0) *text++ = '0';  // 0.ddddddd: the '0' goes first
+  if (fractionCount == 0) {              // ddddddd: no point
+    StoreShortText(digits, integerCount, text);
+    return;
+  }
+  // The point goes in after the integer digits; at most 8 bytes, as
+  // integerCount + kept <= 7 (a carry leaves no fraction digit but '0').
+  uint64_t integer = LowBytes[integerCount];
+  uint64_t laid = (digits & integer) | ((digits & ~integer) << 8) |
+                  ((uint64_t)'.' << (8 * integerCount));
+  StoreShortText(laid, integerCount + 1 + kept, text);
+}
+
+// Writes the exponent form of found, '-' not included, and its zero: 8 to
+// 14 bytes; requires MinExponent <= found.RoundedExponent <= MaxExponent.
+static void LayExponentForm(SevenDigits found, char *text) {
+  assert(found.RoundedExponent >= MinExponent &&
+         found.RoundedExponent <= MaxExponent);
+  uint64_t digits = WorkingDigits(found);
+  int kept = LastNonzeroDigit(digits);  // fraction digits after the cut
+  // "d.dddddd", of which the first 2 + kept bytes belong to the text ...
+  uint64_t mantissa = (digits & 0xFF) | ((uint64_t)'.' << 8) |
+                      ((digits << 8) & ~(uint64_t)0xFFFF);
+  // ... and the last 8 bytes of the text: two of the mantissa, the tail
+  // and the zero. The two stores overlap; together they are the text.
+  uint64_t last = ((mantissa >> (8 * kept)) & 0xFFFF) |
+                  ExponentTails.Tail[found.RoundedExponent - MinExponent] << 16;
+  StoreEightBytes(text, mantissa);
+  StoreEightBytes(text + kept, last);
 }
 
 // Returns the text of a zero, infinity or NaN with bit pattern bits;
@@ -265,14 +452,13 @@ void FormatReading(float reading, char *text) {
     memcpy(text, special, strlen(special) + 1);
     return;
   }
-  // Every character is written once, in its final place: at most 14 of
-  // them ('-' and the 13 of the longest exponent form), then the zero.
-  int length = 0;
-  if (bits >> 31) text[length++] = '-';
   SevenDigits found = FindSevenDigits(magnitudeBits);
+  // The '-' goes first and the text after it; without a sign the text
+  // overwrites it. At most 1 + 13 characters and the zero: 15 bytes.
+  int negative = (int)(bits >> 31);
+  text[0] = '-';
   if (found.Exponent >= -1 && found.Exponent <= 6)
-    length += LayFixedForm(found, text + length);
+    LayFixedForm(found, text + negative);
   else
-    length += LayExponentForm(found, text + length);
-  text[length] = '\0';
+    LayExponentForm(found, text + negative);
 }
