@@ -4,3 +4,18 @@ find_package(Threads REQUIRED)
 add_executable(verify_readings verify_readings.cpp)
 target_link_libraries(verify_readings PRIVATE zel_reading zel_reading_reference
   zel_tool_flags Threads::Threads)
+
+# bench_readings: FormatReading against snprintf and std::to_chars (host
+# only; Google Benchmark from Debian's libbenchmark-dev). Optimised whatever
+# the build type.
+if(NOT WIN32)
+  find_package(benchmark QUIET)
+  if(benchmark_FOUND)
+    add_executable(bench_readings bench_readings.cpp)
+    target_link_libraries(bench_readings PRIVATE zel_reading
+      benchmark::benchmark zel_tool_flags)
+    target_compile_options(bench_readings PRIVATE -O2)
+  else()
+    message(STATUS "Google Benchmark not found: bench_readings is not built")
+  endif()
+endif()
