@@ -91,6 +91,18 @@ TEST(FindAdaptorCard, InitStatusStartsAtZeroEachSearch) {
   EXPECT_NE(std::string::npos, FakeCalls[1].find("status=0")) << FakeCalls[1];
 }
 
+TEST(FindAdaptorCard, EndsEvenWhenTheDriverRewritesTheAddress) {
+  FakeScript script;
+  script.CardAt = -1;
+  script.ConnectWritesAddress = 0xC800;  // back to the start on every connect
+  InstallFakeDriver(script);
+  StartAddress = 0xC800;
+  EXPECT_EQ(0, FindAdaptorCard());
+  size_t connects = 0;
+  for (const std::string &call : FakeCalls) connects += call.rfind("Zel_Connect", 0) == 0;
+  EXPECT_EQ(225u, connects) << "no more attempts than any start address can give";
+}
+
 struct UnitCase {
   const char *why;
   std::vector<int16_t> table;  // the first entries; the rest are 0

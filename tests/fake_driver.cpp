@@ -41,6 +41,8 @@ static int16_t ZELAPI FakeConnect(uint16_t *cardAddress, int16_t *cardHandle) {
   FakeCalls.push_back("Zel_Connect " + Hex4(*cardAddress));
   LastConnectAddress = *cardAddress;
   *cardHandle = FakeDriverScript.ConnectHandle;
+  if (FakeDriverScript.ConnectWritesAddress >= 0)
+    *cardAddress = (uint16_t)FakeDriverScript.ConnectWritesAddress;
   return 0;
 }
 

@@ -13,6 +13,7 @@ const int NoLength = 1 << 20;  // outside 16 bits: Zel_Tx leaves the length
 
 struct FakeScript {
   int16_t ConnectHandle = 1;       // handle Zel_Connect writes at every address
+  int ConnectWritesAddress = -1;   // >= 0: address Zel_Connect writes back
   int CardAt = 0xC800;             // address where Zel_Init reports 0; -1: none
   int16_t InitStatusElsewhere = 1;
   bool TouchOnlineTable = true;    // false: Zel_Init leaves the table alone

@@ -12,10 +12,16 @@ int16_t OnlineTable[OnlineTableSize];
 static const uint16_t LastCardAddress = 0xDFE0;
 static const uint16_t CardAddressStep = 0x100;
 
+// The most addresses any start can give: from 0xFF00 up, one, then the wrap
+// to 0x0000 and 224 more up to 0xDF00. Zel_Connect is handed CardAddress by
+// address; a driver that writes it back could otherwise keep the search
+// going for ever.
+static const int MostCardAttempts = 225;
+
 int FindAdaptorCard(void) {
   int16_t initStatus = 0;
   CardAddress = StartAddress;
-  for (;;) {
+  for (int attempt = 1; attempt <= MostCardAttempts; ++attempt) {
     DriverTable.Zel_Connect(&CardAddress, &CardHandle);
     if (CardHandle < 0) return 0;  // no connection: nothing to disconnect
     DriverTable.Zel_Init(OnlineTable, &initStatus, &CardHandle);
@@ -25,6 +31,7 @@ int FindAdaptorCard(void) {
     CardAddress = (uint16_t)(CardAddress + CardAddressStep);
     if (CardAddress > LastCardAddress) return 0;
   }
+  return 0;
 }
 
 int FindFirstOnlineUnit(void) {
