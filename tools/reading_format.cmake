@@ -6,8 +6,8 @@ target_link_libraries(verify_readings PRIVATE zel_reading zel_reading_reference
   zel_tool_flags Threads::Threads)
 
 # bench_readings: FormatReading against snprintf and std::to_chars (host
-# only; Google Benchmark from Debian's libbenchmark-dev). Optimised whatever
-# the build type.
+# only; Google Benchmark from Debian's libbenchmark-dev). The program itself
+# is built -O2 in any build type; the presets give zel_reading -O2 as well.
 if(NOT WIN32)
   find_package(benchmark QUIET)
   if(benchmark_FOUND)
