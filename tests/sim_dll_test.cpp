@@ -365,7 +365,7 @@ TEST(SimDll, NumericSetsFollowOneAnotherAndKeepExactBits) {
       {"runs.scn", {0x3FC00000, 0xC0100000, 0x3DCCCCCD, 0x3DCCCCCD},
        {0x41A00000, 0x4A98967D, 0x3727C5AC, 0x3727C5AC}, {0, 0, 128, 128},
        " Values=1.5,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,20 "},
-      {"special_readings.scn", {0x7FC00000, 0x7FC00000}, {0xFFC00001, 0xFFC00001}, {0, 0},
+      {"unusual_readings.scn", {0x7FC00000, 0x7FC00000}, {0xFFC00001, 0xFFC00001}, {0, 0},
        " Values=0x7FC00000,0xFF800000,1.40129846e-45,1.17549421e-38,0,0,0,0,0,0,0,0,0,0,0,0,"
        "0,0,0,0xFFC00001 "},
   };

@@ -366,7 +366,7 @@ TEST(SimScenario, SampleScenariosMeanWhatTheirNamesSay) {
                 std::count(s.TxCommand->begin(), s.TxCommand->end(), 0) == 0 &&
                 s.TxLength == 80;
        }},
-      {"special_readings.scn", "NaN, -inf and subnormals as bit patterns",
+      {"unusual_readings.scn", "NaN, -inf and subnormals as bit patterns",
        [&](const SimScenario &s) {
          const auto &bits = set(s, 0).ValueBits;
          return bits[0] == 0x7FC00000 && bits[1] == 0xFF800000 && bits[2] == 1 &&

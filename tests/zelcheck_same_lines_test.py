@@ -18,7 +18,7 @@ import zelharness as zh  # noqa: E402
 
 # The healthy card, and those whose lines depend most on what the driver
 # wrote: bounded texts and special readings.
-SCENARIOS = ["default", "lengthened_command", "unterminated_version", "special_readings"]
+SCENARIOS = ["default", "lengthened_command", "unterminated_version", "unusual_readings"]
 
 
 def zelcheck_lines(program, scenario, env):

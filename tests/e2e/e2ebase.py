@@ -6,6 +6,17 @@ import unittest
 
 import zelharness as zh
 
+# The lines of the default scenario's healthy card, as drawn.
+SEARCHING = "Searching for ZEL Adaptor Card, Please Wait..."
+NOT_FOUND = "ERROR - Could Not Locate ZEL Adaptor Card"
+FOUND_C800 = "Found ZEL Adaptor Card @C800"
+UNIT_3 = "Found ZEL at Address 3"
+SENT = "ZELTX Sent Command=RE;SE;ST;TR, Len=11, Stat=0,"
+VERSION = "DLL Version = ZEL Simulated Driver 1.00"
+STREAM_3 = ["ZELTEST Stream 3 Return Stat=1,", "ZELSTRING Stat=1, Str=ABC         ,"]
+STREAM_0 = ["ZELTEST Stream 0 Return Stat=1,", "ZELNUMERIC Stat=1,", "Chan1=1.5, Sig=0,",
+            "Chan20=ERROR, Sig=128,"]
+
 FULL_RUN = ["Connect C800", "Init", "Tx 3 RE;SE;ST;TR 11", "DLLDelay 300", "Test 3 3",
             "String 3 3 13", "Test 3 0", "Numeric 3 0 20", "PowerOff", "Disconnect",
             "DLLVersion"]

@@ -8,18 +8,10 @@ exit with 0 on File > Exit."""
 import unittest
 
 import zelharness as zh
-from e2ebase import FULL_RUN, SessionCase, summaries
+from e2ebase import (FOUND_C800, FULL_RUN, NOT_FOUND, SEARCHING, SENT, STREAM_0, STREAM_3,
+                     UNIT_3, VERSION, SessionCase, summaries)
 
-SEARCHING = "Searching for ZEL Adaptor Card, Please Wait..."
-NOT_FOUND = "ERROR - Could Not Locate ZEL Adaptor Card"
-FOUND = "Found ZEL Adaptor Card @C800"
-UNIT_3 = "Found ZEL at Address 3"
-SENT = "ZELTX Sent Command=RE;SE;ST;TR, Len=11, Stat=0,"
-VERSION = "DLL Version = ZEL Simulated Driver 1.00"
-STREAM_3 = ["ZELTEST Stream 3 Return Stat=1,", "ZELSTRING Stat=1, Str=ABC         ,"]
-STREAM_0 = ["ZELTEST Stream 0 Return Stat=1,", "ZELNUMERIC Stat=1,", "Chan1=1.5, Sig=0,",
-            "Chan20=ERROR, Sig=128,"]
-HEALTHY_START = [SEARCHING, FOUND, UNIT_3, SENT]
+HEALTHY_START = [SEARCHING, FOUND_C800, UNIT_3, SENT]
 
 NO_CARD_CALLS = ["Connect C800", "DLLVersion"]
 AFTER_FAILED_SEND = ["Connect C800", "Init", "Tx 3 RE;SE;ST;TR 11", "PowerOff", "Disconnect",
@@ -54,7 +46,7 @@ SCENARIOS = [
      None, WITHOUT_STRING * 2,
      "stream 3 status 2 skips the string; status 32767 of the readings is shown only"),
     ("stops_answering",
-     [SEARCHING, FOUND, UNIT_3, "ZELTX Sent Command=RE;SE;ST;TR, Len=11, Stat=-3,", VERSION],
+     [SEARCHING, FOUND_C800, UNIT_3, "ZELTX Sent Command=RE;SE;ST;TR, Len=11, Stat=-3,", VERSION],
      [SEARCHING, NOT_FOUND, VERSION], AFTER_FAILED_SEND + NO_CARD_CALLS,
      "silent after the init: the send's -3 ends the run; the next run finds no card"),
     ("stops_mid_run",
@@ -84,7 +76,7 @@ SCENARIOS = [
                       "Chan1=3.402823e+038, Sig=-32768,", "Chan20=ERROR, Sig=32767,", VERSION],
      None, FULL_RUN * 2,
      "lowest statuses and signal codes, the largest reading, an 80-byte stream text"),
-    ("special_readings",
+    ("unusual_readings",
      HEALTHY_START + STREAM_3 + ["ZELTEST Stream 0 Return Stat=1,", "ZELNUMERIC Stat=1,",
                                  "Chan1=1.#QNAN, Sig=0,", "Chan20=-1.#QNAN, Sig=0,", VERSION],
      None, FULL_RUN * 2, "a quiet NaN and a negative NaN with a payload"),

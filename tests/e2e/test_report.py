@@ -5,16 +5,9 @@ the sequence of driver calls, and a screenshot kept for a person."""
 import unittest
 
 import zelharness as zh
-from e2ebase import FULL_RUN, SessionCase, search_calls, summaries
+from e2ebase import (FOUND_C800, FULL_RUN, SEARCHING, SENT, STREAM_0, STREAM_3, UNIT_3,
+                     VERSION, SessionCase, search_calls, summaries)
 
-SEARCHING = "Searching for ZEL Adaptor Card, Please Wait..."
-FOUND_C800 = "Found ZEL Adaptor Card @C800"
-UNIT_3 = "Found ZEL at Address 3"
-SENT = "ZELTX Sent Command=RE;SE;ST;TR, Len=11, Stat=0,"
-VERSION = "DLL Version = ZEL Simulated Driver 1.00"
-STREAM_3 = ["ZELTEST Stream 3 Return Stat=1,", "ZELSTRING Stat=1, Str=ABC         ,"]
-STREAM_0 = ["ZELTEST Stream 0 Return Stat=1,", "ZELNUMERIC Stat=1,", "Chan1=1.5, Sig=0,",
-            "Chan20=ERROR, Sig=128,"]
 DEFAULT_LINES = [SEARCHING, FOUND_C800, UNIT_3, SENT] + STREAM_3 + STREAM_0 + [VERSION]
 AFTER_SEND = ["DLLDelay 300", "Test 3 3", "String 3 3 13", "Test 3 0", "Numeric 3 0 20",
               "PowerOff", "Disconnect", "DLLVersion"]
@@ -81,7 +74,7 @@ SCENARIOS = [
      ["ZELTEST Stream 0 Return Stat=1,", "ZELNUMERIC Stat=1,", "Chan1=2.5, Sig=-1,",
       "Chan20=-7.25, Sig=127,", VERSION],
      FULL_RUN, "signal -1 is valid (signed comparison), 127 the highest valid code"),
-    ("special_readings", "special_readings",
+    ("unusual_readings", "unusual_readings",
      [SEARCHING, FOUND_C800, UNIT_3, SENT] + STREAM_3 +
      ["ZELTEST Stream 0 Return Stat=1,", "ZELNUMERIC Stat=1,", "Chan1=1.#QNAN, Sig=0,",
       "Chan20=-1.#QNAN, Sig=0,", VERSION],
