@@ -47,7 +47,22 @@
 ZEL_ENTRY_POINTS(ZEL_DECLARE_PROC_TYPE)
 #undef ZEL_DECLARE_PROC_TYPE
 
-enum { ZelEntryPointCount = 12 };
+// The number of entry points, counted from the list itself.
+#define ZEL_COUNT_ENTRY_POINT(name, result, parameters) +1
+enum { ZelEntryPointCount = 0 ZEL_ENTRY_POINTS(ZEL_COUNT_ENTRY_POINT) };
+#undef ZEL_COUNT_ENTRY_POINT
+
+// The sizes the program hands the driver: every text buffer (the command,
+// the stream text, the version) is 80 bytes, the online table has one
+// entry per unit address 1 to 50, and a numeric read fills 20 channels.
+enum {
+  ZelTextBufferBytes = 80,  // 79 characters and a terminating zero
+  ZelUnitCount = 50,        // entries of the online table
+  ZelChannelCount = 20      // readings and signal codes of Zel_Numeric
+};
+
+// The driver library's file name, as the program asks for it.
+#define ZEL_DRIVER_FILE_NAME "ZELDRVR.DLL"
 
 // The library handle and one address per entry point, null until bound.
 struct DriverEntryTable {

@@ -1,0 +1,46 @@
+// What each entry point's arguments are, as the program hands them over:
+// the name the journal and the reports use, what the argument points to
+// and its size, and whether the driver reads it, writes it, or both.
+// One table for everything that looks inside a call: the trace, the
+// contract checks and the recorder.
+#ifndef ZELCHECK_ENTRY_ARGUMENTS_H
+#define ZELCHECK_ENTRY_ARGUMENTS_H
+
+#include "driver/driver_table.h"
+
+enum ArgumentKind {
+  ArgumentValue32,      // passed by value (the delay of Zel_DLLDelay)
+  ArgumentInt16,        // one signed 16-bit value
+  ArgumentCardAddress,  // one unsigned 16-bit card address
+  ArgumentOnlineTable,  // ZelUnitCount signed 16-bit flags
+  ArgumentText,         // a ZelTextBufferBytes byte buffer
+  ArgumentReadings,     // ZelChannelCount single-precision readings
+  ArgumentSignals       // ZelChannelCount signed 16-bit signal codes
+};
+
+enum ArgumentAccess {
+  ArgumentIn,     // the driver reads it and must leave it as it is
+  ArgumentOut,    // the driver writes it; what it held before is not read
+  ArgumentInOut   // the driver reads it and may write it back
+};
+
+struct EntryArgument {
+  const char *Name;       // as in the sim's journal: "CardHandle", "Text"
+  ArgumentKind Kind;
+  ArgumentAccess Access;
+};
+
+enum { MaxEntryArguments = 7 };  // Zel_Numeric has the most
+
+struct EntryArgumentList {
+  int Count;
+  EntryArgument Arguments[MaxEntryArguments];
+};
+
+// One list per entry point, in the order of DriverEntryNames.
+extern const EntryArgumentList EntryArguments[ZelEntryPointCount];
+
+// Returns the bytes an argument of kind points to (0 for a value).
+int ArgumentPointeeBytes(ArgumentKind kind);
+
+#endif
