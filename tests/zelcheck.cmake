@@ -38,3 +38,8 @@ if(WIN32 AND ZEL_PYTHON3 AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/e2e/zelharness.p
   set_tests_properties(zelcheck_same_lines_test PROPERTIES TIMEOUT 300
                        ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
 endif()
+
+# The guard's call records, with the 32-bit words the driver receives.
+if(WIN32)
+  zel_add_test(zelcheck_call_record_test SOURCES target/zelcheck/call_record_test.cpp LIBS zel_check)
+endif()
