@@ -32,7 +32,7 @@ if(WIN32 AND TARGET zel_core AND TARGET zel_reading AND TARGET zel_shell_command
     ${zelcheck_dir}/call_guard_x86.cpp
     ${zelcheck_dir}/zelcheck_version.rc)
   target_link_libraries(zelcheck PRIVATE zel_check zel_core zel_reading zel_shell_command_line
-    zel_version)
+    zel_version zel_late_imports)
 
   # The simulated driver beside the program, where the search by name finds it.
   if(TARGET zel_sim_driver)
