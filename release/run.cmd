@@ -13,5 +13,7 @@ exit /b %errorlevel%
 
 :unknown
 echo run: there is no scenario %name%; the scenarios are:
-for %%f in ("%~dp0scenarios\*.scn") do echo   %%~nf
+pushd "%~dp0scenarios"
+for %%f in (*.scn) do echo   %%~nf
+popd
 exit /b 2

@@ -1,5 +1,5 @@
-# Run-time lookup of the kernel32 functions newer than Windows 2000 that the
-# toolchain's thread library imports (tools/runtime/late_imports.cpp).
+# Run-time lookup of the system functions newer than Windows 2000 that the
+# toolchain's runtime imports (tools/runtime/late_imports.cpp).
 # Linked into the shipped binaries that use the C++ library: zelcheck.exe
 # and the simulated ZELDRVR.DLL. An object library, so its objects are
 # linked in whole.

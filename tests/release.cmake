@@ -1,0 +1,2 @@
+# The release's tests: tests/target/release.
+add_subdirectory(target/release)
