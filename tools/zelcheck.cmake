@@ -5,6 +5,7 @@ set(zelcheck_dir ${CMAKE_CURRENT_LIST_DIR}/zelcheck)
 
 add_library(zel_check STATIC
   ${zelcheck_dir}/check_options.cpp
+  ${zelcheck_dir}/call_record.cpp
   ${zelcheck_dir}/check_report.cpp
   ${zelcheck_dir}/entry_arguments.cpp
   ${zelcheck_dir}/entry_shapes.cpp
