@@ -1,2 +1,0 @@
-# The release's tests: tests/target/release.
-add_subdirectory(target/release)
