@@ -27,6 +27,7 @@ def main():
 
     with zh.Session(paths, "run") as session:
         journal = {k: v for k, v in os.environ.items() if k == "ZELSIM_JOURNAL"}
+        known = journal_size(journal.get("ZELSIM_JOURNAL"))
         program = session.start(scenario=os.path.abspath(options.scenario),
                                 arguments=subprocess.list2cmdline(options.arguments),
                                 wait_ready=False, env=journal)
@@ -45,6 +46,8 @@ def main():
         os.remove(screen.path)
         program.probe("post", zh.IDM_EXIT)
         code = program.exit_code()
+        refusals = journal_errors(journal.get("ZELSIM_JOURNAL", program.base + ".journal"),
+                                  known)
 
     for line in lines:
         print(line.text)
@@ -52,7 +55,30 @@ def main():
         print("(no report lines: Test > Driver drew nothing)")
     print(f"screenshot: {os.path.relpath(shot)}")
     print(f"exit code: {code}")
+    for message in refusals:
+        print(f"run: the simulated driver refused the scenario: {message}", file=sys.stderr)
+    if refusals:
+        return 3
     return 0 if code == 0 else 1
+
+
+def journal_size(path):
+    """Bytes already in a journal that the user keeps (0 for none)."""
+    try:
+        return os.path.getsize(path) if path else 0
+    except OSError:
+        return 0
+
+
+def journal_errors(path, start):
+    """The messages of the journal's "error" lines written from byte start on."""
+    try:
+        with open(path, "rb") as f:
+            f.seek(start)
+            text = f.read().decode("latin-1")
+    except OSError:
+        return []
+    return [line[len("error "):] for line in text.splitlines() if line.startswith("error ")]
 
 
 if __name__ == "__main__":
