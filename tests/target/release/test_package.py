@@ -1,6 +1,7 @@
 """The release zip as a user gets it: unpacked into a folder whose name has a
 space, its files exactly those listed, the texts for Windows with CRLF line
-ends, no path of the build machine inside a binary, demo\\zeltest.exe under
+ends, the programs within their sizes, no path of the build machine inside
+a binary, demo\\zeltest.exe under
 Wine drawing the default scenario's report, demo\\run.cmd naming its
 scenarios, and zelcheck.exe --version.
 
@@ -54,6 +55,14 @@ class Package(unittest.TestCase):
         self.assertEqual(self.names, package_files(self.version, scenarios))
         with open(self.zip_path + ".sha256") as f:
             self.assertRegex(f.read(), rf"^[0-9a-f]{{64}}  zeltest-{self.version}-win32\.zip\n$")
+
+    def test_programs_are_within_their_sizes(self):
+        # (file, most bytes, why that bound)
+        limits = [("zeltest.exe", 48 * 1024, "a small program for a PC at the card"),
+                  ("zelcheck.exe", 400 * 1024, "a console tool without the C++ streams")]
+        for name, most, reason in limits:
+            with self.subTest(name, reason=reason):
+                self.assertLessEqual(os.path.getsize(self.file(name)), most)
 
     def test_texts_for_windows_have_crlf_line_ends(self):
         for name in ["README.txt", "LICENSE", "demo/run.cmd"]:
