@@ -1,9 +1,8 @@
 """The release zip as a user gets it: unpacked into a folder whose name has a
 space, its files exactly those listed, the texts for Windows with CRLF line
 ends, the programs within their sizes, no path of the build machine inside
-a binary, demo\\zeltest.exe under
-Wine drawing the default scenario's report, demo\\run.cmd naming its
-scenarios, and zelcheck.exe --version.
+a binary, demo\\zeltest.exe under Wine drawing the default scenario's
+report, demo\\run.cmd naming its scenarios, and zelcheck.exe --version.
 
 Environment: ZEL_PACKAGE_ZIP (the zip), ZEL_VERSION, ZEL_E2E_HELPERS (the
 e2e helper programs), ZEL_E2E_OUTPUT (the build folder, for work files);
