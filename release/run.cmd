@@ -8,7 +8,8 @@ if "%name%"=="" set name=default
 if not exist "%~dp0scenarios\%name%.scn" goto unknown
 set ZELSIM=%~dp0scenarios\%name%.scn
 shift
-"%~dp0zeltest.exe" %1 %2 %3 %4 %5 %6 %7 %8 %9
+rem start /wait: waits for the program's window to close and keeps its exit code.
+start "" /wait "%~dp0zeltest.exe" %1 %2 %3 %4 %5 %6 %7 %8 %9
 exit /b %errorlevel%
 
 :unknown

@@ -10,6 +10,7 @@ run from tests/e2e's folder or with it on PYTHONPATH.
 """
 
 import os
+import re
 import shutil
 import unittest
 import zipfile
@@ -26,6 +27,16 @@ def package_files(version, scenarios):
     names = ["zeltest.exe", "zelcheck.exe", "README.txt", "LICENSE", "demo/zeltest.exe",
              "demo/ZELDRVR.DLL", "demo/run.cmd"] + [f"demo/scenarios/{s}" for s in scenarios]
     return sorted(top + n for n in names)
+
+
+def window_process(session):
+    """The process of the program window on the session's desktop, or None."""
+    code, out, _ = zh.run_to_files(
+        ["wine", os.path.join(session.paths.helpers, "zelprobe.exe"), "--desktop",
+         session.desktop, "--timeout", "2", "window"],
+        dict(session.env, DISPLAY=session.display.name, WINEDEBUG="-all"), 30)
+    found = re.search(r"^window \S+ pid (\d+)\r?$", out, re.M) if code == 0 else None
+    return int(found.group(1)) if found else None
 
 
 class Package(unittest.TestCase):
@@ -98,6 +109,31 @@ class Package(unittest.TestCase):
             code = program.exit_code()
         self.assertEqual(lines, DEFAULT_LINES)
         self.assertEqual(code, 0)
+
+    def test_run_cmd_starts_the_demo_against_the_named_scenario(self):
+        run_cmd = zh.windows_path(self.file("demo/run.cmd"))
+        with zh.Session(self.paths, "package-run-cmd") as session:
+            journal = os.path.join(session.work, "run-cmd.journal")
+            env = dict(session.env, WINEDEBUG="+pid,+relay", ZELSIM_JOURNAL=journal)
+            env.pop("ZELSIM", None)
+            launcher = session._launch(f'cmd /c "{run_cmd}" card_at_D400 addr D400',
+                                       "run-cmd", env, 60, cwd=self.root)
+            session.programs.append(launcher)
+            launcher.wait_started()
+            # The launcher started cmd; the program is the one whose window
+            # stands on this session's desktop.
+            launcher.pid = zh.wait_until(lambda: window_process(session), 30)
+            self.assertIsNotNone(launcher.pid, "no window of zeltest.exe appeared")
+            lines = [line.text for line in launcher.run_test()]
+            launcher.probe("post", zh.IDM_EXIT)
+            code = launcher.exit_code()
+            with open(journal, encoding="latin-1") as f:
+                first = f.readline().rstrip("\n")
+        self.assertEqual(lines, [SEARCHING, "Found ZEL Adaptor Card @D400", UNIT_3, SENT]
+                         + STREAM_3 + STREAM_0 + [VERSION])
+        self.assertEqual(code, 0)
+        self.assertEqual(first, "scenario " + run_cmd.rsplit("\\", 1)[0]
+                         + "\\scenarios\\card_at_D400.scn")
 
     def test_run_cmd_lists_the_scenarios_for_an_unknown_name(self):
         env = dict(zh.wine_environment(), DISPLAY="")
