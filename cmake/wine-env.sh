@@ -15,6 +15,8 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 # 1, with the reason on stderr, when the folder is not ours or Wine failed.
 zel_wine_prefix_ready() {
   [ -f "$WINEPREFIX/.zel-ready" ] && return 0
+  # Refused before anything is made beside it.
+  zel_prefix_folder_free || return 1
   mkdir -p -- "$(dirname -- "$WINEPREFIX")" || return 1
   # Appended to, never truncated: a file of that name is left as it was.
   (flock 9 && zel_make_wine_prefix) 9>>"$WINEPREFIX.lock"
@@ -25,7 +27,7 @@ zel_wine_prefix_ready() {
 # leaves a half-made prefix at WINEPREFIX. Returns as zel_wine_prefix_ready.
 zel_make_wine_prefix() {
   [ -f "$WINEPREFIX/.zel-ready" ] && return 0
-  zel_prefix_folder_free || return 1
+  zel_prefix_folder_free || return 1  # again: it may have been filled meanwhile
   zel_discard_unfinished_prefixes
   local fresh
   fresh=$(mktemp -d -- "$WINEPREFIX.new.XXXXXX") || return 1
@@ -45,10 +47,12 @@ zel_make_wine_prefix() {
   rm -f -- "$WINEPREFIX/.zel-unfinished"
 }
 
-# Returns 0 when WINEPREFIX is absent or an empty folder; otherwise says on
-# stderr why it is refused and returns 1.
+# Returns 0 when WINEPREFIX is absent, an empty folder or a prefix of ours
+# (one may have been renamed into place since the caller looked); otherwise
+# says on stderr why it is refused and returns 1.
 zel_prefix_folder_free() {
   [ -e "$WINEPREFIX" ] || return 0
+  [ -f "$WINEPREFIX/.zel-ready" ] && return 0
   local entries
   if [ -d "$WINEPREFIX" ] && entries=$(ls -A -- "$WINEPREFIX") && [ -z "$entries" ]; then
     return 0

@@ -66,8 +66,8 @@ real_path=$PATH
 export ZEL_TEST_BOOTS=$work/boots
 boots() { [ -f "$ZEL_TEST_BOOTS" ] && wc -l <"$ZEL_TEST_BOOTS" || echo 0; }
 
-# ---- refused: what is there already survives untouched (stand-in Wine, so
-# a wrong acceptance costs no wineboot).
+# ---- refused: what is there already survives untouched, alone in its
+# folder (stand-in Wine, so a wrong acceptance costs no wineboot).
 refused_rows=(
   # name | how the place @ is made | ZEL_WINEPREFIX given as
   "a folder with a file|mkdir @ && echo 'keep me' >@/notes.txt|@"
@@ -86,7 +86,7 @@ for entry in "${refused_rows[@]}"; do
   place=$work/refused$row/place
   mkdir -p "$(dirname "$place")"
   eval "${make//@/\"\$place\"}"
-  before=$(snapshot "$place")
+  before=$(snapshot "$(dirname "$place")")
   : >"$ZEL_TEST_BOOTS"
   if ready "${given//@/$place}"; then
     fail "accepted"
@@ -94,8 +94,8 @@ for entry in "${refused_rows[@]}"; do
     grep -qF "$place is there already" "$work/err" || fail "no reason on stderr: $(cat "$work/err")"
     grep -q "left untouched" "$work/err" || fail "stderr does not say it is left alone"
   fi
-  [ "$(snapshot "$place")" = "$before" ] || fail "the place changed"
-  [ -z "$(new_folders "$place")" ] || fail "left beside it: $(new_folders "$place")"
+  # Nothing changed there, and nothing was made beside it (not even a lock).
+  [ "$(snapshot "$(dirname "$place")")" = "$before" ] || fail "the place or its folder changed"
   [ "$(boots)" -eq 0 ] || fail "Wine booted $(boots) times"
   [ "$failures" -eq "$was" ] && pass
 done
