@@ -31,7 +31,7 @@ CheckReport MakeReport(const ExitCase &c) {
       report.Binding.Entries.push_back(entry);
     }
   }
-  if (c.Fault) report.Faults.push_back(ConventionFault());
+  if (c.Fault) report.Contract.push_back(ContractFault());
   if (c.RepeatDiffers) report.Repeats.push_back(RepeatDifference());
   report.Expected = c.Expected;
   if (c.ExpectDiffers) report.ExpectDiff = "--- expected\n";
@@ -69,11 +69,7 @@ TEST(CheckReport, FaultSaysWhatTheDriverWasBuiltAs) {
       {4, 1, "removed 5 bytes", "odd amounts are shown as they are"},
   };
   for (const FaultCase &c : cases) {
-    ConventionFault fault;
-    fault.EntryPoint = "Zel_Test";
-    fault.ArgumentBytes = c.Pushed;
-    fault.StackDifference = c.Difference;
-    std::string text = DescribeFault(fault);
+    std::string text = DescribeConventionFault("Zel_Test", c.Pushed, c.Difference);
     EXPECT_NE(std::string::npos, text.find(c.Says)) << c.Reason << "\n  got: " << text;
     EXPECT_EQ(0u, text.find("Zel_Test was passed " + std::to_string(c.Pushed) + " bytes"))
         << c.Reason << "\n  got: " << text;

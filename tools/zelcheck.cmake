@@ -7,6 +7,9 @@ add_library(zel_check STATIC
   ${zelcheck_dir}/check_options.cpp
   ${zelcheck_dir}/call_record.cpp
   ${zelcheck_dir}/check_report.cpp
+  ${zelcheck_dir}/contract_checks.cpp
+  ${zelcheck_dir}/contract_faults.cpp
+  ${zelcheck_dir}/contract_report.cpp
   ${zelcheck_dir}/entry_arguments.cpp
   ${zelcheck_dir}/entry_shapes.cpp
   ${zelcheck_dir}/json_report.cpp
@@ -29,6 +32,7 @@ if(WIN32 AND TARGET zel_core AND TARGET zel_reading AND TARGET zel_shell_command
     ${zelcheck_dir}/export_names.cpp
     ${zelcheck_dir}/entry_binding.cpp
     ${zelcheck_dir}/call_guard.cpp
+    ${zelcheck_dir}/guarded_memory.cpp
     ${zelcheck_dir}/call_guard_x86.cpp)
   target_link_libraries(zelcheck PRIVATE zel_check zel_core zel_reading zel_shell_command_line)
 
