@@ -36,11 +36,12 @@ if(WIN32 AND TARGET zel_core AND TARGET zel_reading AND TARGET zel_shell_command
     ${zelcheck_dir}/call_guard_x86.cpp)
   target_link_libraries(zelcheck PRIVATE zel_check zel_core zel_reading zel_shell_command_line)
 
-  # The simulated driver beside the program, where the search by name finds it.
+  # The simulated driver beside the program, where the search by name finds
+  # it; copied again whenever the sim is rebuilt, not only with the program.
   if(TARGET zel_sim_driver)
-    add_custom_command(TARGET zelcheck POST_BUILD
+    add_custom_target(zelcheck_sim_copy ALL
       COMMAND ${CMAKE_COMMAND} -E copy_if_different
-              $<TARGET_FILE:zel_sim_driver> $<TARGET_FILE_DIR:zelcheck>)
-    add_dependencies(zelcheck zel_sim_driver)
+              $<TARGET_FILE:zel_sim_driver> $<TARGET_FILE_DIR:zelcheck>
+      DEPENDS zel_sim_driver zelcheck)
   endif()
 endif()
