@@ -22,7 +22,7 @@ add_library(zel_check STATIC
 target_include_directories(zel_check PUBLIC ${zelcheck_dir})
 target_link_libraries(zel_check PUBLIC zel_tool_flags zel_driver_table)
 
-if(WIN32 AND TARGET zel_core AND TARGET zel_reading AND TARGET zel_shell_command_line)
+if(WIN32)
   add_executable(zelcheck
     ${zelcheck_dir}/zelcheck_main.cpp
     ${zelcheck_dir}/run_checks.cpp
@@ -38,10 +38,8 @@ if(WIN32 AND TARGET zel_core AND TARGET zel_reading AND TARGET zel_shell_command
 
   # The simulated driver beside the program, where the search by name finds
   # it; copied again whenever the sim is rebuilt, not only with the program.
-  if(TARGET zel_sim_driver)
-    add_custom_target(zelcheck_sim_copy ALL
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different
-              $<TARGET_FILE:zel_sim_driver> $<TARGET_FILE_DIR:zelcheck>
-      DEPENDS zel_sim_driver zelcheck)
-  endif()
+  add_custom_target(zelcheck_sim_copy ALL
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different
+            $<TARGET_FILE:zel_sim_driver> $<TARGET_FILE_DIR:zelcheck>
+    DEPENDS zel_sim_driver zelcheck)
 endif()
