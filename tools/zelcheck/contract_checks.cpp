@@ -67,10 +67,10 @@ void CheckBeyondLength(const CallRecord &call, int argument) {
     }
   if (first < 0) return;
   std::string given = ValueText(KindInt16, call.Before[what.LimitArgument]);
+  std::string changed = ByteRange(what.Kind == KindText ? "byte" : "entry", first, last);
   NoteContractFault(MakeContractFault(
-      call, ContractBeyondLength, what.Name, given, std::to_string(last + 1),
-      "was given " + given + " and changed " +
-          ByteRange(what.Kind == KindText ? "byte" : "entry", first, last) + " of " +
+      call, ContractBeyondLength, what.Name, given, changed,
+      "was given " + given + " and changed " + changed + " of " +
           DescribeArgument(call.Entry, argument)));
 }
 
