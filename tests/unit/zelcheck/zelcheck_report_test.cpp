@@ -53,6 +53,26 @@ TEST(CheckReport, ExitCodeTakesTheGravestOutcome) {
   for (const ExitCase &c : cases) EXPECT_EQ(c.Code, DecideExitCode(MakeReport(c))) << c.Reason;
 }
 
+ContractFault Finding(ContractKind kind, int run) {
+  ContractFault finding;
+  finding.Kind = kind;
+  finding.Run = run;
+  return finding;
+}
+
+TEST(CheckReport, NotesAreToldButOnlyFaultsMakeExitThree) {
+  CheckReport report = MakeReport({Complete, false, false, false, false, 0, ""});
+  NoteRunContract(report, 1, {Finding(ContractUnterminatedText, 1),
+                              Finding(ContractLengthenedCommand, 1)});
+  EXPECT_EQ(ExitAsExpected, DecideExitCode(report)) << "notes alone";
+  NoteRunContract(report, 2, {Finding(ContractUnterminatedText, 2),
+                              Finding(ContractRegister, 2)});
+  ASSERT_EQ(3u, report.Contract.size()) << "run 2's note repeats run 1's and is dropped";
+  EXPECT_EQ(ContractRegister, report.Contract[2].Kind);
+  EXPECT_EQ(2, report.Contract[2].Run);
+  EXPECT_EQ(ExitContractFault, DecideExitCode(report)) << "a fault of a later run";
+}
+
 struct FaultCase {
   int Pushed, Difference;
   const char *Says;
