@@ -8,7 +8,10 @@
 
 namespace {
 
-enum { DirectionFlag = 0x400 };
+// The direction flag of EFLAGS; the control bits of MXCSR (masks, rounding,
+// flush-to-zero, denormals-are-zero), which a callee must keep, unlike its
+// exception flags (bits 0..5), which any floating-point work may set.
+enum { DirectionFlag = 0x400, MxcsrControlBits = 0xFFC0 };
 
 std::string Hex(uint32_t value, int digits) {
   char text[16];
@@ -168,7 +171,8 @@ void CheckMachineState(const CallRecord &call, const ZelGuardedState &state) {
                                         "left the direction flag set"));
   CheckWord(call, ContractControlWord, "x87 control word", before.ControlWord & 0xFFFF,
             after.ControlWord & 0xFFFF, 4);
-  CheckWord(call, ContractMxcsr, "MXCSR", before.Mxcsr, after.Mxcsr, 4);
+  CheckWord(call, ContractMxcsr, "MXCSR", before.Mxcsr & MxcsrControlBits,
+            after.Mxcsr & MxcsrControlBits, 4);
   int depthBefore = X87Depth(before.TagWord), depthAfter = X87Depth(after.TagWord);
   if (depthAfter != depthBefore)
     NoteContractFault(MakeContractFault(

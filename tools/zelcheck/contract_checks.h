@@ -11,8 +11,9 @@
 #include "contract_faults.h"
 
 // Notes a fault for each of EBX, ESI, EDI, EBP changed, the direction flag
-// left set, the x87 control word or MXCSR changed and values left on the
-// x87 register stack. Requires a call that returned (not Stopped).
+// left set, the x87 control word or MXCSR's control bits changed and values
+// left on the x87 register stack. Requires a call that returned (not
+// Stopped).
 void CheckMachineState(const CallRecord &call, const ZelGuardedState &state);
 
 // Notes a fault for a value the entry point only reads that changed and for

@@ -52,9 +52,10 @@ TEST(ContractChecks, MachineStateAfterTheCall) {
        {"Zel_Numeric changed the x87 control word: before 0x027F, after 0x0E7F"}, "rounding"},
       {[](ZelMachineState &s) { s.ControlWord = 0xFFFF027F; }, {},
        "only the control word's 16 bits count"},
-      {[](ZelMachineState &s) { s.Mxcsr = 0x1F81; },
-       {"Zel_Numeric changed the MXCSR: before 0x1F80, after 0x1F81"},
-       "a sticky exception flag left set"},
+      {[](ZelMachineState &s) { s.Mxcsr = 0x1F80 | 0x2000; },
+       {"Zel_Numeric changed the MXCSR: before 0x1F80, after 0x3F80"}, "SSE rounding"},
+      {[](ZelMachineState &s) { s.Mxcsr = 0x1F80 | 0x0020; }, {},
+       "MXCSR's exception flags are the callee's to set (inexact)"},
       {[](ZelMachineState &s) { s.TagWord = 0x3FFF; },
        {"Zel_Numeric left 1 value on the x87 register stack (0 before the call; tag word "
         "0x3FFF)"}, "one value"},
