@@ -377,7 +377,8 @@ const char *const PointerArguments[] = {
 };
 
 // "ENTRY.ARGUMENT:OFFSET", offset -4096..8191, e.g. Zel_DLLVersion.Version:96.
-bool ParseFaultWrites(const std::string &text, SimScenario &s, std::string &why) {
+bool ParseFaultPlaces(const std::string &text, std::vector<SimFaultWrite> &places,
+                      std::string &why) {
   std::vector<SimFaultWrite> writes;
   for (const std::string &item : ListItems(text)) {
     size_t colon = item.rfind(':');
@@ -400,8 +401,16 @@ bool ParseFaultWrites(const std::string &text, SimScenario &s, std::string &why)
     why = "no ENTRY.ARGUMENT:OFFSET given";
     return false;
   }
-  s.FaultWrites = writes;
+  places = writes;
   return true;
+}
+
+bool ParseFaultWrites(const std::string &text, SimScenario &s, std::string &why) {
+  return ParseFaultPlaces(text, s.FaultWrites, why);
+}
+
+bool ParseFaultReads(const std::string &text, SimScenario &s, std::string &why) {
+  return ParseFaultPlaces(text, s.FaultReads, why);
 }
 
 // "ENTRY:WHAT", WHAT one of SimStateBreakOf's names; one entry may be given
@@ -443,7 +452,8 @@ const OtherKey OtherKeys[] = {
     {"tx_command", ParseTxCommand},     {"tx_length", ParseTxLength},
     {"string", ParseString},            {"version", ParseVersion},
     {"delay_ms", ParseDelay},           {"stop_after", ParseStopAfter},
-    {"fault_write", ParseFaultWrites},  {"fault_state", ParseStateFaults},
+    {"fault_write", ParseFaultWrites},  {"fault_read", ParseFaultReads},
+    {"fault_state", ParseStateFaults},
 };
 
 enum KeyResult { KeyApplied, KeyBadValue, KeyUnknown };
@@ -605,15 +615,19 @@ bool ReadScenarioFile(const std::string &path, SimScenario &scenario,
   return ParseScenario(text.str(), path, scenario, error);
 }
 
+static bool SamePlaces(const std::vector<SimFaultWrite> &a, const std::vector<SimFaultWrite> &b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].Entry != b[i].Entry || a[i].Argument != b[i].Argument ||
+        a[i].Offset != b[i].Offset)
+      return false;
+  return true;
+}
+
 static bool SameFaults(const SimScenario &a, const SimScenario &b) {
-  if (a.FaultWrites.size() != b.FaultWrites.size() ||
+  if (!SamePlaces(a.FaultWrites, b.FaultWrites) || !SamePlaces(a.FaultReads, b.FaultReads) ||
       a.StateFaults.size() != b.StateFaults.size())
     return false;
-  for (size_t i = 0; i < a.FaultWrites.size(); ++i)
-    if (a.FaultWrites[i].Entry != b.FaultWrites[i].Entry ||
-        a.FaultWrites[i].Argument != b.FaultWrites[i].Argument ||
-        a.FaultWrites[i].Offset != b.FaultWrites[i].Offset)
-      return false;
   for (size_t i = 0; i < a.StateFaults.size(); ++i)
     if (a.StateFaults[i].Entry != b.StateFaults[i].Entry ||
         a.StateFaults[i].Breaks != b.StateFaults[i].Breaks)

@@ -30,9 +30,9 @@ struct SimNumericSet {
   std::array<int16_t, SimChannelCount> Signals;
 };
 
-// A byte the driver writes where it must not (fault_write): SimFaultByte at
-// Offset from the start of the argument Argument (its journal name) of
-// every call of entry point Entry.
+// A byte the driver writes (fault_write: SimFaultByte) or reads
+// (fault_read) where it must not: at Offset from the start of the argument
+// Argument (its journal name) of every call of entry point Entry.
 struct SimFaultWrite {
   std::string Entry;
   std::string Argument;
@@ -80,6 +80,7 @@ struct SimScenario {
   std::optional<int32_t> StopAfter;  // calls answered before the card goes silent
   int16_t DeadStatus;          // status written once silent (or refused)
   std::vector<SimFaultWrite> FaultWrites;  // bytes written out of place
+  std::vector<SimFaultWrite> FaultReads;   // bytes read out of place
   std::vector<SimStateFault> StateFaults;  // breaks_state variant only
 };
 

@@ -103,18 +103,28 @@ struct SimPointer {
   void *Address;
 };
 
-// Commits the scenario's fault_write bytes of entry, each journalled
-// before it is written (a write that faults still leaves its line).
-void CommitFaultWrites(const char *entry, std::initializer_list<SimPointer> arguments) {
-  for (const SimFaultWrite &write : Script.FaultWrites) {
-    if (write.Entry != entry) continue;
+// Makes the scenario's fault_write and fault_read accesses of entry, each
+// journalled before it is made (an access that faults still leaves its line).
+void CommitFaultAccesses(const char *entry, const std::vector<SimFaultWrite> &places,
+                         bool write, std::initializer_list<SimPointer> arguments) {
+  for (const SimFaultWrite &place : places) {
+    if (place.Entry != entry) continue;
     for (const SimPointer &argument : arguments) {
-      if (write.Argument != argument.Name) continue;
-      WriteJournalLine(std::string("fault_write ") + entry + "." + argument.Name + ":" +
-                       std::to_string(write.Offset));
-      static_cast<volatile uint8_t *>(argument.Address)[write.Offset] = SimFaultByte;
+      if (place.Argument != argument.Name) continue;
+      WriteJournalLine(std::string(write ? "fault_write " : "fault_read ") + entry + "." +
+                       argument.Name + ":" + std::to_string(place.Offset));
+      volatile uint8_t *byte = static_cast<volatile uint8_t *>(argument.Address) + place.Offset;
+      if (write)
+        *byte = SimFaultByte;
+      else
+        (void)*byte;
     }
   }
+}
+
+void CommitFaults(const char *entry, std::initializer_list<SimPointer> arguments) {
+  CommitFaultAccesses(entry, Script.FaultReads, false, arguments);
+  CommitFaultAccesses(entry, Script.FaultWrites, true, arguments);
 }
 
 }  // namespace
@@ -154,7 +164,7 @@ extern "C" int16_t ZELAPI Zel_Connect(uint16_t *cardAddress, int16_t *cardHandle
   Connected = connects;
   ConnectedAddress = *cardAddress;
   WriteJournalLine(line + " ->" + NumberField("CardHandle", *cardHandle));
-  CommitFaultWrites("Zel_Connect", {{"CardAddress", cardAddress}, {"CardHandle", cardHandle}});
+  CommitFaults("Zel_Connect", {{"CardAddress", cardAddress}, {"CardHandle", cardHandle}});
   return 0;
 }
 
@@ -176,7 +186,7 @@ extern "C" int16_t ZELAPI Zel_Init(int16_t *onlineTable, int16_t *initStatus,
   if (wroteTable) line += TableField("OnlineTable", onlineTable, SimUnitCount);
   WriteJournalLine(line);
   int16_t status = *initStatus;
-  CommitFaultWrites("Zel_Init", {{"OnlineTable", onlineTable}, {"InitStatus", initStatus},
+  CommitFaults("Zel_Init", {{"OnlineTable", onlineTable}, {"InitStatus", initStatus},
                                  {"CardHandle", cardHandle}});
   return status;
 }
@@ -185,7 +195,7 @@ extern "C" int16_t ZELAPI Zel_Disconnect(int16_t *cardHandle) {
   CardAnswers();
   Connected = false;
   WriteJournalLine("Zel_Disconnect" + NumberField("CardHandle", *cardHandle));
-  CommitFaultWrites("Zel_Disconnect", {{"CardHandle", cardHandle}});
+  CommitFaults("Zel_Disconnect", {{"CardHandle", cardHandle}});
   return 0;
 }
 
@@ -212,7 +222,7 @@ extern "C" int16_t ZELAPI Zel_Tx(int16_t *unitAddress, char *command,
   }
   WriteJournalLine(line);
   int16_t status = *unitStatus;
-  CommitFaultWrites("Zel_Tx", {{"UnitAddress", unitAddress}, {"Command", command},
+  CommitFaults("Zel_Tx", {{"UnitAddress", unitAddress}, {"Command", command},
                                {"UnitStatus", unitStatus}, {"Length", length},
                                {"CardHandle", cardHandle}});
   return status;
@@ -229,7 +239,7 @@ extern "C" int16_t ZEL_SIM_TEST_CONVENTION Zel_Test(int16_t *unitAddress,
   *unitStatus = CardAnswers() ? StreamStatus(*stream) : Script.DeadStatus;
   WriteJournalLine(line + NumberField("UnitStatus", *unitStatus));
   int16_t status = *unitStatus;
-  CommitFaultWrites("Zel_Test", {{"UnitAddress", unitAddress}, {"Stream", stream},
+  CommitFaults("Zel_Test", {{"UnitAddress", unitAddress}, {"Stream", stream},
                                  {"UnitStatus", unitStatus}, {"CardHandle", cardHandle}});
   return status;
 }
@@ -251,7 +261,7 @@ extern "C" int16_t ZELAPI Zel_String(int16_t *unitAddress, int16_t *stream,
   }
   WriteJournalLine(line + NumberField("UnitStatus", *unitStatus));
   int16_t status = *unitStatus;
-  CommitFaultWrites("Zel_String", {{"UnitAddress", unitAddress}, {"Stream", stream},
+  CommitFaults("Zel_String", {{"UnitAddress", unitAddress}, {"Stream", stream},
                                    {"Text", text}, {"Length", length},
                                    {"UnitStatus", unitStatus}, {"CardHandle", cardHandle}});
   return status;
@@ -283,7 +293,7 @@ extern "C" int16_t ZELAPI Zel_Numeric(int16_t *unitAddress, int16_t *stream,
                    TableField("Signals", signals, channels) +
                    NumberField("Set", static_cast<long>(setIndex + 1)));
   int16_t status = *unitStatus;
-  CommitFaultWrites("Zel_Numeric", {{"UnitAddress", unitAddress}, {"Stream", stream},
+  CommitFaults("Zel_Numeric", {{"UnitAddress", unitAddress}, {"Stream", stream},
                                     {"Count", count}, {"UnitStatus", unitStatus},
                                     {"Values", values}, {"Signals", signals},
                                     {"CardHandle", cardHandle}});
@@ -297,14 +307,14 @@ extern "C" int16_t ZELAPI Zel_ValToByte(int16_t *value) {
   *value = std::clamp<int16_t>(*value, 0, 255);
   WriteJournalLine(line + NumberField("Value", *value));
   int16_t clamped = *value;
-  CommitFaultWrites("Zel_ValToByte", {{"Value", value}});
+  CommitFaults("Zel_ValToByte", {{"Value", value}});
   return clamped;
 }
 
 extern "C" int16_t ZELAPI Zel_PowerOff(int16_t *cardHandle) {
   CardAnswers();
   WriteJournalLine("Zel_PowerOff" + NumberField("CardHandle", *cardHandle));
-  CommitFaultWrites("Zel_PowerOff", {{"CardHandle", cardHandle}});
+  CommitFaults("Zel_PowerOff", {{"CardHandle", cardHandle}});
   return 0;
 }
 
@@ -320,7 +330,7 @@ extern "C" int16_t ZELAPI Zel_DLLVersion(char *version) {
   CardAnswers();
   size_t written = WriteText(version, Script.VersionBytes);
   WriteJournalLine("Zel_DLLVersion ->" + BytesField("Version", version, written));
-  CommitFaultWrites("Zel_DLLVersion", {{"Version", version}});
+  CommitFaults("Zel_DLLVersion", {{"Version", version}});
   return 0;
 }
 

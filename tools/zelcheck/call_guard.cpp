@@ -10,8 +10,8 @@
 #include "call_guard_x86.h"
 #include "call_record.h"
 #include "check_run.h"
-#include "entry_shapes.h"
 #include "contract_checks.h"
+#include "entry_shapes.h"
 #include "guarded_memory.h"
 
 namespace {

@@ -198,6 +198,12 @@ def memory_rows():
                  [finding("Zel_Tx", 3, "out_of_bounds", "Command", "", "byte 96",
                           "Zel_Tx wrote past the end of its 80-byte buffer, at byte 96", True)],
                  lines=HEALTHY[:3], calls=FULL_RUN[:3]))),
+        Case("a read past the end of the command stops the run at Zel_Tx", ["--json"], 3,
+             scenario=FAST + "fault_read=Zel_Tx.Command:100\n",
+             check=contract_json(
+                 [finding("Zel_Tx", 3, "out_of_bounds", "Command", "", "byte 100",
+                          "Zel_Tx read past the end of its 80-byte buffer, at byte 100", True)],
+                 lines=HEALTHY[:3], calls=FULL_RUN[:3])),
         Case("a write into the guard bytes after the version buffer", ["--json"], 3,
              scenario=write("Zel_DLLVersion.Version:85"),
              check=contract_json([finding(

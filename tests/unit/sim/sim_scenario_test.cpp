@@ -211,6 +211,11 @@ TEST(SimScenario, AcceptsEveryKeyAndValueForm) {
                           {"Zel_Init", "OnlineTable", -1},
                           {"Zel_Test", "Stream", 0}};
        }},
+      {"fault reads beside fault writes", "fault_read=Zel_Tx.Command:96\nfault_write=Zel_Tx.Command:0",
+       [](SimScenario &s) {
+         s.FaultReads = {{"Zel_Tx", "Command", 96}};
+         s.FaultWrites = {{"Zel_Tx", "Command", 0}};
+       }},
       {"fault write offsets at their limits",
        "fault_write=Zel_Tx.Command:-4096,Zel_Tx.Command:8191",
        [](SimScenario &s) {
