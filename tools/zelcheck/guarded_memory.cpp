@@ -129,8 +129,11 @@ ContractFault OutOfBoundsFault(const CallRecord &call) {
       distance = away;
     }
   }
-  if (nearest < 0) nearest = 0;
   const char *verb = TouchWasWrite ? "wrote" : "read";
+  if (nearest < 0)  // an address kept from an earlier call
+    return MakeContractFault(call, ContractOutOfBounds, "guarded memory", "",
+                             std::to_string(TouchAddress - (uintptr_t)Pages),
+                             std::string(verb) + " guarded memory of an earlier call");
   std::string where = offset < 0 ? " before the start of " : " past the end of ";
   ContractFault fault = MakeContractFault(
       call, ContractOutOfBounds, EntryArguments[call.Entry].Arguments[nearest].Name, "",
