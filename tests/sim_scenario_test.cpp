@@ -190,11 +190,11 @@ TEST(SimScenario, AcceptsEveryKeyAndValueForm) {
          s.NumericSets.push_back(s.NumericSets[0]);
          s.NumericSets.push_back(third);
        }},
-      {"highest set number", "values.16=0x00000000",
+      {"highest set number: one per run of the longest repeat", "values.10000=0x00000000",
        [](SimScenario &s) {
          SimNumericSet first = s.NumericSets[0], last = first;
          last.ValueBits = {};
-         s.NumericSets.resize(15, first);
+         s.NumericSets.resize(9999, first);
          s.NumericSets.push_back(last);
        }},
       {"pause and silence limits", "delay_ms=60000\nstop_after=0",
@@ -279,7 +279,7 @@ TEST(SimScenario, RefusesWithFileLineAndKey) {
       {"bad signal", "signals.2=1,x",
        "t.scn:1: bad value for key \"signals.2\": signal 2: \"x\" is not a whole "
        "number from -32768 to 32767"},
-      {"set 17", "values.17=1", "t.scn:1: unknown key \"values.17\""},
+      {"set 10001", "values.10001=1", "t.scn:1: unknown key \"values.10001\""},
       {"set 0", "signals.0=1", "t.scn:1: unknown key \"signals.0\""},
       {"pause over a minute", "delay_ms=60001",
        "t.scn:1: bad value for key \"delay_ms\": \"60001\" is not a pause from 0 to 60000 ms"},

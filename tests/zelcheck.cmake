@@ -43,3 +43,27 @@ endif()
 if(WIN32)
   zel_add_test(zelcheck_call_record_test SOURCES target/zelcheck/call_record_test.cpp LIBS zel_check)
 endif()
+
+# A second driver, written apart from the sim, for the recording tests.
+if(WIN32)
+  add_library(zel_second_driver SHARED target/zelcheck/second_driver/second_driver.cpp
+              target/zelcheck/second_driver/ZELDRVR.def)
+  target_link_libraries(zel_second_driver PRIVATE zel_tool_flags)
+  set_target_properties(zel_second_driver PROPERTIES
+    OUTPUT_NAME ZELDRVR PREFIX "" SUFFIX ".DLL"
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/second_driver
+    ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/second_driver)
+endif()
+
+# Record at the card, replay at the desk: recordings of every sample and
+# of the second driver replayed in zelcheck and zeltest.exe (e2e harness).
+if(WIN32 AND ZEL_PYTHON3 AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/e2e/zelharness.py
+   AND TARGET zeltest AND TARGET zellaunch AND TARGET zelprobe AND TARGET zelhook
+   AND TARGET zel_core AND TARGET zel_reading AND TARGET zel_shell_command_line)
+  add_test(NAME zelcheck_record_replay_test
+           COMMAND ${ZEL_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/target/zelcheck/record_replay_test.py
+                   --build ${CMAKE_BINARY_DIR} --program $<TARGET_FILE:zelcheck>
+                   --second-driver $<TARGET_FILE:zel_second_driver>)
+  set_tests_properties(zelcheck_record_replay_test PROPERTIES TIMEOUT 900
+                       ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+endif()

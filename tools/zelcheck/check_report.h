@@ -64,6 +64,7 @@ struct CheckReport {
   int RunsDone = 0;                        // runs made, a faulted one included
   RunRecord FirstRun;                      // valid when RunsDone > 0
   std::vector<ConventionFault> Faults;
+  std::vector<std::vector<CallRecord>> RecordedCalls;  // each run's, with --record
   std::vector<RepeatDifference> Repeats;   // runs that differ from the first
   bool Expected = false;                   // --expect given and read
   std::vector<std::string> ExpectedLines;

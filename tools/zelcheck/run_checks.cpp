@@ -7,6 +7,7 @@
 #include "driver_loader.h"
 #include "entry_binding.h"
 #include "json_report.h"
+#include "record_file.h"
 #include "search_map.h"
 #include "test/card_search.h"
 #include "text_report.h"
@@ -38,6 +39,7 @@ void RunRepeatedly(CheckReport &report) {
     ConventionFault fault;
     RunRecord record = RunOnce(run, fault);
     report.RunsDone = run;
+    if (!report.Options.RecordPath.empty()) report.RecordedCalls.push_back(record.Calls);
     if (run == 1)
       report.FirstRun = record;
     else
@@ -60,6 +62,7 @@ int RunChecks(CheckReport &report) {
     GuardDriverTable();
     RunRepeatedly(report);
     CompareWithExpectation(report);
+    if (!report.Options.RecordPath.empty()) WriteRecording(report);
   }
   report.ExitCode = DecideExitCode(report);
   Print(text ? RunSections(report) : JsonReport(report));
