@@ -23,3 +23,9 @@ if(WIN32)
   add_test(NAME sim_check_binaries
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/check_binaries ${CMAKE_BINARY_DIR})
 endif()
+
+# zelscn check from outside (both builds; the target's under Wine).
+add_test(NAME zelscn_test
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/unit/sim/zelscn_test.sh $<TARGET_FILE:zelscn>
+                 ${PROJECT_SOURCE_DIR}/sim/scenarios ${CMAKE_CURRENT_BINARY_DIR}/zelscn_test
+                 ${CMAKE_CROSSCOMPILING_EMULATOR})

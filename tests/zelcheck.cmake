@@ -67,3 +67,7 @@ if(WIN32 AND ZEL_PYTHON3 AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/e2e/zelharness.p
   set_tests_properties(zelcheck_record_replay_test PROPERTIES TIMEOUT 900
                        ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
 endif()
+
+# The recorder from hand-made call records, read back by the sim's reader.
+zel_add_test(zelcheck_scenario_recorder_test SOURCES unit/zelcheck/scenario_recorder_test.cpp
+             LIBS zel_check zel_sim_scenario)
