@@ -76,13 +76,24 @@ def written_effects(entries):
                 state[name] = bytes(buffer)
             elif "," in value or name in ("Values", "Signals", "OnlineTable"):
                 items = value.split(",")
-                old = list(state.get(name, ["0"] * max(len(items), 20)))
+                old = list(state.get(name, ("0",) * max(len(items), 20)))
                 old[:len(items)] = items
                 state[name] = tuple(old)
             else:
                 state[name] = value
         effects.append((dict(state), pause, entry.result))
     return effects
+
+
+def same_state(a, b):
+    """Buffers and values alike, a buffer not written yet counting as zeros
+    (the program's readings are zero at start, its text buffers cleared
+    before the driver writes them)."""
+    for name in set(a) | set(b):
+        zero = bytes(80) if isinstance(a.get(name, b.get(name)), bytes) else ("0",) * 20
+        if a.get(name, zero) != b.get(name, zero):
+            return False
+    return True
 
 
 def compare_calls(expected, got, what, effects=True):
@@ -105,7 +116,7 @@ def compare_calls(expected, got, what, effects=True):
             expected_effects[i], got_effects[i])
         pause_off = (pause_e is None) != (pause_g is None) or (
             pause_e is not None and abs(pause_e - pause_g) > PAUSE_TOLERANCE_MS)
-        if state_e != state_g or result_e != result_g or pause_off:
+        if not same_state(state_e, state_g) or result_e != result_g or pause_off:
             problems.append(f"{what}: call {i + 1} wrote otherwise:\n    expected "
                             f"{expected[i].line}\n    got      {got[i].line}")
             break
