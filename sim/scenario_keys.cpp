@@ -14,7 +14,8 @@ const char *const FixedKeys[] = {
     "card_address", "init_status", "init_status_elsewhere", "connect_fails", "handle",
     "failed_handle", "online", "tx_status", "tx_command", "tx_length", "stream3_status",
     "stream0_status", "other_stream_status", "string", "string_status", "numeric_status",
-    "values", "signals", "version", "card_in_use", "delay_ms", "stop_after", "dead_status"};
+    "values", "signals", "version", "card_in_use", "delay_ms", "stop_after", "dead_status",
+    "fault_write", "fault_read", "fault_state"};
 
 const char *const AddressParts[] = {"handle", "init_status", "online"};
 
@@ -91,6 +92,25 @@ KeyValues CardKeyValues(const SimScenario &s) {
   return keys;
 }
 
+std::string PlacesValue(const std::vector<SimFaultWrite> &places) {
+  std::string text;
+  for (const SimFaultWrite &place : places)
+    text += (text.empty() ? "" : ",") + place.Entry + "." + place.Argument + ":" +
+            std::to_string(place.Offset);
+  return places.empty() ? "(not given)" : text;
+}
+
+std::string StateFaultsValue(const std::vector<SimStateFault> &faults) {
+  static const char *const names[] = {"ebx", "esi", "edi", "ebp", "direction_flag",
+                                      "x87_control_word", "mxcsr", "x87_stack"};
+  std::string text;
+  for (const SimStateFault &fault : faults)
+    for (int bit = 0; bit < 8; ++bit)
+      if (fault.Breaks & (1u << bit))
+        text += (text.empty() ? "" : ",") + fault.Entry + ":" + names[bit];
+  return faults.empty() ? "(not given)" : text;
+}
+
 std::string Lookup(const KeyValues &keys, const std::string &key) {
   for (const auto &entry : keys)
     if (entry.first == key) return entry.second;
@@ -157,6 +177,9 @@ std::vector<std::pair<std::string, std::string>> ScenarioKeyValues(const SimScen
   keys.push_back({"delay_ms", std::to_string(s.DelayMs)});
   keys.push_back({"stop_after", s.StopAfter ? std::to_string(*s.StopAfter) : "never"});
   keys.push_back({"dead_status", std::to_string(s.DeadStatus)});
+  keys.push_back({"fault_write", PlacesValue(s.FaultWrites)});
+  keys.push_back({"fault_read", PlacesValue(s.FaultReads)});
+  keys.push_back({"fault_state", StateFaultsValue(s.StateFaults)});
   for (int entry = 0; entry < ZelEntryPointCount; ++entry)
     keys.push_back({std::string("delay.") + DriverEntryNames[entry],
                     std::to_string(s.EntryDelayMs[entry])});
