@@ -323,8 +323,9 @@ Recording RecordScenario(const std::vector<std::vector<CallRecord>> &runs,
     body += CardLines(run.Run, run.Card, sofar);
     for (const std::string &line : run.NumericLines) body += line + "\n";
   }
-  if (!recorder.CardInUse.empty())
-    body += "\n# the shutdown question\ncard_in_use=" + recorder.CardInUse + "\n";
+  body += recorder.CardInUse.empty()
+              ? "\n# Zel_CardInUse was not asked: card_in_use keeps the sim's default\n"
+              : "\n# the shutdown question\ncard_in_use=" + recorder.CardInUse + "\n";
   body += DelayLines(recorder);
   Recording recording;
   recording.Text = Header(origin, recorder, runs.size());
