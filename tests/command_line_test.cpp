@@ -221,6 +221,16 @@ struct AddressRow {
   uint16_t expected;
 };
 
+// "zeltest" and a blank, an argument of two-byte characters, then tail,
+// the whole line `length` bytes long. A line of 32,767 characters, all of
+// them two-byte, is twice as long in bytes.
+std::string LongTwoByteLine(size_t length, const std::string &tail) {
+  std::string line = "zeltest ";
+  while (line.size() + 2 + tail.size() <= length) line += "\x82\xA0";
+  if (line.size() + tail.size() < length) line += 'x';
+  return line + tail;
+}
+
 TEST(CommandLine, AddressOptionSetsStartAddress) {
   static const AddressRow rows[] = {
       {"no arguments", "zeltest", 0xC800},
@@ -246,6 +256,12 @@ TEST(CommandLine, AddressOptionSetsStartAddress) {
       {"quotes are dropped before the comparison", "zeltest \"addr\" D000", 0xD000},
       {"argument 0 is never the keyword", "addr D000", 0xC800},
       {"tab as separator", "zeltest\taddr\tD000", 0xD000},
+      {"addr past the first 32,767 bytes of a line of two-byte characters",
+       LongTwoByteLine(40000, " addr D400"), 0xD400},
+      {"addr at the very end of the longest line",
+       LongTwoByteLine(CommandLineLimit, " addr D400"), 0xD400},
+      {"a longer line is cut: the addr at its end loses its value",
+       LongTwoByteLine(CommandLineLimit + 5, " addr D400"), 0xC800},
   };
   for (const AddressRow &row : rows) {
     StartAddress = 0xC800;

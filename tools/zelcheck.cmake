@@ -29,7 +29,8 @@ if(WIN32 AND TARGET zel_core AND TARGET zel_reading AND TARGET zel_shell_command
     ${zelcheck_dir}/entry_binding.cpp
     ${zelcheck_dir}/call_guard.cpp
     ${zelcheck_dir}/call_guard_x86.cpp)
-  target_link_libraries(zelcheck PRIVATE zel_check zel_core zel_reading zel_shell_command_line)
+  target_link_libraries(zelcheck PRIVATE zel_check zel_core zel_reading zel_shell_command_line
+    zel_library_search)
 
   # The simulated driver beside the program, where the search by name finds it.
   if(TARGET zel_sim_driver)
