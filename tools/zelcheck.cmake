@@ -5,7 +5,11 @@ set(zelcheck_dir ${CMAKE_CURRENT_LIST_DIR}/zelcheck)
 
 add_library(zel_check STATIC
   ${zelcheck_dir}/check_options.cpp
+  ${zelcheck_dir}/call_record.cpp
   ${zelcheck_dir}/check_report.cpp
+  ${zelcheck_dir}/contract_checks.cpp
+  ${zelcheck_dir}/contract_faults.cpp
+  ${zelcheck_dir}/contract_report.cpp
   ${zelcheck_dir}/entry_arguments.cpp
   ${zelcheck_dir}/entry_shapes.cpp
   ${zelcheck_dir}/json_report.cpp
@@ -18,7 +22,7 @@ add_library(zel_check STATIC
 target_include_directories(zel_check PUBLIC ${zelcheck_dir})
 target_link_libraries(zel_check PUBLIC zel_tool_flags zel_driver_table)
 
-if(WIN32 AND TARGET zel_core AND TARGET zel_reading AND TARGET zel_shell_command_line)
+if(WIN32)
   add_executable(zelcheck
     ${zelcheck_dir}/zelcheck_main.cpp
     ${zelcheck_dir}/run_checks.cpp
@@ -28,15 +32,15 @@ if(WIN32 AND TARGET zel_core AND TARGET zel_reading AND TARGET zel_shell_command
     ${zelcheck_dir}/export_names.cpp
     ${zelcheck_dir}/entry_binding.cpp
     ${zelcheck_dir}/call_guard.cpp
+    ${zelcheck_dir}/guarded_memory.cpp
     ${zelcheck_dir}/call_guard_x86.cpp)
   target_link_libraries(zelcheck PRIVATE zel_check zel_core zel_reading zel_shell_command_line
     zel_library_search)
 
-  # The simulated driver beside the program, where the search by name finds it.
-  if(TARGET zel_sim_driver)
-    add_custom_command(TARGET zelcheck POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different
-              $<TARGET_FILE:zel_sim_driver> $<TARGET_FILE_DIR:zelcheck>)
-    add_dependencies(zelcheck zel_sim_driver)
-  endif()
+  # The simulated driver beside the program, where the search by name finds
+  # it; copied again whenever the sim is rebuilt, not only with the program.
+  add_custom_target(zelcheck_sim_copy ALL
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different
+            $<TARGET_FILE:zel_sim_driver> $<TARGET_FILE_DIR:zelcheck>
+    DEPENDS zel_sim_driver zelcheck)
 endif()

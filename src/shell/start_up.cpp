@@ -4,10 +4,9 @@
 #include "driver/driver_table.h"
 #include "shell/command_line.h"
 #include "shell/main_window.h"
+#include "shell/program_instance.h"
 #include "shell/resources/resource_ids.h"
 #include "system_code_page.h"
-
-HINSTANCE ProgramInstance;
 
 static const char MainClassName[] = "GenericWClass";
 static const char MainMenuName[] = "TestDLLMenu";

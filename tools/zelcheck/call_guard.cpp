@@ -3,8 +3,16 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <windows.h>
+
+#include <cpuid.h>
+
 #include "call_guard_x86.h"
+#include "call_record.h"
 #include "check_run.h"
+#include "contract_checks.h"
+#include "entry_shapes.h"
+#include "guarded_memory.h"
 
 namespace {
 
@@ -20,6 +28,78 @@ ZEL_ENTRY_POINTS(ZEL_GUARD_SHAPE)
 #undef ZEL_GUARD_SHAPE
 
 const void *Targets[ZelEntryPointCount];  // the entry points behind the stubs
+bool CheckContract;  // guarded memory and the machine state checked
+
+// The CPUID feature bit of SSE (leaf 1, edx bit 25), which MXCSR needs.
+bool ProcessorHasSse() {
+  unsigned eax, ebx, ecx, edx;
+  return __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (edx & (1u << 25)) != 0;
+}
+
+int64_t MicrosecondsNow() {
+  static LARGE_INTEGER frequency;
+  if (frequency.QuadPart == 0) QueryPerformanceFrequency(&frequency);
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return (int64_t)(now.QuadPart / frequency.QuadPart * 1000000 +
+                   now.QuadPart % frequency.QuadPart * 1000000 / frequency.QuadPart);
+}
+
+// Checks what the call left against the contract, then hands the program
+// what the driver may have written.
+void CheckReturnedCall(const CallRecord &call, const ZelGuardedState &state,
+                       const uint32_t *words, int count) {
+  CheckMachineState(call, state);
+  CheckGuardBytes(call);
+  CheckArgumentValues(call);
+  CopyBackArguments(call.Entry, words, count);
+}
+
+// Returns the fault of a call that left the stack pointer difference
+// bytes from where __stdcall leaves it.
+ContractFault ConventionFault(const CallRecord &call, int difference) {
+  ContractFault fault = MakeContractFault(call, ContractConvention, "stack pointer", "", "", "");
+  fault.ArgumentBytes = EntryArgumentBytes[call.Entry];
+  fault.StackDifference = difference;
+  fault.Before = std::to_string(fault.ArgumentBytes);
+  fault.After = std::to_string(fault.ArgumentBytes + difference);
+  fault.Message = DescribeConventionFault(fault.EntryPoint, fault.ArgumentBytes, difference);
+  return fault;
+}
+
+// Calls the entry point behind stub index with words, recording the call;
+// with the contract checked, through copies of the pointer arguments in
+// guarded memory. Stops the run after a call that touched a page beside a
+// copy or left the stack pointer off. Holds no object with a destructor,
+// since StopRun leaves by longjmp.
+uint32_t RecordedCall(int index, const uint32_t *words, int count) {
+  uint32_t guarded[MaxEntryArguments];
+  const uint32_t *passed = words;
+  if (CheckContract) {
+    PlaceArgumentsInGuardedMemory(index, words, count, guarded);
+    passed = guarded;
+  }
+  int call = NoteCallStarting(index, passed, count);
+  uint32_t result = 0;
+  ZelGuardedState state;
+  int64_t start = MicrosecondsNow();
+  ArmGuardedMemory(CheckContract);
+  int difference = ZelGuardedCall(Targets[index], passed, count, &result, &state);
+  ArmGuardedMemory(false);
+  if (state.Stopped) difference = 0;
+  NoteCallEnded(call, result, difference, MicrosecondsNow() - start);
+  const CallRecord &record = RunCalls()[call];
+  if (state.Stopped) {
+    NoteStoppingFault(OutOfBoundsFault(record));
+    StopRun();
+  }
+  if (CheckContract) CheckReturnedCall(record, state, words, count);
+  if (difference != 0) {
+    NoteStoppingFault(ConventionFault(record, difference));
+    StopRun();
+  }
+  return result;
+}
 
 template <class Argument>
 uint32_t StackWord(Argument argument) {
@@ -38,20 +118,20 @@ template <int Index, class Result, class... Arguments>
 struct GuardStub<Index, Result(Arguments...)> {
   static Result ZELAPI Call(Arguments... arguments) {
     const uint32_t words[sizeof...(Arguments) + 1] = {StackWord(arguments)...};
-    uint32_t result = 0;
-    int difference = ZelGuardedCall(Targets[Index], words,
-                                    (int)sizeof...(Arguments), &result);
-    if (difference != 0) StopRunOnFault(Index, difference);
-    return (Result)result;
+    return (Result)RecordedCall(Index, words, (int)sizeof...(Arguments));
   }
 };
 
 }  // namespace
 
-void InstallCallGuards(DriverEntryTable &table) {
+bool InstallCallGuards(DriverEntryTable &table, bool checkContract) {
+  ZelGuardHasSse = ProcessorHasSse();
+  CheckContract = checkContract;
+  if (checkContract && !PrepareGuardedMemory()) return false;
 #define ZEL_INSTALL_GUARD(name, result, parameters)                  \
   Targets[name##Index] = reinterpret_cast<const void *>(table.name); \
   table.name = &GuardStub<name##Index, name##Shape>::Call;
   ZEL_ENTRY_POINTS(ZEL_INSTALL_GUARD)
 #undef ZEL_INSTALL_GUARD
+  return true;
 }
