@@ -197,8 +197,9 @@ TEST(CommandLine, LongestLinesFitTheGlobalBuffers) {
   std::string manyWords;
   while ((int)manyWords.size() < CommandLineLimit + 100) manyWords += "a ";
   got = Split(manyWords);
-  EXPECT_EQ(ArgumentCountLimit, (int)got.size());
-  EXPECT_EQ(ArgumentCountLimit, ArgumentCount);
+  EXPECT_EQ((CommandLineLimit + 1) / 2, (int)got.size());
+  EXPECT_EQ((CommandLineLimit + 1) / 2, ArgumentCount);
+  EXPECT_LE(ArgumentCount, ArgumentCountLimit);
   for (size_t i = 0; i < got.size(); ++i)
     if (got[i] != "a") ADD_FAILURE() << "argument " << i << ": " << Shown(got[i]);
 
@@ -206,7 +207,8 @@ TEST(CommandLine, LongestLinesFitTheGlobalBuffers) {
   std::string emptyWords = " ";
   while ((int)emptyWords.size() < CommandLineLimit) emptyWords += "\"\" ";
   got = Split(emptyWords);
-  EXPECT_EQ(1 + (CommandLineLimit - 1) / 3, (int)got.size());
+  EXPECT_EQ(1 + (CommandLineLimit + 1) / 3, (int)got.size())
+      << "argument 0, then one per pair of quotes; a lone quote at the cut opens one more";
 
   // A lead byte as the last byte before the cut is taken alone.
   std::string cutCharacter = "zeltest " + std::string(CommandLineLimit - 9, 'b') + "\x81\x5C\"";
