@@ -22,7 +22,8 @@ struct LibrarySearch {
 
 // An empty dll directory takes the current folder out of the search that
 // the system makes for a library's own imports and later loads. Systems
-// without SetDllDirectoryA keep their search.
+// without SetDllDirectoryA keep their search (as does Wine 8, which takes
+// the empty text for no directory set).
 static void TakeCurrentFolderOutOfDllSearch(void) {
   HMODULE kernel = GetModuleHandleA("kernel32.dll");
   if (kernel == NULL) return;
