@@ -38,7 +38,7 @@ if(WIN32)
     ${zelcheck_dir}/record_file.cpp
     ${zelcheck_dir}/zelcheck_version.rc)
   target_link_libraries(zelcheck PRIVATE zel_check zel_core zel_reading zel_shell_command_line
-                        zel_version zel_late_imports)
+                        zel_version zel_library_search zel_late_imports)
 
   # The simulated driver beside the program, where the search by name finds
   # it; copied again whenever the sim is rebuilt, not only with the program.
