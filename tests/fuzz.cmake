@@ -31,7 +31,7 @@ if(ZEL_FUZZ)
     endif()
     if(TARGET zel_reading AND TARGET zel_reading_reference)
       zel_add_fuzz_target(fuzz_reading RUNS 20000 SOURCES fuzz/fuzz_reading.cpp
-        LIBS zel_reading zel_reading_reference)
+        LIBS zel_reading_check)
       zel_add_fuzz_target(fuzz_test_run RUNS 50000
         SOURCES fuzz/fuzz_test_run.cpp fuzz/fuzz_driver.cpp
         LIBS zel_core zel_reading zel_reading_reference)

@@ -178,23 +178,31 @@ ReferenceDecimal ReferenceDecimalForm(uint32_t bits) {
   return form;
 }
 
-std::string ReferenceReadingText(uint32_t bits) {
+ReferenceWorking ReferenceWorkingDigits(uint32_t bits) {
   ReferenceDecimal form = ReferenceDecimalForm(bits);
   int digitCount = int(std::strlen(form.Digits));
-  int pointPosition = form.PointPosition;
+  // Seven working digits, rounded on the eighth digit alone.
+  ReferenceWorking working;
+  std::memcpy(working.Digits, "0000000", 8);
+  for (int i = 0; i < 7 && i < digitCount; ++i) working.Digits[i] = form.Digits[i];
+  working.PointPosition = form.PointPosition;
+  working.RoundedPointPosition = form.PointPosition;
+  if (digitCount >= 8 && form.Digits[7] >= '5' && AddOneAt(working.Digits, 6)) {
+    std::memcpy(working.Digits, "10000000", 9);
+    ++working.RoundedPointPosition;
+  }
+  return working;
+}
+
+std::string ReferenceReadingText(uint32_t bits) {
+  ReferenceDecimal form = ReferenceDecimalForm(bits);
+  ReferenceWorking digits = ReferenceWorkingDigits(bits);
+  const char *working = digits.Digits;
+  int workingCount = int(std::strlen(working));
+  int pointPosition = digits.PointPosition;
+  int roundedPoint = digits.RoundedPointPosition;
   int exponent = pointPosition - 1;
   bool fixed = exponent >= -1 && exponent <= 6;  // chosen before rounding
-
-  // Seven working digits, rounded on the eighth digit alone.
-  char working[9] = "0000000";
-  for (int i = 0; i < 7 && i < digitCount; ++i) working[i] = form.Digits[i];
-  int workingCount = 7;
-  int roundedPoint = pointPosition;
-  if (digitCount >= 8 && form.Digits[7] >= '5' && AddOneAt(working, 6)) {
-    std::memcpy(working, "10000000", 9);
-    workingCount = 8;
-    ++roundedPoint;
-  }
 
   char text[32];
   int length = 0;

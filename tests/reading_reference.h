@@ -24,6 +24,16 @@ uint64_t ReferenceWidenedBits(uint32_t bits);
 // Returns the decimal form of the reading with pattern bits, to 17 digits.
 ReferenceDecimal ReferenceDecimalForm(uint32_t bits);
 
+// The seven working digits after the rounding on the eighth digit.
+struct ReferenceWorking {
+  char Digits[9];            // 7 digits, or "10000000" after a carry out
+  int PointPosition;         // P, as the decimal form gave it
+  int RoundedPointPosition;  // P': P, or P + 1 after a carry out
+};
+
+// Returns the working digits of the reading with pattern bits.
+ReferenceWorking ReferenceWorkingDigits(uint32_t bits);
+
 // Returns the text of the reading with pattern bits.
 std::string ReferenceReadingText(uint32_t bits);
 

@@ -13,3 +13,18 @@ if(WIN32 AND TARGET zel_sim_driver AND TARGET zel_reading)
     ZEL_SIM_DRIVER_PATH="Z:$<TARGET_FILE:zel_sim_driver>")
   add_dependencies(test_run_window_test zel_sim_driver)
 endif()
+
+# No floating-point instruction in the code of a run (tests/target/run/): a
+# reading goes from the driver to its text as a bit pattern, so a signalling
+# NaN cannot raise an x87 exception that a driver left unmasked.
+if(WIN32)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  if(NOT CMAKE_OBJDUMP)
+    message(FATAL_ERROR "objdump of the target toolchain not found (CMAKE_OBJDUMP)")
+  endif()
+  add_test(NAME run_no_float_instructions
+    COMMAND Python3::Interpreter
+      ${CMAKE_CURRENT_SOURCE_DIR}/target/run/no_float_instructions.py ${CMAKE_OBJDUMP}
+      $<TARGET_FILE:zel_core> $<TARGET_FILE:zel_reading> $<TARGET_FILE:zel_test_run_window>
+      --expect RunDriverSequence FormatReading RunDriverTest)
+endif()
