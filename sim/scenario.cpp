@@ -360,6 +360,17 @@ bool ParseStopAfter(const std::string &text, SimScenario &s, std::string &why) {
   return true;
 }
 
+bool ParseNumericX87Control(const std::string &text, SimScenario &s,
+                            std::string &why) {
+  uint16_t word = 0;
+  if (!ParseHexAddress(text, word, why)) {
+    why = Quoted(text) + " is not a 16-bit hex value (1 to 4 hex digits)";
+    return false;
+  }
+  s.NumericX87Control = word;
+  return true;
+}
+
 struct OtherKey {
   const char *Key;
   bool (*Parse)(const std::string &text, SimScenario &s, std::string &why);
@@ -371,6 +382,7 @@ const OtherKey OtherKeys[] = {
     {"tx_command", ParseTxCommand},     {"tx_length", ParseTxLength},
     {"string", ParseString},            {"version", ParseVersion},
     {"delay_ms", ParseDelay},           {"stop_after", ParseStopAfter},
+    {"numeric_x87_control", ParseNumericX87Control},
 };
 
 enum KeyResult { KeyApplied, KeyBadValue, KeyUnknown };
@@ -537,6 +549,7 @@ bool SameScenario(const SimScenario &a, const SimScenario &b) {
          a.StringBytes == b.StringBytes && a.StringStatus == b.StringStatus &&
          a.NumericStatus == b.NumericStatus &&
          sameSets(a.NumericSets, b.NumericSets) &&
+         a.NumericX87Control == b.NumericX87Control &&
          a.VersionBytes == b.VersionBytes && a.CardInUse == b.CardInUse &&
          a.DelayMs == b.DelayMs && a.StopAfter == b.StopAfter &&
          a.DeadStatus == b.DeadStatus;

@@ -70,6 +70,16 @@ int16_t StreamStatus(int16_t stream) {
   return Script.OtherStreamStatus;
 }
 
+// Loads the scenario's x87 control word, if it gives one, as a driver that
+// unmasks exceptions would leave it. Pending exception flags are cleared
+// first (the journal's own look at the readings may have set one), so that
+// only a later floating-point operation of the caller can raise one.
+void LoadScriptedControlWord() {
+  if (!Script.NumericX87Control) return;
+  uint16_t controlWord = *Script.NumericX87Control;
+  __asm__ volatile("fnclex\n\tfldcw %0" : : "m"(controlWord));
+}
+
 // Writes at most the 80 bytes of a program text buffer.
 size_t WriteText(char *buffer, const std::vector<uint8_t> &bytes) {
   size_t count = std::min<size_t>(bytes.size(), SimTextBytes);
@@ -214,6 +224,7 @@ extern "C" int16_t ZELAPI Zel_Numeric(int16_t *unitAddress, int16_t *stream,
   if (!CardAnswers()) {
     *unitStatus = Script.DeadStatus;
     WriteJournalLine(line + NumberField("UnitStatus", *unitStatus));
+    LoadScriptedControlWord();
     return *unitStatus;
   }
   size_t setIndex = std::min(NumericCalls++, Script.NumericSets.size() - 1);
@@ -226,6 +237,7 @@ extern "C" int16_t ZELAPI Zel_Numeric(int16_t *unitAddress, int16_t *stream,
                    ReadingsField("Values", values, channels) +
                    TableField("Signals", signals, channels) +
                    NumberField("Set", static_cast<long>(setIndex + 1)));
+  LoadScriptedControlWord();
   return *unitStatus;
 }
 

@@ -22,9 +22,14 @@ if(WIN32)
   if(NOT CMAKE_OBJDUMP)
     message(FATAL_ERROR "objdump of the target toolchain not found (CMAKE_OBJDUMP)")
   endif()
+  # A host program by its path: a target name here would get the emulator
+  # (Wine) put before it. The expression catches a runner that ends with 0
+  # without running the check.
   add_test(NAME run_no_float_instructions
-    COMMAND Python3::Interpreter
+    COMMAND ${Python3_EXECUTABLE}
       ${CMAKE_CURRENT_SOURCE_DIR}/target/run/no_float_instructions.py ${CMAKE_OBJDUMP}
       $<TARGET_FILE:zel_core> $<TARGET_FILE:zel_reading> $<TARGET_FILE:zel_test_run_window>
       --expect RunDriverSequence FormatReading RunDriverTest)
+  set_tests_properties(run_no_float_instructions PROPERTIES
+    PASS_REGULAR_EXPRESSION "no floating-point instruction in [1-9][0-9]* functions")
 endif()

@@ -83,8 +83,11 @@ def main(argv):
         print(f"function {name} not found in the disassembly")
     for path, function, text in faults:
         print(f"{path}: {function}: {text}")
-    print(f"{len(seen)} functions, {len(faults)} floating-point instructions")
-    return 1 if faults or missing else 0
+    if faults or missing:
+        print(f"{len(seen)} functions, {len(faults)} floating-point instructions")
+        return 1
+    print(f"no floating-point instruction in {len(seen)} functions")
+    return 0
 
 
 if __name__ == "__main__":
