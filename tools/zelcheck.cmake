@@ -5,6 +5,7 @@ set(zelcheck_dir ${CMAKE_CURRENT_LIST_DIR}/zelcheck)
 
 add_library(zel_check STATIC
   ${zelcheck_dir}/check_options.cpp
+  ${zelcheck_dir}/call_record.cpp
   ${zelcheck_dir}/check_report.cpp
   ${zelcheck_dir}/entry_arguments.cpp
   ${zelcheck_dir}/entry_shapes.cpp
@@ -18,7 +19,7 @@ add_library(zel_check STATIC
 target_include_directories(zel_check PUBLIC ${zelcheck_dir})
 target_link_libraries(zel_check PUBLIC zel_tool_flags zel_driver_table)
 
-if(WIN32 AND TARGET zel_core AND TARGET zel_reading AND TARGET zel_shell_command_line)
+if(WIN32)
   add_executable(zelcheck
     ${zelcheck_dir}/zelcheck_main.cpp
     ${zelcheck_dir}/run_checks.cpp
@@ -32,10 +33,8 @@ if(WIN32 AND TARGET zel_core AND TARGET zel_reading AND TARGET zel_shell_command
   target_link_libraries(zelcheck PRIVATE zel_check zel_core zel_reading zel_shell_command_line)
 
   # The simulated driver beside the program, where the search by name finds it.
-  if(TARGET zel_sim_driver)
-    add_custom_command(TARGET zelcheck POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different
-              $<TARGET_FILE:zel_sim_driver> $<TARGET_FILE_DIR:zelcheck>)
-    add_dependencies(zelcheck zel_sim_driver)
-  endif()
+  add_custom_command(TARGET zelcheck POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different
+            $<TARGET_FILE:zel_sim_driver> $<TARGET_FILE_DIR:zelcheck>)
+  add_dependencies(zelcheck zel_sim_driver)
 endif()

@@ -3,7 +3,10 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <windows.h>
+
 #include "call_guard_x86.h"
+#include "call_record.h"
 #include "check_run.h"
 
 namespace {
@@ -20,6 +23,28 @@ ZEL_ENTRY_POINTS(ZEL_GUARD_SHAPE)
 #undef ZEL_GUARD_SHAPE
 
 const void *Targets[ZelEntryPointCount];  // the entry points behind the stubs
+
+int64_t MicrosecondsNow() {
+  static LARGE_INTEGER frequency;
+  if (frequency.QuadPart == 0) QueryPerformanceFrequency(&frequency);
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return (int64_t)(now.QuadPart / frequency.QuadPart * 1000000 +
+                   now.QuadPart % frequency.QuadPart * 1000000 / frequency.QuadPart);
+}
+
+// Calls the entry point behind stub index with words, recording the call;
+// stops the run after a call that left the stack pointer off. Holds no
+// object with a destructor, since StopRunOnFault leaves by longjmp.
+uint32_t RecordedCall(int index, const uint32_t *words, int count) {
+  int call = NoteCallStarting(index, words, count);
+  uint32_t result = 0;
+  int64_t start = MicrosecondsNow();
+  int difference = ZelGuardedCall(Targets[index], words, count, &result);
+  NoteCallEnded(call, result, difference, MicrosecondsNow() - start);
+  if (difference != 0) StopRunOnFault(index, difference);
+  return result;
+}
 
 template <class Argument>
 uint32_t StackWord(Argument argument) {
@@ -38,11 +63,7 @@ template <int Index, class Result, class... Arguments>
 struct GuardStub<Index, Result(Arguments...)> {
   static Result ZELAPI Call(Arguments... arguments) {
     const uint32_t words[sizeof...(Arguments) + 1] = {StackWord(arguments)...};
-    uint32_t result = 0;
-    int difference = ZelGuardedCall(Targets[Index], words,
-                                    (int)sizeof...(Arguments), &result);
-    if (difference != 0) StopRunOnFault(Index, difference);
-    return (Result)result;
+    return (Result)RecordedCall(Index, words, (int)sizeof...(Arguments));
   }
 };
 

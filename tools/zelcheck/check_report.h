@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "call_record.h"
 #include "check_options.h"
 #include "near_miss.h"
 #include "search_map.h"
@@ -47,6 +48,7 @@ struct ConventionFault {
 struct RunRecord {
   std::vector<std::string> Lines;  // the report lines, as the window draws them
   SearchRecord Search;
+  std::vector<CallRecord> Calls;   // every driver call, in order
   bool Faulted = false;            // stopped by a convention fault
 };
 

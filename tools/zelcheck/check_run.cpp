@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "call_record.h"
 #include "entry_shapes.h"
 #include "report_sink.h"
 #include "search_map.h"
@@ -40,6 +41,7 @@ void StopRunOnFault(int entryIndex, int stackDifference) {
 RunRecord RunOnce(int run, ConventionFault &fault) {
   ClearSunkLines();
   ClearSearchRecord();
+  BeginRunCalls(run);
   RunInProgress = true;
   bool completed = RunSequenceUnlessFault();
   RunInProgress = false;
@@ -47,6 +49,7 @@ RunRecord RunOnce(int run, ConventionFault &fault) {
   RunRecord record;
   record.Lines = SunkLines();
   record.Search = CurrentSearchRecord();
+  record.Calls = RunCalls();
   record.Faulted = !completed;
   if (!completed) {
     fault.EntryPoint = DriverEntryNames[FaultEntry];

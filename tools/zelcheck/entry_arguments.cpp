@@ -7,34 +7,34 @@
 namespace {
 
 // The per-card calls only read the handle; Zel_Connect writes it.
-constexpr EntryArgument Handle = {"CardHandle", ArgumentInt16, ArgumentIn};
-constexpr EntryArgument Unit = {"UnitAddress", ArgumentInt16, ArgumentIn};
-constexpr EntryArgument Stream = {"Stream", ArgumentInt16, ArgumentIn};
-constexpr EntryArgument Status = {"UnitStatus", ArgumentInt16, ArgumentOut};
+constexpr EntryArgument Handle = {"CardHandle", KindInt16, AccessIn};
+constexpr EntryArgument Unit = {"UnitAddress", KindInt16, AccessIn};
+constexpr EntryArgument Stream = {"Stream", KindInt16, AccessIn};
+constexpr EntryArgument Status = {"UnitStatus", KindInt16, AccessOut};
 
 }  // namespace
 
 // Lengths handed to Zel_String (13) and Zel_Numeric (20) are not read back
-// by the program, but the driver has no reason to change them: ArgumentIn.
+// by the program, but the driver has no reason to change them: AccessIn.
 constexpr EntryArgumentList EntryArguments[ZelEntryPointCount] = {
-    {3, {{"OnlineTable", ArgumentOnlineTable, ArgumentInOut},
-         {"InitStatus", ArgumentInt16, ArgumentOut},
+    {3, {{"OnlineTable", KindOnlineTable, AccessInOut},
+         {"InitStatus", KindInt16, AccessOut},
          Handle}},                                                     // Zel_Init
-    {5, {Unit, {"Command", ArgumentText, ArgumentInOut}, Status,
-         {"Length", ArgumentInt16, ArgumentInOut}, Handle}},           // Zel_Tx
+    {5, {Unit, {"Command", KindText, AccessInOut}, Status,
+         {"Length", KindInt16, AccessInOut}, Handle}},           // Zel_Tx
     {4, {Unit, Stream, Status, Handle}},                               // Zel_Test
-    {6, {Unit, Stream, {"Text", ArgumentText, ArgumentOut},
-         {"Length", ArgumentInt16, ArgumentIn}, Status, Handle}},      // Zel_String
-    {7, {Unit, Stream, {"Count", ArgumentInt16, ArgumentIn}, Status,
-         {"Values", ArgumentReadings, ArgumentOut},
-         {"Signals", ArgumentSignals, ArgumentOut}, Handle}},          // Zel_Numeric
-    {1, {{"Value", ArgumentInt16, ArgumentInOut}}},                    // Zel_ValToByte
-    {2, {{"CardAddress", ArgumentCardAddress, ArgumentIn},
-         {"CardHandle", ArgumentInt16, ArgumentOut}}},                 // Zel_Connect
+    {6, {Unit, Stream, {"Text", KindText, AccessOut},
+         {"Length", KindInt16, AccessIn}, Status, Handle}},      // Zel_String
+    {7, {Unit, Stream, {"Count", KindInt16, AccessIn}, Status,
+         {"Values", KindReadings, AccessOut},
+         {"Signals", KindSignals, AccessOut}, Handle}},          // Zel_Numeric
+    {1, {{"Value", KindInt16, AccessInOut}}},                    // Zel_ValToByte
+    {2, {{"CardAddress", KindCardAddress, AccessIn},
+         {"CardHandle", KindInt16, AccessOut}}},                 // Zel_Connect
     {1, {Handle}},                                                     // Zel_Disconnect
     {0, {}},                                                           // Zel_CardInUse
-    {1, {{"Version", ArgumentText, ArgumentOut}}},                     // Zel_DLLVersion
-    {1, {{"Delay", ArgumentValue32, ArgumentIn}}},                     // Zel_DLLDelay
+    {1, {{"Version", KindText, AccessOut}}},                     // Zel_DLLVersion
+    {1, {{"Delay", KindValue32, AccessIn}}},                     // Zel_DLLDelay
     {1, {Handle}},                                                     // Zel_PowerOff
 };
 
@@ -42,18 +42,18 @@ namespace {
 
 // The kind each parameter type of the driver's types stands for.
 template <class Parameter> constexpr int KindOf() { return -1; }
-template <> constexpr int KindOf<int32_t>() { return ArgumentValue32; }
-template <> constexpr int KindOf<uint16_t *>() { return ArgumentCardAddress; }
-template <> constexpr int KindOf<char *>() { return ArgumentText; }
-template <> constexpr int KindOf<float *>() { return ArgumentReadings; }
+template <> constexpr int KindOf<int32_t>() { return KindValue32; }
+template <> constexpr int KindOf<uint16_t *>() { return KindCardAddress; }
+template <> constexpr int KindOf<char *>() { return KindText; }
+template <> constexpr int KindOf<float *>() { return KindReadings; }
 
 // An int16_t pointer is one value, the online table or the signal codes.
 template <class Parameter>
 constexpr bool Matches(EntryArgument argument) {
   if (KindOf<Parameter>() >= 0) return KindOf<Parameter>() == argument.Kind;
   return std::is_same<Parameter, int16_t *>::value &&
-         (argument.Kind == ArgumentInt16 || argument.Kind == ArgumentOnlineTable ||
-          argument.Kind == ArgumentSignals);
+         (argument.Kind == KindInt16 || argument.Kind == KindOnlineTable ||
+          argument.Kind == KindSignals);
 }
 
 template <class Function>
@@ -89,13 +89,13 @@ ZEL_ENTRY_POINTS(ZEL_CHECK_ARGUMENTS)
 
 int ArgumentPointeeBytes(ArgumentKind kind) {
   switch (kind) {
-    case ArgumentValue32: return 0;
-    case ArgumentInt16:
-    case ArgumentCardAddress: return (int)sizeof(int16_t);
-    case ArgumentOnlineTable: return ZelUnitCount * (int)sizeof(int16_t);
-    case ArgumentText: return ZelTextBufferBytes;
-    case ArgumentReadings: return ZelChannelCount * (int)sizeof(float);
-    case ArgumentSignals: return ZelChannelCount * (int)sizeof(int16_t);
+    case KindValue32: return 0;
+    case KindInt16:
+    case KindCardAddress: return (int)sizeof(int16_t);
+    case KindOnlineTable: return ZelUnitCount * (int)sizeof(int16_t);
+    case KindText: return ZelTextBufferBytes;
+    case KindReadings: return ZelChannelCount * (int)sizeof(float);
+    case KindSignals: return ZelChannelCount * (int)sizeof(int16_t);
   }
   return 0;
 }

@@ -9,19 +9,19 @@
 #include "driver/driver_table.h"
 
 enum ArgumentKind {
-  ArgumentValue32,      // passed by value (the delay of Zel_DLLDelay)
-  ArgumentInt16,        // one signed 16-bit value
-  ArgumentCardAddress,  // one unsigned 16-bit card address
-  ArgumentOnlineTable,  // ZelUnitCount signed 16-bit flags
-  ArgumentText,         // a ZelTextBufferBytes byte buffer
-  ArgumentReadings,     // ZelChannelCount single-precision readings
-  ArgumentSignals       // ZelChannelCount signed 16-bit signal codes
+  KindValue32,      // passed by value (the delay of Zel_DLLDelay)
+  KindInt16,        // one signed 16-bit value
+  KindCardAddress,  // one unsigned 16-bit card address
+  KindOnlineTable,  // ZelUnitCount signed 16-bit flags
+  KindText,         // a ZelTextBufferBytes byte buffer
+  KindReadings,     // ZelChannelCount single-precision readings
+  KindSignals       // ZelChannelCount signed 16-bit signal codes
 };
 
 enum ArgumentAccess {
-  ArgumentIn,     // the driver reads it and must leave it as it is
-  ArgumentOut,    // the driver writes it; what it held before is not read
-  ArgumentInOut   // the driver reads it and may write it back
+  AccessIn,     // the driver reads it and must leave it as it is
+  AccessOut,    // the driver writes it; what it held before is not read
+  AccessInOut   // the driver reads it and may write it back
 };
 
 struct EntryArgument {

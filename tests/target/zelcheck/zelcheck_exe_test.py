@@ -23,7 +23,7 @@ from dataclasses import dataclass, field
 from typing import Callable, List, Optional
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SCENARIOS = os.path.join(os.path.dirname(HERE), "sim", "scenarios")
+SCENARIOS = os.path.join(HERE, "..", "..", "..", "sim", "scenarios")
 HEALTHY_LINES_FILE = os.path.join(HERE, "zelcheck_data", "healthy_card.txt")
 ENTRY_POINTS = ["Zel_Init", "Zel_Tx", "Zel_Test", "Zel_String", "Zel_Numeric",
                 "Zel_ValToByte", "Zel_Connect", "Zel_Disconnect", "Zel_CardInUse",
@@ -108,7 +108,7 @@ class Runner:
         out_path, err_path = os.path.join(case_dir, "out"), os.path.join(case_dir, "err")
         with open(out_path, "wb") as out, open(err_path, "wb") as err:
             code = subprocess.call(
-                ["bash", "-c", 'source "$0"; zel_wine_prefix_ready; exec wine "$@"',
+                ["bash", "-c", 'source "$0" && exec wine "$@"',
                  self.options.wine_env, program] + args,
                 stdout=out, stderr=err, stdin=subprocess.DEVNULL, env=env,
                 cwd=where.get("cwd", case_dir), timeout=120)
@@ -469,6 +469,12 @@ def main():
     for name in ("--program", "--sim", "--variants", "--wine-env"):
         parser.add_argument(name, required=True)
     OPTIONS = parser.parse_args()
+    # The Wine prefix once, before the cases: one that cannot be made (e.g. a
+    # ZEL_WINEPREFIX of someone else's folder) stops the test with its reason.
+    if subprocess.call(["bash", "-c", 'source "$0" && zel_wine_prefix_ready', OPTIONS.wine_env],
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL) != 0:
+        print("no Wine prefix; the reason is above", file=sys.stderr)
+        return 1
     rows = cases()
     failed = 0
     with tempfile.TemporaryDirectory(prefix="zelcheck-test-") as work:
