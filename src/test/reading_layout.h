@@ -4,8 +4,9 @@
 //
 // Texts are put together 8 bytes at a time in 64-bit words, but only by
 // memcpy from byte tables, AND and OR, and stored by memcpy: a byte's place
-// in a word never depends on the byte order, and every fixed-size memcpy
-// is one load or store. Every store lies within the text and its zero.
+// in a word never depends on the byte order, and each memcpy, of a fixed
+// size, becomes one or two plain loads or stores. Every store lies within
+// the text and its zero.
 //
 // Static inline, as reading_digits.h is, so that FormatReading has it all
 // in its body.
