@@ -5,10 +5,12 @@ namespace {
 const char Usage[] =
     "usage: zelcheck [--addr HEX] [--dll PATH] [--expect FILE] [--repeat N]"
     " [--json]\n"
+    "                [--no-contract]\n"
     "\n"
     "Loads the ZEL driver, reports how its twelve entry points bind, runs the\n"
-    "driver test of zeltest.exe through a stack check on every call and prints\n"
-    "the card search, the unit table and the report lines.\n"
+    "driver test of zeltest.exe with every call checked against the driver's\n"
+    "contract (stack, registers, flags, x87 and SSE state, the memory it is\n"
+    "handed) and prints the card search, the unit table and the report lines.\n"
     "\n"
     "  --addr HEX     card address where the search begins, as zeltest's addr\n"
     "                 option: four hex positions, a short text fills the\n"
@@ -18,13 +20,15 @@ const char Usage[] =
     "  --repeat N     run N times (1 to 10000) and report runs that differ\n"
     "                 from the first\n"
     "  --json         print everything as one JSON document\n"
+    "  --no-contract  check only the stack pointer after each call\n"
     "  --help         print this text\n"
     "\n"
     "exit codes:\n"
     "  0  all as expected\n"
     "  1  the report differs from FILE or between repeats\n"
     "  2  the library did not load or an entry point is missing\n"
-    "  3  an entry point left the stack pointer wrong (calling convention)\n"
+    "  3  a contract fault: stack pointer, registers, flags, x87 or SSE state,\n"
+    "     or memory outside what the call was handed\n"
     "  4  bad usage, or FILE cannot be read\n";
 
 // Returns true with count set when text is a whole number 1..MaxRepeatCount.
@@ -92,12 +96,12 @@ OptionsOutcome ParseCheckOptions(const std::vector<std::string> &arguments,
     const std::string &word = arguments[i];
     if (word == "--help" || word == "-h" || word == "/?") return OptionsHelp;
     OptionWord option = SplitOptionWord(word);
-    if (option.Name == "--json") {
+    if (option.Name == "--json" || option.Name == "--no-contract") {
       if (option.HasInlineValue) {
-        error = "--json takes no value";
+        error = option.Name + " takes no value";
         return OptionsBad;
       }
-      parsed.Json = true;
+      if (option.Name == "--json") parsed.Json = true; else parsed.CheckContract = false;
       continue;
     }
     if (!TakesValue(option.Name)) {

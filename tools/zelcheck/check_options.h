@@ -15,6 +15,7 @@ struct CheckOptions {
   std::string ExpectPath;    // --expect; empty: no comparison
   int RepeatCount = 1;       // --repeat
   bool Json = false;         // --json
+  bool CheckContract = true; // off with --no-contract: the stack check only
 };
 
 enum OptionsOutcome { OptionsRun, OptionsHelp, OptionsBad };

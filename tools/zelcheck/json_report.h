@@ -7,7 +7,7 @@
 #include "check_report.h"
 
 // Returns the document: library, entry_points, start_address,
-// convention_faults, search, unit_table, lines (of the first run), repeats,
+// contract_faults, contract_notes, search, unit_table, lines (of the first run), repeats,
 // expectation and exit_code, ending in a newline.
 std::string JsonReport(const CheckReport &report);
 

@@ -25,27 +25,29 @@ bool BindDriverTable(CheckReport &report) {
 }
 
 // The recorders sit in front of the guards, so that what they see went
-// through the stack check already.
-void GuardDriverTable() {
-  InstallCallGuards(DriverTable);
+// through the guard already: the program's own variables, with what the
+// driver wrote copied back. Returns false when the guards cannot be had.
+bool GuardDriverTable(const CheckOptions &options) {
+  if (!InstallCallGuards(DriverTable, options.CheckContract)) {
+    fprintf(stderr, "zelcheck: no guarded memory for the contract checks (try --no-contract)\n");
+    return false;
+  }
   InstallSearchRecorders(DriverTable);
   DriverBound = 1;
+  return true;
 }
 
-// Runs up to the count asked for; a fault ends the runs.
+// Runs up to the count asked for; a contract fault ends the runs.
 void RunRepeatedly(CheckReport &report) {
   for (int run = 1; run <= report.Options.RepeatCount; ++run) {
-    ConventionFault fault;
-    RunRecord record = RunOnce(run, fault);
+    RunRecord record = RunOnce(run);
     report.RunsDone = run;
+    NoteRunContract(report, run, record.Contract);
     if (run == 1)
       report.FirstRun = record;
     else
       NoteRepeat(report, run, record.Lines);
-    if (record.Faulted) {
-      report.Faults.push_back(fault);
-      return;
-    }
+    if (record.Faulted || HasContractFault(record.Contract)) return;
   }
 }
 
@@ -56,12 +58,12 @@ int RunChecks(CheckReport &report) {
   bool text = !report.Options.Json;
   bool bound = BindDriverTable(report);
   if (text) Print(BindingSection(report.Binding));
-  if (bound) {
-    GuardDriverTable();
+  bool guarded = bound && GuardDriverTable(report.Options);
+  if (guarded) {
     RunRepeatedly(report);
     CompareWithExpectation(report);
   }
-  report.ExitCode = DecideExitCode(report);
+  report.ExitCode = bound && !guarded ? ExitBindingFailed : DecideExitCode(report);
   Print(text ? RunSections(report) : JsonReport(report));
   return report.ExitCode;
 }

@@ -2,6 +2,8 @@
 
 #include <stdio.h>
 
+#include "contract_report.h"
+
 namespace {
 
 std::string Padded(const std::string &text, size_t width) {
@@ -48,15 +50,7 @@ std::string UnitTableSection(const SearchRecord &search) {
 std::string ReportSection(const RunRecord &run) {
   std::string text = "== report\n";
   for (const std::string &line : run.Lines) text += line + "\n";
-  if (run.Faulted) text += "(run stopped by a calling-convention fault)\n";
-  return text;
-}
-
-std::string FaultSection(const CheckReport &report) {
-  if (report.Faults.empty()) return "";
-  std::string text = "== calling convention\n";
-  for (const ConventionFault &fault : report.Faults)
-    text += "  run " + std::to_string(fault.Run) + ": " + DescribeFault(fault) + "\n";
+  if (run.Faulted) text += "(run stopped by a contract fault)\n";
   return text;
 }
 
@@ -120,7 +114,7 @@ std::string RunSections(const CheckReport &report) {
     text += SearchSection(report, first.Search) + UnitTableSection(first.Search) +
             ReportSection(first);
   }
-  text += FaultSection(report) + ExpectationSection(report) + RepeatSection(report);
+  text += ContractSection(report) + ExpectationSection(report) + RepeatSection(report);
   return text + "== result\n  exit " + std::to_string(report.ExitCode) + ": " +
          ExitCodeMeaning(report.ExitCode) + "\n";
 }
