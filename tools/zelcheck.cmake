@@ -15,12 +15,13 @@ add_library(zel_check STATIC
   ${zelcheck_dir}/json_report.cpp
   ${zelcheck_dir}/json_writer.cpp
   ${zelcheck_dir}/near_miss.cpp
+  ${zelcheck_dir}/scenario_recorder.cpp
   ${zelcheck_dir}/search_map.cpp
   ${zelcheck_dir}/text_report.cpp
   ${zelcheck_dir}/transcript.cpp
   ${zelcheck_dir}/unified_diff.cpp)
 target_include_directories(zel_check PUBLIC ${zelcheck_dir})
-target_link_libraries(zel_check PUBLIC zel_tool_flags zel_driver_table)
+target_link_libraries(zel_check PUBLIC zel_tool_flags zel_driver_table zel_sim_text)
 
 if(WIN32)
   add_executable(zelcheck
@@ -33,8 +34,10 @@ if(WIN32)
     ${zelcheck_dir}/entry_binding.cpp
     ${zelcheck_dir}/call_guard.cpp
     ${zelcheck_dir}/guarded_memory.cpp
-    ${zelcheck_dir}/call_guard_x86.cpp)
-  target_link_libraries(zelcheck PRIVATE zel_check zel_core zel_reading zel_shell_command_line)
+    ${zelcheck_dir}/call_guard_x86.cpp
+    ${zelcheck_dir}/record_file.cpp)
+  target_link_libraries(zelcheck PRIVATE zel_check zel_core zel_reading zel_shell_command_line
+                        zel_version)
 
   # The simulated driver beside the program, where the search by name finds
   # it; copied again whenever the sim is rebuilt, not only with the program.

@@ -5,7 +5,7 @@ namespace {
 const char Usage[] =
     "usage: zelcheck [--addr HEX] [--dll PATH] [--expect FILE] [--repeat N]"
     " [--json]\n"
-    "                [--no-contract]\n"
+    "                [--no-contract] [--record FILE.scn]\n"
     "\n"
     "Loads the ZEL driver, reports how its twelve entry points bind, runs the\n"
     "driver test of zeltest.exe with every call checked against the driver's\n"
@@ -21,6 +21,8 @@ const char Usage[] =
     "                 from the first\n"
     "  --json         print everything as one JSON document\n"
     "  --no-contract  check only the stack pointer after each call\n"
+    "  --record FILE  write a scenario for the simulated driver that answers\n"
+    "                 every call of these runs as this driver did\n"
     "  --help         print this text\n"
     "\n"
     "exit codes:\n"
@@ -74,6 +76,8 @@ bool StoreValue(const std::string &name, const std::string &value,
     options.DriverPath = value;
   } else if (name == "--expect") {
     options.ExpectPath = value;
+  } else if (name == "--record") {
+    options.RecordPath = value;
   } else if (!ReadRepeatCount(value, options.RepeatCount)) {
     error = "--repeat needs a whole number from 1 to " +
             std::to_string(MaxRepeatCount) + ", not \"" + value + "\"";
@@ -84,7 +88,7 @@ bool StoreValue(const std::string &name, const std::string &value,
 
 bool TakesValue(const std::string &name) {
   return name == "--addr" || name == "--dll" || name == "--expect" ||
-         name == "--repeat";
+         name == "--repeat" || name == "--record";
 }
 
 }  // namespace

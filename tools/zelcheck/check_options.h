@@ -16,6 +16,7 @@ struct CheckOptions {
   int RepeatCount = 1;       // --repeat
   bool Json = false;         // --json
   bool CheckContract = true; // off with --no-contract: the stack check only
+  std::string RecordPath;    // --record; empty: no recording
 };
 
 enum OptionsOutcome { OptionsRun, OptionsHelp, OptionsBad };

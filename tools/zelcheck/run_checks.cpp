@@ -7,6 +7,7 @@
 #include "driver_loader.h"
 #include "entry_binding.h"
 #include "json_report.h"
+#include "record_file.h"
 #include "search_map.h"
 #include "test/card_search.h"
 #include "text_report.h"
@@ -43,6 +44,7 @@ void RunRepeatedly(CheckReport &report) {
     RunRecord record = RunOnce(run);
     report.RunsDone = run;
     NoteRunContract(report, run, record.Contract);
+    if (!report.Options.RecordPath.empty()) report.RecordedCalls.push_back(record.Calls);
     if (run == 1)
       report.FirstRun = record;
     else
@@ -62,6 +64,7 @@ int RunChecks(CheckReport &report) {
   if (guarded) {
     RunRepeatedly(report);
     CompareWithExpectation(report);
+    if (!report.Options.RecordPath.empty()) WriteRecording(report);
   }
   report.ExitCode = bound && !guarded ? ExitBindingFailed : DecideExitCode(report);
   Print(text ? RunSections(report) : JsonReport(report));

@@ -240,6 +240,14 @@ def expect_unreadable(o):
     return p
 
 
+def expect_unwritable_recording(o):
+    p = []
+    expect_in(p, o.err, "zelcheck: cannot write the recording", "stderr")
+    expect_equal(p, "stdout", "", o.out)
+    expect_equal(p, "journal (the driver is not loaded)", [], o.journal)
+    return p
+
+
 def help_text(o):
     p = []
     expect_in(p, o.out, "usage: zelcheck [--addr HEX] [--dll PATH] [--expect FILE]")
@@ -435,6 +443,8 @@ def cases():
              files={"changed.txt": changed}, check=expectation_differs),
         Case("expectation file missing", ["--expect", "{case}\\none.txt"], 4,
              check=expect_unreadable),
+        Case("recording into a folder that does not exist",
+             ["--record", "{case}\\no such folder\\r.scn"], 4, check=expect_unwritable_recording),
         Case("--repeat 0", ["--repeat", "0"], 4, check=bad_usage("--repeat needs a whole number")),
         Case("unknown option", ["--bogus"], 4, check=bad_usage("unknown option --bogus")),
         Case("positional argument", ["ZELDRVR.DLL"], 4,
