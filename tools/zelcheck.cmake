@@ -37,7 +37,7 @@ if(WIN32)
     ${zelcheck_dir}/call_guard_x86.cpp
     ${zelcheck_dir}/record_file.cpp)
   target_link_libraries(zelcheck PRIVATE zel_check zel_core zel_reading zel_shell_command_line
-                        zel_version)
+                        zel_version zel_library_search)
 
   # The simulated driver beside the program, where the search by name finds
   # it; copied again whenever the sim is rebuilt, not only with the program.

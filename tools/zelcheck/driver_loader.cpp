@@ -2,25 +2,10 @@
 
 #include <string>
 
-#ifndef LOAD_LIBRARY_SEARCH_DEFAULT_DIRS
-#define LOAD_LIBRARY_SEARCH_DEFAULT_DIRS 0x00001000
-#endif
+#include "driver/driver_table.h"
+#include "driver/library_search.h"
 
 namespace {
-
-const char DriverFileName[] = "ZELDRVR.DLL";
-
-typedef BOOL(WINAPI SetDefaultDllDirectoriesProc)(DWORD directoryFlags);
-
-// As the window program does: the current directory leaves the library
-// search where the system offers SetDefaultDllDirectories.
-void KeepCurrentDirectoryOutOfLibrarySearch() {
-  HMODULE kernel = GetModuleHandleA("kernel32.dll");
-  if (kernel == NULL) return;
-  void *address = reinterpret_cast<void *>(GetProcAddress(kernel, "SetDefaultDllDirectories"));
-  if (address == NULL) return;
-  reinterpret_cast<SetDefaultDllDirectoriesProc *>(address)(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-}
 
 // The system's text for error, without its closing line break.
 std::string SystemErrorText(DWORD error) {
@@ -46,10 +31,11 @@ std::string ModuleFileName(HMODULE module) {
 
 HMODULE LoadDriverLibrary(const CheckOptions &options, BindingReport &binding) {
   binding.SafeSearch = options.DriverPath.empty();
-  binding.Requested = binding.SafeSearch ? DriverFileName : options.DriverPath;
+  binding.Requested = binding.SafeSearch ? ZEL_DRIVER_FILE_NAME : options.DriverPath;
   UINT previousErrorMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  if (binding.SafeSearch) KeepCurrentDirectoryOutOfLibrarySearch();
-  HMODULE library = LoadLibraryA(binding.Requested.c_str());
+  HMODULE library = binding.SafeSearch
+                        ? FindAndLoadLibrary(ZEL_DRIVER_FILE_NAME, NULL, NULL)
+                        : LoadLibraryA(binding.Requested.c_str());
   DWORD error = GetLastError();
   SetErrorMode(previousErrorMode);
 

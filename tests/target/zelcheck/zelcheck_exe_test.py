@@ -79,7 +79,7 @@ class Case:
     scenario: Optional[str] = None      # scenario text; None: the built-in card
     files: dict = field(default_factory=dict)  # name -> text, in the case folder
     check: Optional[Callable[["Outcome"], List[str]]] = None  # problems found
-    setup: Optional[Callable[[str], dict]] = None  # -> program and cwd overrides
+    setup: Optional[Callable[[str], dict]] = None  # -> program, cwd and env overrides
 
 
 class Runner:
@@ -103,6 +103,7 @@ class Runner:
             with open(os.path.join(case_dir, name), "w", encoding="latin-1", newline="") as f:
                 f.write(text)
         where = case.setup(case_dir) if case.setup else {}
+        env.update(where.get("env", {}))
         program = where.get("program", self.options.program)
         args = [a.replace("{case}", windows_path(case_dir)) for a in case.args]
         out_path, err_path = os.path.join(case_dir, "out"), os.path.join(case_dir, "err")
@@ -392,6 +393,15 @@ def from_current_directory(o):
     return p
 
 
+def from_path_folder(o):
+    p = []
+    expect_equal(p, "library", ["  library " + windows_path(os.path.join(o.case_dir, "on_path",
+                                                                          "ZELDRVR.DLL")).lower()],
+                 [line.lower() for line in o.section("binding") if line.startswith("  library")])
+    expect_in(p, o.out, "  loaded for ZELDRVR.DLL (by name, current directory not searched)")
+    return p
+
+
 def escaped_version(o):
     p = []
     doc = o.json()
@@ -408,6 +418,16 @@ def program_alone(case_dir):
     shutil.copy(OPTIONS.program, alone)
     shutil.copy(OPTIONS.sim, cwd)
     return {"program": os.path.join(alone, os.path.basename(OPTIONS.program)), "cwd": cwd}
+
+
+def program_alone_and_on_path(case_dir):
+    """As program_alone, and another copy of the driver in a folder on PATH."""
+    where = program_alone(case_dir)
+    on_path = os.path.join(case_dir, "on_path")
+    os.makedirs(on_path)
+    shutil.copy(OPTIONS.sim, on_path)
+    where["env"] = {"WINEPATH": windows_path(on_path)}
+    return where
 
 
 def variant(name):
@@ -471,6 +491,8 @@ def cases():
              2, check=not_loadable),
         Case("by name: a driver in the current directory is not loaded", [], 2,
              setup=program_alone, check=not_from_current_directory),
+        Case("by name: a copy in the current directory and one on PATH: the PATH one", [], 0,
+             setup=program_alone_and_on_path, check=from_path_folder),
         Case("--dll ZELDRVR.DLL: the name as given, searched as usual", ["--dll", "ZELDRVR.DLL"], 0,
              setup=program_alone, check=from_current_directory),
         Case("driver text with quote, backslash, tab and code page bytes, JSON", ["--json"], 0,
