@@ -313,20 +313,29 @@ TEST(SimDll, RunsChangeAtEachVersionCall) {
 
 // delay.NAME: every call of NAME waits first; Zel_DLLDelay then pauses
 // delay_ms as well.
+int64_t MillisecondsNow() {
+  LARGE_INTEGER frequency, now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&now);
+  return now.QuadPart * 1000 / frequency.QuadPart;
+}
+
 TEST(SimDll, EntryDelaysComeBeforeTheAnswer) {
   LoadedSim sim;
   ASSERT_TRUE(LoadSimText("delay.Zel_Test=150\ndelay.Zel_DLLDelay=100\ndelay_ms=50", sim));
   int16_t unit = 3, stream = 3, status = 0, handle = 1;
-  DWORD start = GetTickCount();
+  // Timed with the performance counter: GetTickCount advances in steps
+  // that can make a 150 ms wait read as 137 ms.
+  int64_t start = MillisecondsNow();
   sim.Table.Zel_Test(&unit, &stream, &status, &handle);
-  DWORD test = GetTickCount() - start;
-  start = GetTickCount();
+  int64_t test = MillisecondsNow() - start;
+  start = MillisecondsNow();
   sim.Table.Zel_DLLDelay(300);
-  DWORD delay = GetTickCount() - start;
+  int64_t delay = MillisecondsNow() - start;
   UnloadSim(sim);
   EXPECT_EQ(1, status);
-  EXPECT_GE(test, 140u) << "Zel_Test took " << test << " ms";
-  EXPECT_GE(delay, 140u) << "Zel_DLLDelay took " << delay << " ms";
+  EXPECT_GE(test, 145) << "Zel_Test took " << test << " ms";
+  EXPECT_GE(delay, 145) << "Zel_DLLDelay took " << delay << " ms";
 }
 
 // Buffers of 96 bytes, filled with 0xEE: the sim writes exactly the bytes
