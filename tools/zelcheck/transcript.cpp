@@ -1,7 +1,6 @@
 #include "transcript.h"
 
-#include <fstream>
-#include <sstream>
+#include <stdio.h>
 
 std::vector<std::string> SplitTranscript(const std::string &text) {
   std::vector<std::string> lines;
@@ -17,11 +16,15 @@ std::vector<std::string> SplitTranscript(const std::string &text) {
 }
 
 bool ReadTranscript(const std::string &path, std::vector<std::string> &lines) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) return false;
-  lines = SplitTranscript(text.str());
+  FILE *file = fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  std::string text;
+  char block[4096];
+  size_t got;
+  while ((got = fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
+  bool failed = ferror(file) != 0;
+  fclose(file);
+  if (failed) return false;
+  lines = SplitTranscript(text);
   return true;
 }
