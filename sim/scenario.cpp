@@ -9,7 +9,22 @@
 #include <map>
 #include <sstream>
 
+#include "driver/driver_table.h"
+
+static_assert((int)SimEntryPointCount == (int)ZelEntryPointCount, "one name per entry point");
+
+#define ZEL_SIM_ENTRY_NAME(name, result, parameters) #name,
+const char *const SimEntryNames[SimEntryPointCount] = {ZEL_ENTRY_POINTS(ZEL_SIM_ENTRY_NAME)};
+#undef ZEL_SIM_ENTRY_NAME
+
 namespace {
+
+// Returns the binding-order index of the entry point called name, or -1.
+int EntryIndexOf(const std::string &name) {
+  for (int i = 0; i < SimEntryPointCount; ++i)
+    if (name == SimEntryNames[i]) return i;
+  return -1;
+}
 
 const char DefaultVersion[] = "ZEL Simulated Driver 1.00";
 
@@ -360,6 +375,24 @@ bool ParseStopAfter(const std::string &text, SimScenario &s, std::string &why) {
   return true;
 }
 
+// "NAME" or "NAME:N", NAME an entry point: its N-th call (default the
+// first) never returns.
+bool ParseHang(const std::string &text, SimScenario &s, std::string &why) {
+  size_t colon = text.find(':');
+  int entry = EntryIndexOf(text.substr(0, colon));
+  long call = 1;
+  if (entry < 0 || (colon != std::string::npos &&
+                    !ParseDecimal(text.substr(colon + 1), 1, 1000000000, call))) {
+    why = Quoted(text) + " is not NAME or NAME:N, NAME an entry point and N from 1";
+    return false;
+  }
+  s.HangEntry = entry;
+  s.HangCall = static_cast<int32_t>(call);
+  return true;
+}
+
+enum KeyResult { KeyApplied, KeyBadValue, KeyUnknown };
+
 struct OtherKey {
   const char *Key;
   bool (*Parse)(const std::string &text, SimScenario &s, std::string &why);
@@ -371,9 +404,25 @@ const OtherKey OtherKeys[] = {
     {"tx_command", ParseTxCommand},     {"tx_length", ParseTxLength},
     {"string", ParseString},            {"version", ParseVersion},
     {"delay_ms", ParseDelay},           {"stop_after", ParseStopAfter},
+    {"hang", ParseHang},
 };
 
-enum KeyResult { KeyApplied, KeyBadValue, KeyUnknown };
+const char DelayPrefix[] = "delay.";
+
+// delay.NAME: every call of entry point NAME waits that long first.
+KeyResult ApplyEntryDelay(const std::string &key, const std::string &value,
+                          SimScenario &s, std::string &why) {
+  int entry = EntryIndexOf(key.substr(sizeof DelayPrefix - 1));
+  if (entry < 0) return KeyUnknown;
+  long delay = 0;
+  if (value.empty() || !ParseDecimal(value, 0, 60000, delay)) {
+    why = Quoted(value) + " is not a pause from 0 to 60000 ms";
+    return KeyBadValue;
+  }
+  s.EntryDelayMs[entry] = static_cast<int32_t>(delay);
+  return KeyApplied;
+}
+
 
 // Applies one key=value to draft; canonical gets the key's name for the
 // twice-given check (values.1 is values).
@@ -388,6 +437,8 @@ KeyResult ApplyKey(const std::string &key, const std::string &value,
   for (const OtherKey &rule : OtherKeys)
     if (key == rule.Key)
       return rule.Parse(value, draft.Scenario, why) ? KeyApplied : KeyBadValue;
+  if (key.compare(0, sizeof DelayPrefix - 1, DelayPrefix) == 0)
+    return ApplyEntryDelay(key, value, draft.Scenario, why);
   int valuesSet = NumericSetOf(key, "values");
   int signalsSet = NumericSetOf(key, "signals");
   int set = valuesSet ? valuesSet : signalsSet;
@@ -448,6 +499,9 @@ SimScenario DefaultScenario() {
   s.CardInUse = 0;
   s.DelayMs = 300;
   s.DeadStatus = -1;
+  s.HangEntry = -1;
+  s.HangCall = 0;
+  s.EntryDelayMs.fill(0);
   return s;
 }
 
@@ -539,5 +593,6 @@ bool SameScenario(const SimScenario &a, const SimScenario &b) {
          sameSets(a.NumericSets, b.NumericSets) &&
          a.VersionBytes == b.VersionBytes && a.CardInUse == b.CardInUse &&
          a.DelayMs == b.DelayMs && a.StopAfter == b.StopAfter &&
-         a.DeadStatus == b.DeadStatus;
+         a.DeadStatus == b.DeadStatus && a.HangEntry == b.HangEntry &&
+         a.HangCall == b.HangCall && a.EntryDelayMs == b.EntryDelayMs;
 }

@@ -14,7 +14,8 @@ enum {
   SimTextBytes = 80,      // every text buffer of the program
   SimUnitCount = 50,      // entries of the online table
   SimChannelCount = 20,   // readings per numeric call
-  SimMaxNumericSets = 16  // values.N / signals.N, N = 1..16
+  SimMaxNumericSets = 16, // values.N / signals.N, N = 1..16
+  SimEntryPointCount = 12 // the driver's entry points
 };
 
 // What Zel_Init does to the online table at the card's address.
@@ -55,7 +56,13 @@ struct SimScenario {
   int32_t DelayMs;             // pause of Zel_DLLDelay, whatever it is passed
   std::optional<int32_t> StopAfter;  // calls answered before the card goes silent
   int16_t DeadStatus;          // status written once silent (or refused)
+  int HangEntry;               // entry point (binding order) whose call never returns; -1: none
+  int32_t HangCall;            // which of its calls, 1 for the first
+  std::array<int32_t, SimEntryPointCount> EntryDelayMs;  // delay.NAME, by binding order
 };
+
+// The entry point names in binding order, for hang and delay.NAME.
+extern const char *const SimEntryNames[SimEntryPointCount];
 
 // Returns the built-in healthy card (identical to sim/scenarios/default.scn).
 SimScenario DefaultScenario();

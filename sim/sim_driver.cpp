@@ -17,6 +17,25 @@ bool Silent;             // the card no longer answers (or was refused)
 bool Connected;          // a connect succeeded and no disconnect followed
 uint16_t ConnectedAddress;  // card address of that connect
 size_t NumericCalls;     // Zel_Numeric calls answered so far
+long EntryCalls[SimEntryPointCount];  // calls received per entry point
+
+enum SimEntryIndex {
+#define ZEL_SIM_ENTRY_INDEX(name, result, parameters) name##Sim,
+  ZEL_ENTRY_POINTS(ZEL_SIM_ENTRY_INDEX)
+#undef ZEL_SIM_ENTRY_INDEX
+};
+
+// Counts a call of entry and holds it as the scenario says: the call that
+// hangs journals what it received (line) and never returns; a delay.NAME
+// pauses first.
+void HoldIfScripted(int entry, const std::string &line) {
+  long call = ++EntryCalls[entry];
+  if (entry == Script.HangEntry && call == Script.HangCall) {
+    WriteJournalLine(line + " hangs");
+    for (;;) Sleep(INFINITE);
+  }
+  if (Script.EntryDelayMs[entry] > 0) Sleep(static_cast<DWORD>(Script.EntryDelayMs[entry]));
+}
 
 // Reads the scenario named by ZELSIM, or keeps the built-in card. A file
 // that is refused leaves the card absent: nothing runs on a guess.
@@ -109,6 +128,7 @@ extern "C" Zel_TestProc Zel_Test;
 extern "C" int16_t ZELAPI Zel_Connect(uint16_t *cardAddress, int16_t *cardHandle) {
   std::string line = "Zel_Connect" + HexField("CardAddress", *cardAddress) +
                      NumberField("CardHandle", *cardHandle);
+  HoldIfScripted(Zel_ConnectSim, line + " ->");
   bool connects = CardAnswers() && !ConnectFailsAt(*cardAddress);
   *cardHandle = connects ? Script.Handle : Script.FailedHandle;
   Connected = connects;
@@ -122,6 +142,7 @@ extern "C" int16_t ZELAPI Zel_Init(int16_t *onlineTable, int16_t *initStatus,
   std::string line = "Zel_Init" + TableField("OnlineTable", onlineTable, SimUnitCount) +
                      NumberField("InitStatus", *initStatus) +
                      NumberField("CardHandle", *cardHandle) + " ->";
+  HoldIfScripted(Zel_InitSim, line);
   bool wroteTable = false;
   if (!CardAnswers()) {
     *initStatus = Script.DeadStatus;
@@ -138,6 +159,7 @@ extern "C" int16_t ZELAPI Zel_Init(int16_t *onlineTable, int16_t *initStatus,
 }
 
 extern "C" int16_t ZELAPI Zel_Disconnect(int16_t *cardHandle) {
+  HoldIfScripted(Zel_DisconnectSim, "Zel_Disconnect" + NumberField("CardHandle", *cardHandle) + " ->");
   CardAnswers();
   Connected = false;
   WriteJournalLine("Zel_Disconnect" + NumberField("CardHandle", *cardHandle));
@@ -152,6 +174,7 @@ extern "C" int16_t ZELAPI Zel_Tx(int16_t *unitAddress, char *command,
                      NumberField("UnitStatus", *unitStatus) +
                      NumberField("Length", *length) +
                      NumberField("CardHandle", *cardHandle) + " ->";
+  HoldIfScripted(Zel_TxSim, line);
   if (!CardAnswers()) {
     *unitStatus = Script.DeadStatus;
     WriteJournalLine(line + NumberField("UnitStatus", *unitStatus));
@@ -177,6 +200,7 @@ extern "C" int16_t ZEL_SIM_TEST_CONVENTION Zel_Test(int16_t *unitAddress,
                      NumberField("Stream", *stream) +
                      NumberField("UnitStatus", *unitStatus) +
                      NumberField("CardHandle", *cardHandle) + " ->";
+  HoldIfScripted(Zel_TestSim, line);
   *unitStatus = CardAnswers() ? StreamStatus(*stream) : Script.DeadStatus;
   WriteJournalLine(line + NumberField("UnitStatus", *unitStatus));
   return *unitStatus;
@@ -191,6 +215,7 @@ extern "C" int16_t ZELAPI Zel_String(int16_t *unitAddress, int16_t *stream,
                      NumberField("Length", *length) +
                      NumberField("UnitStatus", *unitStatus) +
                      NumberField("CardHandle", *cardHandle) + " ->";
+  HoldIfScripted(Zel_StringSim, line);
   if (!CardAnswers()) {
     *unitStatus = Script.DeadStatus;
   } else {
@@ -211,6 +236,7 @@ extern "C" int16_t ZELAPI Zel_Numeric(int16_t *unitAddress, int16_t *stream,
                      NumberField("Count", *count) +
                      NumberField("UnitStatus", *unitStatus) +
                      NumberField("CardHandle", *cardHandle) + " ->";
+  HoldIfScripted(Zel_NumericSim, line);
   if (!CardAnswers()) {
     *unitStatus = Script.DeadStatus;
     WriteJournalLine(line + NumberField("UnitStatus", *unitStatus));
@@ -232,6 +258,7 @@ extern "C" int16_t ZELAPI Zel_Numeric(int16_t *unitAddress, int16_t *stream,
 // Never called by the program; clamps the value to a byte.
 extern "C" int16_t ZELAPI Zel_ValToByte(int16_t *value) {
   std::string line = "Zel_ValToByte" + NumberField("Value", *value) + " ->";
+  HoldIfScripted(Zel_ValToByteSim, line);
   CardAnswers();
   *value = std::clamp<int16_t>(*value, 0, 255);
   WriteJournalLine(line + NumberField("Value", *value));
@@ -239,12 +266,14 @@ extern "C" int16_t ZELAPI Zel_ValToByte(int16_t *value) {
 }
 
 extern "C" int16_t ZELAPI Zel_PowerOff(int16_t *cardHandle) {
+  HoldIfScripted(Zel_PowerOffSim, "Zel_PowerOff" + NumberField("CardHandle", *cardHandle) + " ->");
   CardAnswers();
   WriteJournalLine("Zel_PowerOff" + NumberField("CardHandle", *cardHandle));
   return 0;
 }
 
 extern "C" int16_t ZELAPI Zel_CardInUse(void) {
+  HoldIfScripted(Zel_CardInUseSim, "Zel_CardInUse ->");
   CardAnswers();
   WriteJournalLine("Zel_CardInUse -> " + std::to_string(Script.CardInUse));
   return Script.CardInUse;
@@ -253,6 +282,7 @@ extern "C" int16_t ZELAPI Zel_CardInUse(void) {
 // The buffer is written only; the library answers even when the card is
 // silent.
 extern "C" int16_t ZELAPI Zel_DLLVersion(char *version) {
+  HoldIfScripted(Zel_DLLVersionSim, "Zel_DLLVersion ->");
   CardAnswers();
   size_t written = WriteText(version, Script.VersionBytes);
   WriteJournalLine("Zel_DLLVersion ->" + BytesField("Version", version, written));
@@ -261,6 +291,7 @@ extern "C" int16_t ZELAPI Zel_DLLVersion(char *version) {
 
 // Pauses for the scenario's delay_ms, whatever delay it is passed.
 extern "C" int16_t ZELAPI Zel_DLLDelay(int32_t delay) {
+  HoldIfScripted(Zel_DLLDelaySim, "Zel_DLLDelay" + NumberField("Delay", delay) + " ->");
   CardAnswers();
   if (Script.DelayMs > 0) Sleep(static_cast<DWORD>(Script.DelayMs));
   WriteJournalLine("Zel_DLLDelay" + NumberField("Delay", delay) + " ->" +
@@ -268,10 +299,20 @@ extern "C" int16_t ZELAPI Zel_DLLDelay(int32_t delay) {
   return 0;
 }
 
+// ZEL_SIM_MISSING_IMPORT is defined only for the missing_import variant: it
+// imports a function of ZELHWIO.DLL, a library that exists nowhere, so the
+// system refuses to load the driver for want of its dependency.
+#if defined(ZEL_SIM_MISSING_IMPORT)
+extern "C" __declspec(dllimport) int ZelHw_Probe(void);
+#endif
+
 // The scenario is read at load; the unload line tells a release by
 // FreeLibrary (reserved null) from the end of the process.
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
+#if defined(ZEL_SIM_MISSING_IMPORT)
+    if (instance == NULL) ZelHw_Probe();  // never true: keeps the import
+#endif
     DisableThreadLibraryCalls(instance);
     OpenJournal();
     LoadScenario();

@@ -6,6 +6,10 @@ set(zelcheck_dir ${CMAKE_CURRENT_LIST_DIR}/zelcheck)
 add_library(zel_check STATIC
   ${zelcheck_dir}/check_options.cpp
   ${zelcheck_dir}/call_record.cpp
+  ${zelcheck_dir}/call_trace.cpp
+  ${zelcheck_dir}/load_diagnosis.cpp
+  ${zelcheck_dir}/pe_image.cpp
+  ${zelcheck_dir}/run_outcome.cpp
   ${zelcheck_dir}/check_report.cpp
   ${zelcheck_dir}/entry_arguments.cpp
   ${zelcheck_dir}/entry_shapes.cpp
@@ -17,7 +21,11 @@ add_library(zel_check STATIC
   ${zelcheck_dir}/transcript.cpp
   ${zelcheck_dir}/unified_diff.cpp)
 target_include_directories(zel_check PUBLIC ${zelcheck_dir})
-target_link_libraries(zel_check PUBLIC zel_tool_flags zel_driver_table)
+# zelcheck is text assembly from end to end: optimised for size, with
+# unused functions dropped at the link, it stays a small console program.
+set(zelcheck_size_options $<$<CXX_COMPILER_ID:GNU>:-Os -ffunction-sections -fdata-sections>)
+target_compile_options(zel_check PRIVATE ${zelcheck_size_options})
+target_link_libraries(zel_check PUBLIC zel_tool_flags zel_driver_table zel_version)
 
 if(WIN32 AND TARGET zel_core AND TARGET zel_reading AND TARGET zel_shell_command_line)
   add_executable(zelcheck
@@ -26,11 +34,16 @@ if(WIN32 AND TARGET zel_core AND TARGET zel_reading AND TARGET zel_shell_command
     ${zelcheck_dir}/check_run.cpp
     ${zelcheck_dir}/report_sink.cpp
     ${zelcheck_dir}/driver_loader.cpp
+    ${zelcheck_dir}/driver_search_folders.cpp
+    ${zelcheck_dir}/live_output.cpp
+    ${zelcheck_dir}/watchdog.cpp
     ${zelcheck_dir}/export_names.cpp
     ${zelcheck_dir}/entry_binding.cpp
     ${zelcheck_dir}/call_guard.cpp
     ${zelcheck_dir}/call_guard_x86.cpp)
   target_link_libraries(zelcheck PRIVATE zel_check zel_core zel_reading zel_shell_command_line)
+  target_compile_options(zelcheck PRIVATE ${zelcheck_size_options})
+  target_link_options(zelcheck PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wl,--gc-sections>)
 
   # The simulated driver beside the program, where the search by name finds it.
   if(TARGET zel_sim_driver)

@@ -10,6 +10,7 @@
 
 #include "call_record.h"
 #include "check_options.h"
+#include "load_diagnosis.h"
 #include "near_miss.h"
 #include "search_map.h"
 
@@ -19,6 +20,8 @@ enum CheckExitCode {
   ExitBindingFailed = 2,
   ExitConventionFault = 3,
   ExitBadUsage = 4,
+  ExitTestFailed = 5,  // the driver test did not get through
+  ExitCallHung = 6,    // a driver call did not return in time
 };
 
 struct EntryBinding {
@@ -35,6 +38,7 @@ struct BindingReport {
   unsigned long LoadError = 0; // GetLastError of a failed load
   std::string LoadErrorText;
   std::vector<EntryBinding> Entries;  // all twelve, in binding order, once loaded
+  LoadDiagnosis Diagnosis;     // why it did not load; filled only then
 };
 
 // A call after which the stack pointer was not where __stdcall leaves it.
@@ -50,6 +54,22 @@ struct RunRecord {
   SearchRecord Search;
   std::vector<CallRecord> Calls;   // every driver call, in order
   bool Faulted = false;            // stopped by a convention fault
+};
+
+// A driver call that had not returned when the timeout ran out.
+struct HungCall {
+  bool Happened = false;
+  int Run = 0;            // 0: the shutdown question
+  CallRecord Call;        // as it was entered
+  std::string Message;    // "Zel_Init(...) at C900 has not returned after 30 s"
+};
+
+// Zel_CardInUse, asked at the end as zeltest asks it when its window closes.
+struct ShutdownAnswer {
+  bool Asked = false;   // zeltest would ask: the library loaded and bound up to it
+  bool Answered = false;
+  int16_t InUse = 0;    // the 16-bit result
+  CallRecord Call;      // valid once answered
 };
 
 struct RepeatDifference {
@@ -68,6 +88,15 @@ struct CheckReport {
   bool Expected = false;                   // --expect given and read
   std::vector<std::string> ExpectedLines;
   std::string ExpectDiff;                  // "" when the first run matches
+  int FailedRun = 0;                       // first run that did not get through
+  std::vector<std::string> TestFailures;   // why that run did not
+  bool StoppedAtDifference = false;        // --until-fail ended the runs
+  HungCall Hung;
+  ShutdownAnswer Shutdown;
+  // Every returned call's duration per entry point, over all runs.
+  std::vector<int64_t> Durations[ZelEntryPointCount];
+  std::string AddressNote;                 // how an unusual --addr text was read
+  bool FirstRunLive = false;               // its sections were printed as it ran
   int ExitCode = ExitAsExpected;
 };
 
@@ -81,8 +110,9 @@ void CompareWithExpectation(CheckReport &report);
 // Returns true when the library loaded and all twelve entry points were found.
 bool BindingComplete(const BindingReport &binding);
 
-// Returns the exit code: binding failure before a convention fault before
-// a difference (from the expectation or between runs).
+// Returns the exit code, the first that applies of: binding failure, a
+// call that hung, a convention fault, a test that did not get through, a
+// difference (from the expectation or between runs).
 int DecideExitCode(const CheckReport &report);
 
 // Returns the one-line meaning of an exit code.

@@ -26,6 +26,21 @@ bool RunSequenceUnlessFault() {
   return true;
 }
 
+int16_t CardInUseAnswer;
+
+bool AskCardInUseUnlessFault() {
+  if (setjmp(RunExit) != 0) return false;
+  CardInUseAnswer = DriverTable.Zel_CardInUse();
+  return true;
+}
+
+void NoteFault(int run, ConventionFault &fault) {
+  fault.EntryPoint = DriverEntryNames[FaultEntry];
+  fault.ArgumentBytes = EntryArgumentBytes[FaultEntry];
+  fault.StackDifference = FaultDifference;
+  fault.Run = run;
+}
+
 }  // namespace
 
 void StopRunOnFault(int entryIndex, int stackDifference) {
@@ -46,16 +61,26 @@ RunRecord RunOnce(int run, ConventionFault &fault) {
   bool completed = RunSequenceUnlessFault();
   RunInProgress = false;
 
+  RunRecord record = CurrentRunRecord();
+  record.Faulted = !completed;
+  if (!completed) NoteFault(run, fault);
+  return record;
+}
+
+RunRecord CurrentRunRecord() {
   RunRecord record;
   record.Lines = SunkLines();
   record.Search = CurrentSearchRecord();
   record.Calls = RunCalls();
-  record.Faulted = !completed;
-  if (!completed) {
-    fault.EntryPoint = DriverEntryNames[FaultEntry];
-    fault.ArgumentBytes = EntryArgumentBytes[FaultEntry];
-    fault.StackDifference = FaultDifference;
-    fault.Run = run;
-  }
   return record;
+}
+
+bool AskCardInUse(int16_t &answer, ConventionFault &fault) {
+  BeginRunCalls(0);
+  RunInProgress = true;
+  bool completed = AskCardInUseUnlessFault();
+  RunInProgress = false;
+  if (!completed) NoteFault(0, fault);
+  answer = CardInUseAnswer;
+  return completed;
 }
