@@ -22,7 +22,8 @@ if(WIN32 AND TARGET zel_core AND TARGET zel_reading AND TARGET zel_shell_command
            COMMAND ${ZEL_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/zelcheck_exe_test.py
                    --program $<TARGET_FILE:zelcheck> --sim $<TARGET_FILE:zel_sim_driver>
                    --variants ${zelcheck_variants}
-                   --wine-env ${CMAKE_SOURCE_DIR}/cmake/wine-env.sh)
+                   --wine-env ${CMAKE_SOURCE_DIR}/cmake/wine-env.sh
+                   --version ${PROJECT_VERSION})
   set_tests_properties(zelcheck_exe_test PROPERTIES TIMEOUT 300
                        ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
 endif()

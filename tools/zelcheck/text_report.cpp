@@ -141,7 +141,13 @@ std::string RepeatSection(const CheckReport &report) {
   if (RunsToMake(report.Options) <= 1) return "";
   std::string text = "== repeats (" + std::to_string(report.RunsDone) + " of " +
                      std::to_string(RunsToMake(report.Options)) + " runs)\n";
-  if (report.Repeats.empty()) return text + "  every run gave the lines of run 1\n";
+  bool hungLater = report.Hung.Happened && report.Hung.Run > 1;
+  if (hungLater)
+    text += "  run " + std::to_string(report.Hung.Run) + " did not end: " +
+            DriverEntryNames[report.Hung.Call.Entry] + " has not returned\n";
+  if (report.Repeats.empty())
+    return text + (hungLater ? "  every run that ended gave the lines of run 1\n"
+                             : "  every run gave the lines of run 1\n");
   for (const RepeatDifference &repeat : report.Repeats)
     text += "  run " + std::to_string(repeat.Run) + " differs from run 1:\n" + repeat.Diff;
   if (report.StoppedAtDifference)
