@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "check_options.h"
+#include "shell/command_line.h"
+#include "test/card_search.h"
 
 namespace {
 
@@ -101,6 +103,34 @@ TEST(CheckOptions, ParsesEachOptionAndRefusesBadOnes) {
     if (c.Outcome == OptionsBad) {
       EXPECT_NE(std::string::npos, error.find(c.Error)) << row << "\n  error: " << error;
     }
+  }
+}
+
+struct NoteCase {
+  const char *Text;
+  const char *Note;
+  const char *Reason;
+};
+
+TEST(CheckOptions, NotesAnAddressTextZeltestReadsUnusually) {
+  const NoteCase cases[] = {
+      {"C800", "", "four hex digits: nothing to say"},
+      {"d4e0", "", "lower case is hex too"},
+      {"D4", "--addr \"D4\": a text of fewer than four characters fills the high-order "
+             "positions: the search starts at D400", "short"},
+      {"C8001", "--addr \"C8001\": only its first four characters are read: the search starts "
+                "at C800", "long"},
+      {"dZ", "--addr \"dZ\": a text of fewer than four characters fills the high-order "
+             "positions; 'Z' is not a hex digit and counts 0: the search starts at D000",
+       "short, and a non-hex character"},
+      {"C8G0x", "--addr \"C8G0x\": only its first four characters are read; 'G' is not a hex "
+                "digit and counts 0: the search starts at C800",
+       "a non-hex character past the fourth is not read, so not named"},
+      {"", "--addr \"\": an empty text counts 0: the search starts at 0000", "empty"},
+  };
+  for (const NoteCase &c : cases) {
+    ParseHexAddress(c.Text);
+    EXPECT_EQ(c.Note, AddressTextNote(c.Text, StartAddress)) << c.Reason;
   }
 }
 
