@@ -6,16 +6,13 @@ target_link_libraries(verify_readings PRIVATE zel_reading zel_reading_reference
   zel_tool_flags Threads::Threads)
 
 # bench_readings: FormatReading against snprintf and std::to_chars (host
-# only; Google Benchmark from Debian's libbenchmark-dev). The program itself
-# is built -O2 in any build type; the presets give zel_reading -O2 as well.
+# only; Google Benchmark from Debian's libbenchmark-dev, which
+# scripts/bootstrap installs). The program itself is built -O2 in any build
+# type; the presets give zel_reading -O2 as well.
 if(NOT WIN32)
-  find_package(benchmark QUIET)
-  if(benchmark_FOUND)
-    add_executable(bench_readings bench_readings.cpp)
-    target_link_libraries(bench_readings PRIVATE zel_reading
-      benchmark::benchmark zel_tool_flags)
-    target_compile_options(bench_readings PRIVATE -O2)
-  else()
-    message(STATUS "Google Benchmark not found: bench_readings is not built")
-  endif()
+  find_package(benchmark REQUIRED)
+  add_executable(bench_readings bench_readings.cpp)
+  target_link_libraries(bench_readings PRIVATE zel_reading
+    benchmark::benchmark zel_tool_flags)
+  target_compile_options(bench_readings PRIVATE -O2)
 endif()

@@ -27,7 +27,7 @@ set(zelcheck_size_options $<$<CXX_COMPILER_ID:GNU>:-Os -ffunction-sections -fdat
 target_compile_options(zel_check PRIVATE ${zelcheck_size_options})
 target_link_libraries(zel_check PUBLIC zel_tool_flags zel_driver_table zel_version)
 
-if(WIN32 AND TARGET zel_core AND TARGET zel_reading AND TARGET zel_shell_command_line)
+if(WIN32)
   add_executable(zelcheck
     ${zelcheck_dir}/zelcheck_main.cpp
     ${zelcheck_dir}/run_checks.cpp
@@ -46,10 +46,8 @@ if(WIN32 AND TARGET zel_core AND TARGET zel_reading AND TARGET zel_shell_command
   target_link_options(zelcheck PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wl,--gc-sections>)
 
   # The simulated driver beside the program, where the search by name finds it.
-  if(TARGET zel_sim_driver)
-    add_custom_command(TARGET zelcheck POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different
-              $<TARGET_FILE:zel_sim_driver> $<TARGET_FILE_DIR:zelcheck>)
-    add_dependencies(zelcheck zel_sim_driver)
-  endif()
+  add_custom_command(TARGET zelcheck POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different
+            $<TARGET_FILE:zel_sim_driver> $<TARGET_FILE_DIR:zelcheck>)
+  add_dependencies(zelcheck zel_sim_driver)
 endif()

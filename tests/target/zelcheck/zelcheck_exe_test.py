@@ -24,7 +24,7 @@ from dataclasses import dataclass, field
 from typing import Callable, List, Optional
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SCENARIOS = os.path.join(os.path.dirname(HERE), "sim", "scenarios")
+SCENARIOS = os.path.join(HERE, "..", "..", "..", "sim", "scenarios")
 HEALTHY_LINES_FILE = os.path.join(HERE, "zelcheck_data", "healthy_card.txt")
 ENTRY_POINTS = ["Zel_Init", "Zel_Tx", "Zel_Test", "Zel_String", "Zel_Numeric",
                 "Zel_ValToByte", "Zel_Connect", "Zel_Disconnect", "Zel_CardInUse",

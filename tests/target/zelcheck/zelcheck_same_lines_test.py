@@ -13,7 +13,7 @@ import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "e2e"))
 import zelharness as zh  # noqa: E402
 
 # The healthy card, and those whose lines depend most on what the driver
