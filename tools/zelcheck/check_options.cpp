@@ -5,9 +5,9 @@
 namespace {
 
 const char Usage[] =
-    "usage: zelcheck [--addr HEX] [--dll PATH] [--expect FILE] [--write-expect FILE]\n"
-    "                [--repeat N] [--until-fail] [--trace] [--timeout SECONDS]\n"
-    "                [--json] [--version] [--help]\n"
+    "usage: zelcheck [--addr HEX] [--dll PATH] [--expect FILE]\n"
+    "                [--write-expect FILE] [--repeat N] [--until-fail] [--trace]\n"
+    "                [--timeout SECONDS] [--json] [--version] [--help]\n"
     "\n"
     "Loads the ZEL driver, reports how its twelve entry points bind, runs the\n"
     "driver test of zeltest.exe through a stack check on every call and prints\n"

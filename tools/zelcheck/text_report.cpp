@@ -127,7 +127,9 @@ std::string FaultSection(const CheckReport &report) {
   if (report.Faults.empty()) return "";
   std::string text = "== calling convention\n";
   for (const ConventionFault &fault : report.Faults)
-    text += "  run " + std::to_string(fault.Run) + ": " + DescribeFault(fault) + "\n";
+    text += (fault.Run == 0 ? std::string("  at the end: ")
+                            : "  run " + std::to_string(fault.Run) + ": ") +
+            DescribeFault(fault) + "\n";
   return text;
 }
 

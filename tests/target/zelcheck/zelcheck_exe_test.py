@@ -84,6 +84,9 @@ class Case:
     # Texts that stdout must show while the program still runs (a call
     # hangs, --timeout 0); the program is then ended and code is None.
     while_running: Optional[List[str]] = None
+    # Run through cmake/wine-run --console, as the README says, with a
+    # display set that does not exist: any use of X would complain.
+    via_wine_run: bool = False
 
 
 class Runner:
@@ -111,10 +114,15 @@ class Runner:
         args = [a.replace("{case}", windows_path(case_dir)) for a in case.args]
         out_path, err_path = os.path.join(case_dir, "out"), os.path.join(case_dir, "err")
         read = lambda p: open(p, "rb").read().decode("latin-1").replace("\r\n", "\n")
+        command = ["bash", "-c", 'source "$0"; zel_wine_prefix_ready; exec wine "$@"',
+                   self.options.wine_env, program] + args
+        if case.via_wine_run:
+            wine_run = os.path.join(os.path.dirname(self.options.wine_env), "wine-run")
+            command = ["bash", wine_run, "--console", program] + args
+            env["DISPLAY"] = ":987"
         with open(out_path, "wb") as out, open(err_path, "wb") as err:
             process = subprocess.Popen(
-                ["bash", "-c", 'source "$0"; zel_wine_prefix_ready; exec wine "$@"',
-                 self.options.wine_env, program] + args,
+                command,
                 stdout=out, stderr=err, stdin=subprocess.DEVNULL, env=env,
                 cwd=where.get("cwd", case_dir))
             if case.while_running is None:
@@ -737,6 +745,13 @@ def code_page_text(o):
     return p
 
 
+def quiet(o):
+    p = []
+    expect_equal(p, "stderr", "", o.err)
+    expect_in(p, o.out, "== result\n")
+    return p
+
+
 def shows_while_hung(o):
     p = []
     expect_equal(p, "still running when seen", None, o.code)
@@ -828,6 +843,10 @@ def cases():
              scenario=FAST + "version=hex:22 5C 09 E9 41 01 00\n", check=escaped_version),
         # --- conventions
         Case("--version", ["--version"], 0, check=version_line),
+        Case("--version through wine-run --console: nothing on stderr", ["--version"], 0,
+             via_wine_run=True, check=version_line),
+        Case("a whole run through wine-run --console: nothing on stderr", [], 0, scenario=FAST,
+             via_wine_run=True, check=quiet),
         Case("--help names every option and exit code", ["--help"], 0, check=help_lists_exit_codes),
         Case("--timeout of half a second", ["--timeout", "0.5"], 4,
              check=bad_usage('--timeout needs a whole number of seconds from 0 to 86400, '
@@ -868,8 +887,13 @@ def cases():
              check=hung("Zel_DLLVersion() has not returned after 1 s", None)),
         Case("Zel_Tx hangs in run 2 of 3", ["--timeout", "1", "--repeat", "3"], 6,
              scenario=FAST + "hang=Zel_Tx:2\n",
-             check=hung("Zel_Tx(UnitAddress=3 Command=\"RE;SE;ST;TR\" Length=11 CardHandle=1) at "
-                        "C800 has not returned after 1 s", HEALTHY[-2:])),
+             check=lambda o: hung("Zel_Tx(UnitAddress=3 Command=\"RE;SE;ST;TR\" Length=11 "
+                                  "CardHandle=1) at C800 has not returned after 1 s",
+                                  HEALTHY[-2:])(o) +
+             ([] if o.section("repeats (2 of 3") == [
+                 "  run 2 did not end: Zel_Tx has not returned",
+                 "  every run that ended gave the lines of run 1"] else
+              ["repeats: " + repr(o.section("repeats"))])),
         Case("the shutdown question hangs", ["--timeout", "1"], 6,
              scenario=FAST + "hang=Zel_CardInUse\n",
              check=hung("Zel_CardInUse() has not returned after 1 s", HEALTHY[-2:])),
