@@ -132,9 +132,11 @@ int RunChecks(CheckReport &report) {
   bool text = !report.Options.Json;
   bool bound = BindDriverTable(report);
   if (text) Print(BindingSection(report.Binding));
-  if (report.Binding.Loaded) GuardDriverTable(bound);
-  if (text) StartLiveOutput(report);
-  StartWatchdog(report.Options.TimeoutSeconds, FinishAfterHang);
+  if (report.Binding.Loaded) {
+    GuardDriverTable(bound);
+    if (text) StartLiveOutput(report);
+    StartWatchdog(report.Options.TimeoutSeconds, FinishAfterHang);
+  }
   if (bound) {
     RunRepeatedly(report);
     CompareWithExpectation(report);

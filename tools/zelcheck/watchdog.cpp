@@ -6,6 +6,7 @@ namespace {
 
 CRITICAL_SECTION Lock;  // guards the fields below
 HANDLE Wake;            // set as each call starts
+HANDLE Running;         // set once the thread runs
 DWORD Limit;            // milliseconds a call may take
 bool InProgress;        // a call has started and not returned
 DWORD Started;          // GetTickCount when it started
@@ -30,6 +31,7 @@ void CallReturning() {
 }
 
 DWORD WINAPI WatchCalls(void *) {
+  SetEvent(Running);  // StartWatchdog may return
   for (;;) {
     DWORD wait = INFINITE;
     EnterCriticalSection(&Lock);
@@ -51,9 +53,15 @@ void StartWatchdog(int seconds, void (*onHung)(const CallRecord &call)) {
   Wake = CreateEventA(NULL, FALSE, FALSE, NULL);
   Limit = (DWORD)seconds * 1000;
   OnHung = onHung;
+  Running = CreateEventA(NULL, TRUE, FALSE, NULL);
+  if (Wake == NULL || Running == NULL) return;
   HANDLE thread = CreateThread(NULL, 0, WatchCalls, NULL, 0, NULL);
-  if (Wake == NULL || thread == NULL) return;
+  if (thread == NULL) return;
+  // A process that ends while its new thread is still starting can crash
+  // under Wine; the thread says when it runs.
+  WaitForSingleObject(Running, INFINITE);
   CloseHandle(thread);
+  CloseHandle(Running);
   AddCallObserver({CallStarting, nullptr});
   SetCallReturnGate(CallReturning);
 }
