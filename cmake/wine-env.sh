@@ -1,25 +1,104 @@
 # Shared Wine settings for the build's test runs and scripts (sourced).
 : "${ZEL_WINEPREFIX:=${XDG_CACHE_HOME:-$HOME/.cache}/zeltest-wine}"
-export WINEPREFIX="$ZEL_WINEPREFIX"
+# Absolute, links resolved and no trailing slash, so that the lock and a
+# prefix in the making sit beside the folder, never inside it.
+WINEPREFIX=$(realpath -m -- "$ZEL_WINEPREFIX")
+export WINEPREFIX
 export WINEARCH=win32
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko: their absence would otherwise prompt for a download.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 
-# Creates the prefix once; parallel callers wait on the lock.
+# Makes the prefix once; parallel callers wait on the lock. A folder that
+# is there already is used only if it is empty: whatever else the user
+# keeps at WINEPREFIX is never touched. Returns 0 when the prefix is ready;
+# 1, with the reason on stderr, when the folder is not ours or Wine failed.
 zel_wine_prefix_ready() {
   [ -f "$WINEPREFIX/.zel-ready" ] && return 0
-  mkdir -p "$(dirname "$WINEPREFIX")"
-  exec 9>"$WINEPREFIX.lock"
-  flock 9
-  if [ ! -f "$WINEPREFIX/.zel-ready" ]; then
-    rm -rf "$WINEPREFIX"
-    DISPLAY= wineboot --init >/dev/null 2>&1 || true
-    # A crash must fail the test, not wait on a dialog.
-    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-    wineserver -w
-    touch "$WINEPREFIX/.zel-ready"
-  fi
-  flock -u 9
-  exec 9>&-
+  # Refused before anything is made beside it.
+  zel_prefix_folder_free || return 1
+  mkdir -p -- "$(dirname -- "$WINEPREFIX")" || return 1
+  # Appended to, never truncated: a file of that name is left as it was.
+  (flock 9 && zel_make_wine_prefix) 9>>"$WINEPREFIX.lock"
 }
+
+# Requires the lock. Builds the prefix in a fresh folder beside WINEPREFIX
+# and renames it into place once complete, so that an interrupted run never
+# leaves a half-made prefix at WINEPREFIX. Returns as zel_wine_prefix_ready.
+zel_make_wine_prefix() {
+  [ -f "$WINEPREFIX/.zel-ready" ] && return 0
+  zel_prefix_folder_free || return 1  # again: it may have been filled meanwhile
+  zel_discard_unfinished_prefixes
+  local fresh
+  fresh=$(mktemp -d -- "$WINEPREFIX.new.XXXXXX") || return 1
+  touch "$fresh/.zel-unfinished"
+  if ! zel_boot_prefix "$fresh"; then
+    echo "wine-env: Wine could not make a prefix (wineboot in $fresh, now removed); nothing was put at $WINEPREFIX" >&2
+    zel_discard_prefix "$fresh"
+    return 1
+  fi
+  touch "$fresh/.zel-ready"
+  # rename(2): replaces WINEPREFIX only while it is absent or an empty folder.
+  if ! mv -T -- "$fresh" "$WINEPREFIX"; then
+    echo "wine-env: could not move the new prefix to $WINEPREFIX (did something appear there?); it was left as it is" >&2
+    zel_discard_prefix "$fresh"
+    return 1
+  fi
+  rm -f -- "$WINEPREFIX/.zel-unfinished"
+}
+
+# Returns 0 when WINEPREFIX is absent, an empty folder or a prefix of ours
+# (one may have been renamed into place since the caller looked); otherwise
+# says on stderr why it is refused and returns 1.
+zel_prefix_folder_free() {
+  [ -e "$WINEPREFIX" ] || return 0
+  [ -f "$WINEPREFIX/.zel-ready" ] && return 0
+  local entries
+  if [ -d "$WINEPREFIX" ] && entries=$(ls -A -- "$WINEPREFIX") && [ -z "$entries" ]; then
+    return 0
+  fi
+  {
+    echo "wine-env: $WINEPREFIX is there already and is not a Wine prefix made by this project"
+    echo "wine-env: (not an empty folder, and no .zel-ready in it); it is left untouched."
+    echo "wine-env: Set ZEL_WINEPREFIX to a folder that does not exist yet, or to an empty one."
+  } >&2
+  return 1
+}
+
+# Removes what an interrupted run left beside WINEPREFIX: folders of the
+# name mktemp gave it that still carry its .zel-unfinished. Requires the
+# lock, so none of them is still being made.
+zel_discard_unfinished_prefixes() {
+  local left
+  for left in "$WINEPREFIX".new.*; do
+    if [ -d "$left" ] && [ ! -L "$left" ] && [ -f "$left/.zel-unfinished" ]; then
+      zel_discard_prefix "$left"
+    fi
+  done
+}
+
+# Stops any wineserver of the prefix folder $1, then removes the folder.
+# Requires $1 to be a folder this file made. (Each step may fail harmlessly,
+# e.g. when no wineserver runs; callers may have set -e.)
+zel_discard_prefix() {
+  WINEPREFIX=$1 wineserver -k >/dev/null 2>&1 </dev/null || true
+  WINEPREFIX=$1 wineserver -w >/dev/null 2>&1 </dev/null || true
+  rm -rf -- "$1"
+}
+
+# Makes a Wine prefix in the folder $1 and waits until its wineserver has
+# written the registry and ended: Wine writes user.reg lazily, and no Wine
+# process may still run on $1 once it is renamed. Returns 0 when the
+# registry holds the setting made here (what each step returned is not
+# asked: the files it left are the test).
+zel_boot_prefix() (
+  exec 9>&-  # the lock: Wine's background processes must not hold it
+  export WINEPREFIX=$1
+  DISPLAY= wineboot --init >/dev/null 2>&1 </dev/null || true
+  # A crash must fail the test, not wait on a dialog.
+  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+    >/dev/null 2>&1 </dev/null || true
+  wineserver -w >/dev/null 2>&1 </dev/null || true
+  [ -d "$1/drive_c/windows/system32" ] && [ -f "$1/system.reg" ] &&
+    grep -q '^"ShowCrashDialog"=dword:00000000' "$1/user.reg" 2>/dev/null
+)

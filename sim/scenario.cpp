@@ -391,6 +391,87 @@ bool ParseHang(const std::string &text, SimScenario &s, std::string &why) {
   return true;
 }
 
+// The pointer arguments of each entry point, by their journal names: what
+// fault_write may name.
+const char *const PointerArguments[] = {
+    "Zel_Init.OnlineTable",   "Zel_Init.InitStatus",     "Zel_Init.CardHandle",
+    "Zel_Tx.UnitAddress",     "Zel_Tx.Command",          "Zel_Tx.UnitStatus",
+    "Zel_Tx.Length",          "Zel_Tx.CardHandle",       "Zel_Test.UnitAddress",
+    "Zel_Test.Stream",        "Zel_Test.UnitStatus",     "Zel_Test.CardHandle",
+    "Zel_String.UnitAddress", "Zel_String.Stream",       "Zel_String.Text",
+    "Zel_String.Length",      "Zel_String.UnitStatus",   "Zel_String.CardHandle",
+    "Zel_Numeric.UnitAddress", "Zel_Numeric.Stream",     "Zel_Numeric.Count",
+    "Zel_Numeric.UnitStatus", "Zel_Numeric.Values",      "Zel_Numeric.Signals",
+    "Zel_Numeric.CardHandle", "Zel_ValToByte.Value",     "Zel_Connect.CardAddress",
+    "Zel_Connect.CardHandle", "Zel_Disconnect.CardHandle", "Zel_DLLVersion.Version",
+    "Zel_PowerOff.CardHandle",
+};
+
+// "ENTRY.ARGUMENT:OFFSET", offset -4096..8191, e.g. Zel_DLLVersion.Version:96.
+bool ParseFaultPlaces(const std::string &text, std::vector<SimFaultWrite> &places,
+                      std::string &why) {
+  std::vector<SimFaultWrite> writes;
+  for (const std::string &item : ListItems(text)) {
+    size_t colon = item.rfind(':');
+    std::string target = item.substr(0, colon);
+    bool known = false;
+    for (const char *name : PointerArguments) known = known || target == name;
+    long offset = 0;
+    if (colon == std::string::npos || !known ||
+        !ParseDecimal(item.substr(colon + 1).empty() ? "x" : item.substr(colon + 1), -4096,
+                      8191, offset)) {
+      why = Quoted(item) +
+            " is not ENTRY.ARGUMENT:OFFSET with a pointer argument and an offset from "
+            "-4096 to 8191";
+      return false;
+    }
+    size_t dot = target.find('.');
+    writes.push_back({target.substr(0, dot), target.substr(dot + 1), static_cast<int>(offset)});
+  }
+  if (writes.empty()) {
+    why = "no ENTRY.ARGUMENT:OFFSET given";
+    return false;
+  }
+  places = writes;
+  return true;
+}
+
+bool ParseFaultWrites(const std::string &text, SimScenario &s, std::string &why) {
+  return ParseFaultPlaces(text, s.FaultWrites, why);
+}
+
+bool ParseFaultReads(const std::string &text, SimScenario &s, std::string &why) {
+  return ParseFaultPlaces(text, s.FaultReads, why);
+}
+
+// "ENTRY:WHAT", WHAT one of SimStateBreakOf's names; one entry may be given
+// several times.
+bool ParseStateFaults(const std::string &text, SimScenario &s, std::string &why) {
+  std::vector<SimStateFault> faults;
+  for (const std::string &item : ListItems(text)) {
+    size_t colon = item.find(':');
+    std::string entry = item.substr(0, colon);
+    uint32_t bit = colon == std::string::npos ? 0 : SimStateBreakOf(item.substr(colon + 1));
+    bool known = false;
+    for (const char *name : PointerArguments)
+      known = known || StartsWith(name, (entry + ".").c_str());
+    known = known || entry == "Zel_CardInUse" || entry == "Zel_DLLDelay";
+    if (!known || bit == 0) {
+      why = Quoted(item) +
+            " is not ENTRY:WHAT with WHAT one of ebx, esi, edi, ebp, direction_flag, "
+            "x87_control_word, mxcsr, x87_stack";
+      return false;
+    }
+    faults.push_back({entry, bit});
+  }
+  if (faults.empty()) {
+    why = "no ENTRY:WHAT given";
+    return false;
+  }
+  s.StateFaults = faults;
+  return true;
+}
+
 enum KeyResult { KeyApplied, KeyBadValue, KeyUnknown };
 
 struct OtherKey {
@@ -405,6 +486,8 @@ const OtherKey OtherKeys[] = {
     {"string", ParseString},            {"version", ParseVersion},
     {"delay_ms", ParseDelay},           {"stop_after", ParseStopAfter},
     {"hang", ParseHang},
+    {"fault_write", ParseFaultWrites},  {"fault_read", ParseFaultReads},
+    {"fault_state", ParseStateFaults},
 };
 
 const char DelayPrefix[] = "delay.";
@@ -545,6 +628,23 @@ bool ParseScenario(const std::string &text, const std::string &name,
   return true;
 }
 
+uint32_t SimStateBreakOf(const std::string &name) {
+  static const struct {
+    const char *Name;
+    uint32_t Bit;
+  } names[] = {{"ebx", SimBreakEbx},
+               {"esi", SimBreakEsi},
+               {"edi", SimBreakEdi},
+               {"ebp", SimBreakEbp},
+               {"direction_flag", SimBreakDirectionFlag},
+               {"x87_control_word", SimBreakControlWord},
+               {"mxcsr", SimBreakMxcsr},
+               {"x87_stack", SimBreakX87Stack}};
+  for (const auto &known : names)
+    if (name == known.Name) return known.Bit;
+  return 0;
+}
+
 std::string WineDrivePath(const std::string &path) {
   return !path.empty() && path[0] == '/' ? "Z:" + path : path;
 }
@@ -567,6 +667,26 @@ bool ReadScenarioFile(const std::string &path, SimScenario &scenario,
   std::ostringstream text;
   text << file.rdbuf();
   return ParseScenario(text.str(), path, scenario, error);
+}
+
+static bool SamePlaces(const std::vector<SimFaultWrite> &a, const std::vector<SimFaultWrite> &b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].Entry != b[i].Entry || a[i].Argument != b[i].Argument ||
+        a[i].Offset != b[i].Offset)
+      return false;
+  return true;
+}
+
+static bool SameFaults(const SimScenario &a, const SimScenario &b) {
+  if (!SamePlaces(a.FaultWrites, b.FaultWrites) || !SamePlaces(a.FaultReads, b.FaultReads) ||
+      a.StateFaults.size() != b.StateFaults.size())
+    return false;
+  for (size_t i = 0; i < a.StateFaults.size(); ++i)
+    if (a.StateFaults[i].Entry != b.StateFaults[i].Entry ||
+        a.StateFaults[i].Breaks != b.StateFaults[i].Breaks)
+      return false;
+  return true;
 }
 
 bool SameScenario(const SimScenario &a, const SimScenario &b) {
@@ -593,6 +713,6 @@ bool SameScenario(const SimScenario &a, const SimScenario &b) {
          sameSets(a.NumericSets, b.NumericSets) &&
          a.VersionBytes == b.VersionBytes && a.CardInUse == b.CardInUse &&
          a.DelayMs == b.DelayMs && a.StopAfter == b.StopAfter &&
-         a.DeadStatus == b.DeadStatus && a.HangEntry == b.HangEntry &&
+         a.DeadStatus == b.DeadStatus && SameFaults(a, b) && a.HangEntry == b.HangEntry &&
          a.HangCall == b.HangCall && a.EntryDelayMs == b.EntryDelayMs;
 }

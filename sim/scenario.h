@@ -31,6 +31,30 @@ struct SimNumericSet {
   std::array<int16_t, SimChannelCount> Signals;
 };
 
+// A byte the driver writes (fault_write: SimFaultByte) or reads
+// (fault_read) where it must not: at Offset from the start of the argument
+// Argument (its journal name) of every call of entry point Entry.
+struct SimFaultWrite {
+  std::string Entry;
+  std::string Argument;
+  int Offset;
+};
+
+// What the breaks_state variant leaves wrong on return from every call of
+// Entry (fault_state).
+enum SimStateBreak {
+  SimBreakEbx = 1, SimBreakEsi = 2, SimBreakEdi = 4, SimBreakEbp = 8,
+  SimBreakDirectionFlag = 16, SimBreakControlWord = 32, SimBreakMxcsr = 64,
+  SimBreakX87Stack = 128
+};
+
+struct SimStateFault {
+  std::string Entry;
+  uint32_t Breaks;  // SimStateBreak bits
+};
+
+enum { SimFaultByte = 0x5A };
+
 struct SimScenario {
   uint16_t CardAddress;        // where Zel_Init reports InitStatus
   int16_t InitStatus;          // Zel_Init's status at CardAddress
@@ -56,10 +80,17 @@ struct SimScenario {
   int32_t DelayMs;             // pause of Zel_DLLDelay, whatever it is passed
   std::optional<int32_t> StopAfter;  // calls answered before the card goes silent
   int16_t DeadStatus;          // status written once silent (or refused)
+  std::vector<SimFaultWrite> FaultWrites;  // bytes written out of place
+  std::vector<SimFaultWrite> FaultReads;   // bytes read out of place
+  std::vector<SimStateFault> StateFaults;  // breaks_state variant only
   int HangEntry;               // entry point (binding order) whose call never returns; -1: none
   int32_t HangCall;            // which of its calls, 1 for the first
   std::array<int32_t, SimEntryPointCount> EntryDelayMs;  // delay.NAME, by binding order
 };
+
+// Returns the SimStateBreak bit of a fault_state name ("ebx",
+// "direction_flag", ...), 0 for none.
+uint32_t SimStateBreakOf(const std::string &name);
 
 // The entry point names in binding order, for hang and delay.NAME.
 extern const char *const SimEntryNames[SimEntryPointCount];

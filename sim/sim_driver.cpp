@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "driver/driver_table.h"
 #include "journal.h"
+#if defined(ZEL_SIM_BREAKS_STATE)
+#include "breaks_state.h"
+#endif
 #include "scenario.h"
 
 namespace {
@@ -37,6 +41,23 @@ void HoldIfScripted(int entry, const std::string &line) {
   if (Script.EntryDelayMs[entry] > 0) Sleep(static_cast<DWORD>(Script.EntryDelayMs[entry]));
 }
 
+// Returns true when the scenario's fault_state can be committed: only the
+// breaks_state variant has the code for it (SetStateBreaks).
+bool StateFaultsHonoured(const std::string &path, std::string &error) {
+#if defined(ZEL_SIM_BREAKS_STATE)
+  (void)path;
+  (void)error;
+  for (const SimStateFault &fault : Script.StateFaults)
+    SetStateBreaks(fault.Entry.c_str(), fault.Breaks);
+  return true;
+#else
+  if (Script.StateFaults.empty()) return true;
+  error = path + ": fault_state needs the breaks_state variant of the sim";
+  Script = DefaultScenario();
+  return false;
+#endif
+}
+
 // Reads the scenario named by ZELSIM, or keeps the built-in card. A file
 // that is refused leaves the card absent: nothing runs on a guess.
 void LoadScenario() {
@@ -46,7 +67,7 @@ void LoadScenario() {
     return;
   }
   std::string error;
-  if (ReadScenarioFile(path, Script, error)) {
+  if (ReadScenarioFile(path, Script, error) && StateFaultsHonoured(path, error)) {
     WriteJournalLine("scenario " + path);
     return;
   }
@@ -96,6 +117,35 @@ size_t WriteText(char *buffer, const std::vector<uint8_t> &bytes) {
   return count;
 }
 
+struct SimPointer {
+  const char *Name;  // the argument's journal name
+  void *Address;
+};
+
+// Makes the scenario's fault_write and fault_read accesses of entry, each
+// journalled before it is made (an access that faults still leaves its line).
+void CommitFaultAccesses(const char *entry, const std::vector<SimFaultWrite> &places,
+                         bool write, std::initializer_list<SimPointer> arguments) {
+  for (const SimFaultWrite &place : places) {
+    if (place.Entry != entry) continue;
+    for (const SimPointer &argument : arguments) {
+      if (place.Argument != argument.Name) continue;
+      WriteJournalLine(std::string(write ? "fault_write " : "fault_read ") + entry + "." +
+                       argument.Name + ":" + std::to_string(place.Offset));
+      volatile uint8_t *byte = static_cast<volatile uint8_t *>(argument.Address) + place.Offset;
+      if (write)
+        *byte = SimFaultByte;
+      else
+        (void)*byte;
+    }
+  }
+}
+
+void CommitFaults(const char *entry, std::initializer_list<SimPointer> arguments) {
+  CommitFaultAccesses(entry, Script.FaultReads, false, arguments);
+  CommitFaultAccesses(entry, Script.FaultWrites, true, arguments);
+}
+
 }  // namespace
 
 // Each entry point is declared through its type in driver_table.h, so a
@@ -134,6 +184,7 @@ extern "C" int16_t ZELAPI Zel_Connect(uint16_t *cardAddress, int16_t *cardHandle
   Connected = connects;
   ConnectedAddress = *cardAddress;
   WriteJournalLine(line + " ->" + NumberField("CardHandle", *cardHandle));
+  CommitFaults("Zel_Connect", {{"CardAddress", cardAddress}, {"CardHandle", cardHandle}});
   return 0;
 }
 
@@ -155,7 +206,10 @@ extern "C" int16_t ZELAPI Zel_Init(int16_t *onlineTable, int16_t *initStatus,
   line += NumberField("InitStatus", *initStatus);
   if (wroteTable) line += TableField("OnlineTable", onlineTable, SimUnitCount);
   WriteJournalLine(line);
-  return *initStatus;
+  int16_t status = *initStatus;
+  CommitFaults("Zel_Init", {{"OnlineTable", onlineTable}, {"InitStatus", initStatus},
+                                 {"CardHandle", cardHandle}});
+  return status;
 }
 
 extern "C" int16_t ZELAPI Zel_Disconnect(int16_t *cardHandle) {
@@ -163,6 +217,7 @@ extern "C" int16_t ZELAPI Zel_Disconnect(int16_t *cardHandle) {
   CardAnswers();
   Connected = false;
   WriteJournalLine("Zel_Disconnect" + NumberField("CardHandle", *cardHandle));
+  CommitFaults("Zel_Disconnect", {{"CardHandle", cardHandle}});
   return 0;
 }
 
@@ -189,7 +244,11 @@ extern "C" int16_t ZELAPI Zel_Tx(int16_t *unitAddress, char *command,
     line += NumberField("Length", *length);
   }
   WriteJournalLine(line);
-  return *unitStatus;
+  int16_t status = *unitStatus;
+  CommitFaults("Zel_Tx", {{"UnitAddress", unitAddress}, {"Command", command},
+                               {"UnitStatus", unitStatus}, {"Length", length},
+                               {"CardHandle", cardHandle}});
+  return status;
 }
 
 extern "C" int16_t ZEL_SIM_TEST_CONVENTION Zel_Test(int16_t *unitAddress,
@@ -203,7 +262,10 @@ extern "C" int16_t ZEL_SIM_TEST_CONVENTION Zel_Test(int16_t *unitAddress,
   HoldIfScripted(Zel_TestSim, line);
   *unitStatus = CardAnswers() ? StreamStatus(*stream) : Script.DeadStatus;
   WriteJournalLine(line + NumberField("UnitStatus", *unitStatus));
-  return *unitStatus;
+  int16_t status = *unitStatus;
+  CommitFaults("Zel_Test", {{"UnitAddress", unitAddress}, {"Stream", stream},
+                                 {"UnitStatus", unitStatus}, {"CardHandle", cardHandle}});
+  return status;
 }
 
 // The text buffer is written only (its old contents are not journalled).
@@ -223,7 +285,11 @@ extern "C" int16_t ZELAPI Zel_String(int16_t *unitAddress, int16_t *stream,
     *unitStatus = Script.StringStatus;
   }
   WriteJournalLine(line + NumberField("UnitStatus", *unitStatus));
-  return *unitStatus;
+  int16_t status = *unitStatus;
+  CommitFaults("Zel_String", {{"UnitAddress", unitAddress}, {"Stream", stream},
+                                   {"Text", text}, {"Length", length},
+                                   {"UnitStatus", unitStatus}, {"CardHandle", cardHandle}});
+  return status;
 }
 
 // Writes as many readings and signal codes as count asks, at most 20.
@@ -252,7 +318,12 @@ extern "C" int16_t ZELAPI Zel_Numeric(int16_t *unitAddress, int16_t *stream,
                    ReadingsField("Values", values, channels) +
                    TableField("Signals", signals, channels) +
                    NumberField("Set", static_cast<long>(setIndex + 1)));
-  return *unitStatus;
+  int16_t status = *unitStatus;
+  CommitFaults("Zel_Numeric", {{"UnitAddress", unitAddress}, {"Stream", stream},
+                                    {"Count", count}, {"UnitStatus", unitStatus},
+                                    {"Values", values}, {"Signals", signals},
+                                    {"CardHandle", cardHandle}});
+  return status;
 }
 
 // Never called by the program; clamps the value to a byte.
@@ -262,13 +333,16 @@ extern "C" int16_t ZELAPI Zel_ValToByte(int16_t *value) {
   CardAnswers();
   *value = std::clamp<int16_t>(*value, 0, 255);
   WriteJournalLine(line + NumberField("Value", *value));
-  return *value;
+  int16_t clamped = *value;
+  CommitFaults("Zel_ValToByte", {{"Value", value}});
+  return clamped;
 }
 
 extern "C" int16_t ZELAPI Zel_PowerOff(int16_t *cardHandle) {
   HoldIfScripted(Zel_PowerOffSim, "Zel_PowerOff" + NumberField("CardHandle", *cardHandle) + " ->");
   CardAnswers();
   WriteJournalLine("Zel_PowerOff" + NumberField("CardHandle", *cardHandle));
+  CommitFaults("Zel_PowerOff", {{"CardHandle", cardHandle}});
   return 0;
 }
 
@@ -286,6 +360,7 @@ extern "C" int16_t ZELAPI Zel_DLLVersion(char *version) {
   CardAnswers();
   size_t written = WriteText(version, Script.VersionBytes);
   WriteJournalLine("Zel_DLLVersion ->" + BytesField("Version", version, written));
+  CommitFaults("Zel_DLLVersion", {{"Version", version}});
   return 0;
 }
 

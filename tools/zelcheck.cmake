@@ -11,6 +11,9 @@ add_library(zel_check STATIC
   ${zelcheck_dir}/pe_image.cpp
   ${zelcheck_dir}/run_outcome.cpp
   ${zelcheck_dir}/check_report.cpp
+  ${zelcheck_dir}/contract_checks.cpp
+  ${zelcheck_dir}/contract_faults.cpp
+  ${zelcheck_dir}/contract_report.cpp
   ${zelcheck_dir}/entry_arguments.cpp
   ${zelcheck_dir}/entry_shapes.cpp
   ${zelcheck_dir}/json_report.cpp
@@ -40,14 +43,16 @@ if(WIN32)
     ${zelcheck_dir}/export_names.cpp
     ${zelcheck_dir}/entry_binding.cpp
     ${zelcheck_dir}/call_guard.cpp
+    ${zelcheck_dir}/guarded_memory.cpp
     ${zelcheck_dir}/call_guard_x86.cpp)
   target_link_libraries(zelcheck PRIVATE zel_check zel_core zel_reading zel_shell_command_line)
   target_compile_options(zelcheck PRIVATE ${zelcheck_size_options})
   target_link_options(zelcheck PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wl,--gc-sections>)
 
-  # The simulated driver beside the program, where the search by name finds it.
-  add_custom_command(TARGET zelcheck POST_BUILD
+  # The simulated driver beside the program, where the search by name finds
+  # it; copied again whenever the sim is rebuilt, not only with the program.
+  add_custom_target(zelcheck_sim_copy ALL
     COMMAND ${CMAKE_COMMAND} -E copy_if_different
-            $<TARGET_FILE:zel_sim_driver> $<TARGET_FILE_DIR:zelcheck>)
-  add_dependencies(zelcheck zel_sim_driver)
+            $<TARGET_FILE:zel_sim_driver> $<TARGET_FILE_DIR:zelcheck>
+    DEPENDS zel_sim_driver zelcheck)
 endif()

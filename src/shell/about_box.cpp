@@ -1,6 +1,6 @@
 #include "shell/about_box.h"
 
-#include "shell/start_up.h"
+#include "shell/program_instance.h"
 
 static const char AboutBoxName[] = "AboutBox";
 

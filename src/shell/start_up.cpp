@@ -4,9 +4,8 @@
 #include "driver/driver_table.h"
 #include "shell/command_line.h"
 #include "shell/main_window.h"
+#include "shell/program_instance.h"
 #include "shell/resources/resource_ids.h"
-
-HINSTANCE ProgramInstance;
 
 static const char MainClassName[] = "GenericWClass";
 static const char MainMenuName[] = "TestDLLMenu";

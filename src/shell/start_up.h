@@ -4,13 +4,12 @@
 
 #include <windows.h>
 
-extern HINSTANCE ProgramInstance;  // the program's module, kept for the About box
-
 // Registers "GenericWClass"; returns its atom, 0 on failure.
 ATOM RegisterMainClass(HINSTANCE instance);
 
-// Creates and shows the main window, then binds the driver, greying
-// Test > Driver when that fails. Returns 1, or 0 when there is no window.
+// Keeps instance as the ProgramInstance, creates and shows the main window,
+// then binds the driver, greying Test > Driver when that fails. Returns 1,
+// or 0 when there is no window.
 int CreateMainWindow(HINSTANCE instance, int showCommand);
 
 #endif

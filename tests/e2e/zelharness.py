@@ -103,12 +103,15 @@ def wine_environment():
     holds the harness's registry values."""
     global _wine_environment
     if _wine_environment is None:
-        with tempfile.TemporaryFile() as out:
-            subprocess.run(
-                ["bash", "-c", 'source "$1" && zel_wine_prefix_ready >/dev/null 2>&1 && env -0',
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            code = subprocess.run(
+                ["bash", "-c", 'source "$1" && zel_wine_prefix_ready >/dev/null && env -0',
                  "bash", os.path.join(SOURCE_DIR, "cmake", "wine-env.sh")],
-                stdout=out, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
-                check=True, timeout=600)
+                stdout=out, stderr=err, stdin=subprocess.DEVNULL, timeout=600).returncode
+            if code != 0:
+                # e.g. ZEL_WINEPREFIX names a folder that is not ours: say so.
+                err.seek(0)
+                raise HarnessError("no Wine prefix: " + err.read().decode(errors="replace").strip())
             out.seek(0)
             pairs = [item.split(b"=", 1) for item in out.read().split(b"\0") if b"=" in item]
         _wine_environment = {k.decode(): v.decode() for k, v in pairs}
@@ -166,7 +169,7 @@ def _ensure_prefix_settings(env):
     if _settings_present(prefix):
         return
     import fcntl
-    with open(prefix + ".e2e.lock", "w") as lock:
+    with open(prefix + ".e2e.lock", "a") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         if _settings_present(prefix):
             return
@@ -192,7 +195,8 @@ def take_desktop_slot():
     deadline = time.monotonic() + 60
     while True:
         for slot in range(1, DESKTOP_SLOTS + 1):
-            lock = open(f"{prefix}.e2e-desktop-{slot}.lock", "w")
+            # Appended to, never truncated, like every lock beside the prefix.
+            lock = open(f"{prefix}.e2e-desktop-{slot}.lock", "a")
             try:
                 fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
                 return _desktop_name(slot), lock

@@ -189,9 +189,251 @@ bool KnowProcess() {
   return true;
 }
 
-}  // namespace
+// ---------------------------------------------------------------- commands
 
-int main(int argc, char **argv) {
+// One run of commands: the arguments, the next one unread, and the windows
+// the commands act on.
+struct Probe {
+  int Argc;
+  char **Argv;
+  int Next;     // Argv[Next]: the next argument not yet read
+  HWND Window;  // the main window, for a command that needs it
+  HWND Dialog;  // the dialog `dialog` found, until it is dismissed
+};
+
+// Each command's handler returns 0 when it succeeded, 3 (from Fail) when it
+// failed or timed out, 2 when its arguments are missing.
+using Handler = int (*)(Probe &);
+const int UsageError = 2;
+
+// Reads the next argument as a decimal number; false when there is none.
+bool NumberArgument(Probe &probe, int &value) {
+  if (probe.Next >= probe.Argc) return false;
+  value = std::atoi(probe.Argv[probe.Next++]);
+  return true;
+}
+
+HWND DialogElseWindow(const Probe &probe) { return probe.Dialog ? probe.Dialog : probe.Window; }
+
+int DescribeWindow(Probe &probe) {
+  HWND window = probe.Window;
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  char title[256] = "";
+  GetWindowTextA(window, title, sizeof title);
+  RECT frame, client;
+  GetWindowRect(window, &frame);
+  GetClientRect(window, &client);
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT *>(&client), 2);
+  std::printf("window %p pid %lu\ntitle %s\nframe %ld %ld %ld %ld\nclient %ld %ld %ld %ld\n"
+              "enabled %d\nstate %s\n",
+              static_cast<void *>(window), process, title, frame.left, frame.top, frame.right,
+              frame.bottom, client.left, client.top, client.right, client.bottom,
+              IsWindowEnabled(window) ? 1 : 0,
+              IsZoomed(window) ? "zoomed" : IsIconic(window) ? "iconic" : "normal");
+  return 0;
+}
+
+int WaitReady(Probe &probe) {
+  DWORD_PTR result;
+  if (!SendMessageTimeoutA(probe.Window, WM_NULL, 0, 0, SMTO_NORMAL, TimeoutMs, &result))
+    return Fail("window does not answer");
+  std::printf("ready\n");
+  return 0;
+}
+
+int PostCommand(Probe &probe) {
+  int id = 0;
+  if (!NumberArgument(probe, id)) return UsageError;
+  if (!PostMessageA(probe.Window, WM_COMMAND, id, 0)) return Fail("command not delivered");
+  std::printf("post %d\n", id);
+  return 0;
+}
+
+int SendCommand(Probe &probe) {
+  int id = 0;
+  if (!NumberArgument(probe, id)) return UsageError;
+  DWORD_PTR result;
+  if (!SendMessageTimeoutA(probe.Window, WM_COMMAND, id, 0, SMTO_NORMAL, TimeoutMs, &result))
+    return Fail("command not delivered");
+  std::printf("send %d\n", id);
+  return 0;
+}
+
+// message M W: the numbers as C reads them (0x... hexadecimal).
+int SendAnyMessage(Probe &probe) {
+  if (probe.Next + 1 >= probe.Argc) return UsageError;
+  UINT message = static_cast<UINT>(std::strtoul(probe.Argv[probe.Next], nullptr, 0));
+  WPARAM wParam = static_cast<WPARAM>(std::strtoul(probe.Argv[probe.Next + 1], nullptr, 0));
+  probe.Next += 2;
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutA(DialogElseWindow(probe), message, wParam, 0, SMTO_NORMAL, TimeoutMs,
+                           &result))
+    return Fail("message not delivered");
+  std::printf("message %#x %#lx -> %ld\n", message, static_cast<unsigned long>(wParam),
+              static_cast<long>(result));
+  return 0;
+}
+
+int PostClose(Probe &probe) {
+  if (!PostMessageA(probe.Window, WM_CLOSE, 0, 0)) return Fail("close not delivered");
+  std::printf("close\n");
+  return 0;
+}
+
+int Resize(Probe &probe) {
+  int width = 0, height = 0;
+  if (!NumberArgument(probe, width) || !NumberArgument(probe, height)) return UsageError;
+  if (!SetWindowPos(probe.Window, nullptr, 0, 0, width, height,
+                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE))
+    return Fail("resize");
+  std::printf("resize %d %d\n", width, height);
+  return 0;
+}
+
+int Show(Probe &probe) {
+  int state = 0;
+  if (!NumberArgument(probe, state)) return UsageError;
+  ShowWindow(probe.Window, state);
+  std::printf("show %d\n", state);
+  return 0;
+}
+
+int AskHookAbout(HWND window, ProbeQuery query) {
+  return AskHook(window, query) ? 0 : Fail("hook did not answer");
+}
+int DescribeMenu(Probe &probe) { return AskHookAbout(probe.Window, QueryMenu); }
+int DescribeMetrics(Probe &probe) { return AskHookAbout(probe.Window, QueryMetrics); }
+int DescribeCursors(Probe &probe) { return AskHookAbout(probe.Window, QueryCursors); }
+
+int DescribeGuiThread(Probe &probe) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  CURSORINFO cursor = {};
+  cursor.cbSize = sizeof cursor;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(probe.Window, nullptr), &info) ||
+      !GetCursorInfo(&cursor))
+    return Fail("no thread information");
+  std::printf("capture %p cursor %p\n", static_cast<void *>(info.hwndCapture),
+              static_cast<void *>(cursor.hCursor));
+  return 0;
+}
+
+int ListDialogs(Probe &) {
+  if (!KnowProcess()) return Fail("no process");
+  int count = 0;
+  EnumWindows(ListDialog, reinterpret_cast<LPARAM>(&count));
+  if (count == 0) std::printf("nodialog\n");
+  return 0;
+}
+
+int FindDialog(Probe &probe) {
+  if (!WaitFor([&] { return KnowProcess() && (probe.Dialog = FindTopLevel("#32770")) != nullptr; }))
+    return Fail("no dialog");
+  std::printf("dialog %p\n", static_cast<void *>(probe.Dialog));
+  return AskHookAbout(probe.Dialog, QueryDialog);
+}
+
+// Posts message (with wParam) to the dialog found before and waits until it
+// is gone; prints "dismissed what".
+int EndDialog(Probe &probe, UINT message, WPARAM wParam, const char *what) {
+  if (probe.Dialog == nullptr) return Fail("no dialog to dismiss");
+  HWND closing = probe.Dialog;
+  PostMessageA(closing, message, wParam, 0);
+  if (!WaitFor([&] { return !IsWindow(closing); })) return Fail("dialog stays");
+  std::printf("dismissed %s\n", what);
+  probe.Dialog = nullptr;
+  return 0;
+}
+
+int DismissDialog(Probe &probe) {
+  const char *idText = probe.Next < probe.Argc ? probe.Argv[probe.Next] : "";
+  int id = 0;
+  if (!NumberArgument(probe, id)) return UsageError;
+  return EndDialog(probe, WM_COMMAND, id, idText);
+}
+
+int CloseDialog(Probe &probe) { return EndDialog(probe, WM_CLOSE, 0, "close"); }
+
+int FindCloseBox(Probe &probe) {
+  POINT point;
+  if (!CloseBoxPoint(DialogElseWindow(probe), point)) return Fail("no close box");
+  std::printf("closebox %ld %ld\n", point.x, point.y);
+  return 0;
+}
+
+int HoldDesktop(Probe &probe) {
+  if (probe.Next >= probe.Argc) return UsageError;
+  const char *path = probe.Argv[probe.Next++];
+  DWORD start = GetTickCount();
+  while (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES &&
+         GetTickCount() - start < 3600 * 1000)
+    Sleep(200);
+  std::printf("released\n");
+  return 0;
+}
+
+int WaitGone(Probe &) {
+  if (!WaitFor([] { return MainWindow() == nullptr; })) return Fail("window stays");
+  std::printf("gone\n");
+  return 0;
+}
+
+// What a command acts on, found (waiting for it) before its handler runs.
+enum Target {
+  OnMainWindow,          // Probe::Window
+  OnDialogElseWindow,    // the dialog found before; else Probe::Window
+  OnNothingFoundFirst,   // the handler finds what it needs itself
+};
+
+struct Command {
+  const char *Name;
+  Target On;
+  Handler Run;
+};
+
+// The commands, as the comment at the head describes them.
+const Command Commands[] = {
+    {"window", OnMainWindow, DescribeWindow},
+    {"ready", OnMainWindow, WaitReady},
+    {"post", OnMainWindow, PostCommand},
+    {"send", OnMainWindow, SendCommand},
+    {"message", OnDialogElseWindow, SendAnyMessage},
+    {"close", OnMainWindow, PostClose},
+    {"resize", OnMainWindow, Resize},
+    {"show", OnMainWindow, Show},
+    {"menu", OnMainWindow, DescribeMenu},
+    {"metrics", OnMainWindow, DescribeMetrics},
+    {"cursors", OnMainWindow, DescribeCursors},
+    {"guiinfo", OnMainWindow, DescribeGuiThread},
+    {"dialogs", OnNothingFoundFirst, ListDialogs},
+    {"dialog", OnNothingFoundFirst, FindDialog},
+    {"dismiss", OnNothingFoundFirst, DismissDialog},
+    {"closedialog", OnNothingFoundFirst, CloseDialog},
+    {"closebox", OnDialogElseWindow, FindCloseBox},
+    {"hold", OnNothingFoundFirst, HoldDesktop},
+    {"gone", OnNothingFoundFirst, WaitGone},
+};
+
+const Command *FindCommand(const char *name) {
+  for (const Command &command : Commands)
+    if (std::strcmp(command.Name, name) == 0) return &command;
+  return nullptr;
+}
+
+// Runs one command; returns its handler's exit code.
+int RunCommand(const Command &command, Probe &probe) {
+  probe.Window = nullptr;
+  bool needsWindow = command.On == OnMainWindow ||
+                     (command.On == OnDialogElseWindow && probe.Dialog == nullptr);
+  if (needsWindow && !WaitFor([&] { return (probe.Window = MainWindow()) != nullptr; }))
+    return Fail("no main window");
+  return command.Run(probe);
+}
+
+// Reads the options before the commands and sets first to the index of the
+// first command; returns 0, else the exit code of a usage error or failure.
+int ReadOptions(int argc, char **argv, int &first) {
   int i = 1;
   for (; i + 1 < argc && std::strncmp(argv[i], "--", 2) == 0; i += 2) {
     if (std::strcmp(argv[i], "--desktop") == 0) {
@@ -202,135 +444,22 @@ int main(int argc, char **argv) {
     } else if (std::strcmp(argv[i], "--timeout") == 0) {
       TimeoutMs = static_cast<DWORD>(std::atof(argv[i + 1]) * 1000);
     } else {
-      return 2;
+      return UsageError;
     }
   }
-  HWND dialog = nullptr;
-  for (; i < argc; ++i) {
-    std::string command = argv[i];
-    auto numberArgument = [&](int &value) {
-      if (i + 1 >= argc) return false;
-      value = std::atoi(argv[++i]);
-      return true;
-    };
-    HWND window = nullptr;
-    if (command != "dialogs" && command != "dialog" && command != "dismiss" &&
-        command != "closedialog" && command != "gone" && command != "hold" &&
-        !((command == "closebox" || command == "message") && dialog)) {
-      if (!WaitFor([&] { return (window = MainWindow()) != nullptr; }))
-        return Fail("no main window");
-    }
-    if (command == "window") {
-      DWORD process = 0;
-      GetWindowThreadProcessId(window, &process);
-      char title[256] = "";
-      GetWindowTextA(window, title, sizeof title);
-      RECT frame, client;
-      GetWindowRect(window, &frame);
-      GetClientRect(window, &client);
-      MapWindowPoints(window, nullptr, reinterpret_cast<POINT *>(&client), 2);
-      std::printf("window %p pid %lu\ntitle %s\nframe %ld %ld %ld %ld\nclient %ld %ld %ld %ld\n"
-                  "enabled %d\nstate %s\n",
-                  static_cast<void *>(window), process, title, frame.left, frame.top,
-                  frame.right, frame.bottom, client.left, client.top, client.right,
-                  client.bottom, IsWindowEnabled(window) ? 1 : 0,
-                  IsZoomed(window) ? "zoomed" : IsIconic(window) ? "iconic" : "normal");
-    } else if (command == "ready") {
-      DWORD_PTR result;
-      if (!SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, TimeoutMs, &result))
-        return Fail("window does not answer");
-      std::printf("ready\n");
-    } else if (command == "post" || command == "send") {
-      int id = 0;
-      if (!numberArgument(id)) return 2;
-      DWORD_PTR result;
-      bool done = command == "post"
-                      ? PostMessageA(window, WM_COMMAND, id, 0) != 0
-                      : SendMessageTimeoutA(window, WM_COMMAND, id, 0, SMTO_NORMAL,
-                                            TimeoutMs, &result) != 0;
-      if (!done) return Fail("command not delivered");
-      std::printf("%s %d\n", command.c_str(), id);
-    } else if (command == "message") {
-      if (i + 2 >= argc) return 2;
-      UINT message = static_cast<UINT>(std::strtoul(argv[i + 1], nullptr, 0));
-      WPARAM wParam = static_cast<WPARAM>(std::strtoul(argv[i + 2], nullptr, 0));
-      i += 2;
-      HWND target = dialog ? dialog : window;
-      DWORD_PTR result = 0;
-      if (!SendMessageTimeoutA(target, message, wParam, 0, SMTO_NORMAL, TimeoutMs, &result))
-        return Fail("message not delivered");
-      std::printf("message %#x %#lx -> %ld\n", message, static_cast<unsigned long>(wParam),
-                  static_cast<long>(result));
-    } else if (command == "close") {
-      if (!PostMessageA(window, WM_CLOSE, 0, 0)) return Fail("close not delivered");
-      std::printf("close\n");
-    } else if (command == "resize") {
-      int width = 0, height = 0;
-      if (!numberArgument(width) || !numberArgument(height)) return 2;
-      if (!SetWindowPos(window, nullptr, 0, 0, width, height,
-                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE))
-        return Fail("resize");
-      std::printf("resize %d %d\n", width, height);
-    } else if (command == "show") {
-      int state = 0;
-      if (!numberArgument(state)) return 2;
-      ShowWindow(window, state);
-      std::printf("show %d\n", state);
-    } else if (command == "menu" || command == "metrics" || command == "cursors") {
-      ProbeQuery query = command == "menu"      ? QueryMenu
-                         : command == "metrics" ? QueryMetrics
-                                                : QueryCursors;
-      if (!AskHook(window, query)) return Fail("hook did not answer");
-    } else if (command == "guiinfo") {
-      GUITHREADINFO info = {};
-      info.cbSize = sizeof info;
-      CURSORINFO cursor = {};
-      cursor.cbSize = sizeof cursor;
-      if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ||
-          !GetCursorInfo(&cursor))
-        return Fail("no thread information");
-      std::printf("capture %p cursor %p\n", static_cast<void *>(info.hwndCapture),
-                  static_cast<void *>(cursor.hCursor));
-    } else if (command == "dialogs") {
-      if (!KnowProcess()) return Fail("no process");
-      int count = 0;
-      EnumWindows(ListDialog, reinterpret_cast<LPARAM>(&count));
-      if (count == 0) std::printf("nodialog\n");
-    } else if (command == "dialog") {
-      if (!WaitFor([&] { return KnowProcess() && (dialog = FindTopLevel("#32770")) != nullptr; }))
-        return Fail("no dialog");
-      std::printf("dialog %p\n", static_cast<void *>(dialog));
-      if (!AskHook(dialog, QueryDialog)) return Fail("hook did not answer");
-    } else if (command == "dismiss" || command == "closedialog") {
-      int id = 0;
-      if (command == "dismiss" && !numberArgument(id)) return 2;
-      if (dialog == nullptr) return Fail("no dialog to dismiss");
-      if (command == "dismiss")
-        PostMessageA(dialog, WM_COMMAND, id, 0);
-      else
-        PostMessageA(dialog, WM_CLOSE, 0, 0);
-      HWND closing = dialog;
-      if (!WaitFor([&] { return !IsWindow(closing); })) return Fail("dialog stays");
-      std::printf("dismissed %s\n", command == "dismiss" ? argv[i] : "close");
-      dialog = nullptr;
-    } else if (command == "closebox") {
-      POINT point;
-      if (!CloseBoxPoint(dialog ? dialog : window, point)) return Fail("no close box");
-      std::printf("closebox %ld %ld\n", point.x, point.y);
-    } else if (command == "hold") {
-      if (i + 1 >= argc) return 2;
-      const char *path = argv[++i];
-      DWORD start = GetTickCount();
-      while (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES &&
-             GetTickCount() - start < 3600 * 1000)
-        Sleep(200);
-      std::printf("released\n");
-    } else if (command == "gone") {
-      if (!WaitFor([&] { return MainWindow() == nullptr; })) return Fail("window stays");
-      std::printf("gone\n");
-    } else {
-      return 2;
-    }
+  first = i;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  Probe probe = {argc, argv, 0, nullptr, nullptr};
+  if (int code = ReadOptions(argc, argv, probe.Next)) return code;
+  while (probe.Next < argc) {
+    const Command *command = FindCommand(argv[probe.Next++]);
+    if (command == nullptr) return UsageError;
+    if (int code = RunCommand(*command, probe)) return code;
     std::fflush(stdout);
   }
   return 0;

@@ -5,10 +5,15 @@
 
 #include <windows.h>
 
+#include <cpuid.h>
+
 #include "call_guard_x86.h"
 #include "call_record.h"
 #include "check_run.h"
+#include "contract_checks.h"
 #include "entry_index.h"
+#include "entry_shapes.h"
+#include "guarded_memory.h"
 
 namespace {
 
@@ -18,6 +23,13 @@ ZEL_ENTRY_POINTS(ZEL_GUARD_SHAPE)
 #undef ZEL_GUARD_SHAPE
 
 const void *Targets[ZelEntryPointCount];  // the entry points behind the stubs
+bool CheckContract;  // guarded memory and the machine state checked
+
+// The CPUID feature bit of SSE (leaf 1, edx bit 25), which MXCSR needs.
+bool ProcessorHasSse() {
+  unsigned eax, ebx, ecx, edx;
+  return __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (edx & (1u << 25)) != 0;
+}
 
 int64_t MicrosecondsNow() {
   static LARGE_INTEGER frequency;
@@ -28,16 +40,59 @@ int64_t MicrosecondsNow() {
                    now.QuadPart % frequency.QuadPart * 1000000 / frequency.QuadPart);
 }
 
+// Checks what the call left against the contract, then hands the program
+// what the driver may have written.
+void CheckReturnedCall(const CallRecord &call, const ZelGuardedState &state,
+                       const uint32_t *words, int count) {
+  CheckMachineState(call, state);
+  CheckGuardBytes(call);
+  CheckArgumentValues(call);
+  CopyBackArguments(call.Entry, words, count);
+}
+
+// Returns the fault of a call that left the stack pointer difference
+// bytes from where __stdcall leaves it.
+ContractFault ConventionFault(const CallRecord &call, int difference) {
+  ContractFault fault = MakeContractFault(call, ContractConvention, "stack pointer", "", "", "");
+  fault.ArgumentBytes = EntryArgumentBytes[call.Entry];
+  fault.StackDifference = difference;
+  fault.Before = std::to_string(fault.ArgumentBytes);
+  fault.After = std::to_string(fault.ArgumentBytes + difference);
+  fault.Message = DescribeConventionFault(fault.EntryPoint, fault.ArgumentBytes, difference);
+  return fault;
+}
+
 // Calls the entry point behind stub index with words, recording the call;
-// stops the run after a call that left the stack pointer off. Holds no
-// object with a destructor, since StopRunOnFault leaves by longjmp.
+// with the contract checked, through copies of the pointer arguments in
+// guarded memory. Stops the run after a call that touched a page beside a
+// copy or left the stack pointer off. Holds no object with a destructor,
+// since StopRun leaves by longjmp.
 uint32_t RecordedCall(int index, const uint32_t *words, int count) {
-  int call = NoteCallStarting(index, words, count);
+  uint32_t guarded[MaxEntryArguments];
+  const uint32_t *passed = words;
+  if (CheckContract) {
+    PlaceArgumentsInGuardedMemory(index, words, count, guarded);
+    passed = guarded;
+  }
+  int call = NoteCallStarting(index, passed, count);
   uint32_t result = 0;
+  ZelGuardedState state;
   int64_t start = MicrosecondsNow();
-  int difference = ZelGuardedCall(Targets[index], words, count, &result);
+  ArmGuardedMemory(CheckContract);
+  int difference = ZelGuardedCall(Targets[index], passed, count, &result, &state);
+  ArmGuardedMemory(false);
+  if (state.Stopped) difference = 0;
   NoteCallEnded(call, result, difference, MicrosecondsNow() - start);
-  if (difference != 0) StopRunOnFault(index, difference);
+  const CallRecord &record = RunCalls()[call];
+  if (state.Stopped) {
+    NoteStoppingFault(OutOfBoundsFault(record));
+    StopRun();
+  }
+  if (CheckContract) CheckReturnedCall(record, state, words, count);
+  if (difference != 0) {
+    NoteStoppingFault(ConventionFault(record, difference));
+    StopRun();
+  }
   return result;
 }
 
@@ -64,10 +119,14 @@ struct GuardStub<Index, Result(Arguments...)> {
 
 }  // namespace
 
-void InstallCallGuards(DriverEntryTable &table) {
+bool InstallCallGuards(DriverEntryTable &table, bool checkContract) {
+  ZelGuardHasSse = ProcessorHasSse();
+  CheckContract = checkContract;
+  if (checkContract && !PrepareGuardedMemory()) return false;
 #define ZEL_INSTALL_GUARD(name, result, parameters)                  \
   Targets[name##Index] = reinterpret_cast<const void *>(table.name); \
   table.name = &GuardStub<name##Index, name##Shape>::Call;
   ZEL_ENTRY_POINTS(ZEL_INSTALL_GUARD)
 #undef ZEL_INSTALL_GUARD
+  return true;
 }

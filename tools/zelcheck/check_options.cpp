@@ -7,11 +7,14 @@ namespace {
 const char Usage[] =
     "usage: zelcheck [--addr HEX] [--dll PATH] [--expect FILE]\n"
     "                [--write-expect FILE] [--repeat N] [--until-fail] [--trace]\n"
-    "                [--timeout SECONDS] [--json] [--version] [--help]\n"
+    "                [--timeout SECONDS] [--json] [--no-contract] [--version]\n"
+    "                [--help]\n"
     "\n"
     "Loads the ZEL driver, reports how its twelve entry points bind, runs the\n"
-    "driver test of zeltest.exe through a stack check on every call and prints\n"
-    "the card search, the unit table and the report lines as they come.\n"
+    "driver test of zeltest.exe with every call checked against the driver's\n"
+    "contract (stack, registers, flags, x87 and SSE state, the memory it is\n"
+    "handed) and prints the card search, the unit table and the report lines\n"
+    "as they come.\n"
     "\n"
     "  --addr HEX           card address where the search begins, as zeltest's\n"
     "                       addr option: four hex positions, a short text fills\n"
@@ -29,6 +32,7 @@ const char Usage[] =
     "  --timeout SECONDS    give up on a driver call after SECONDS (default 30;\n"
     "                       0 waits for ever)\n"
     "  --json               print everything as one JSON document\n"
+    "  --no-contract        check only the stack pointer after each call\n"
     "  --version            print zelcheck's version\n"
     "  --help               print this text\n"
     "\n"
@@ -36,7 +40,8 @@ const char Usage[] =
     "  0  all as expected\n"
     "  1  the report differs from FILE or between repeats\n"
     "  2  the library did not load or an entry point is missing\n"
-    "  3  an entry point left the stack pointer wrong (calling convention)\n"
+    "  3  a contract fault: stack pointer, registers, flags, x87 or SSE state,\n"
+    "     or memory outside what the call was handed\n"
     "  4  bad usage, or FILE cannot be read or written\n"
     "  5  the driver test did not get through (an ERROR line, or Zel_Tx status\n"
     "     not 0)\n"
@@ -126,12 +131,14 @@ bool TakesValue(const std::string &name) {
 struct FlagOption {
   const char *Name;
   bool CheckOptions::*Field;
+  bool Value;  // what the option sets the field to
 };
 
 const FlagOption Flags[] = {
-    {"--json", &CheckOptions::Json},
-    {"--trace", &CheckOptions::Trace},
-    {"--until-fail", &CheckOptions::UntilFail},
+    {"--json", &CheckOptions::Json, true},
+    {"--trace", &CheckOptions::Trace, true},
+    {"--until-fail", &CheckOptions::UntilFail, true},
+    {"--no-contract", &CheckOptions::CheckContract, false},
 };
 
 const FlagOption *FindFlag(const std::string &name) {
@@ -155,7 +162,7 @@ OptionsOutcome ParseCheckOptions(const std::vector<std::string> &arguments,
         error = option.Name + " takes no value";
         return OptionsBad;
       }
-      parsed.*flag->Field = true;
+      parsed.*flag->Field = flag->Value;
       continue;
     }
     if (!TakesValue(option.Name)) {

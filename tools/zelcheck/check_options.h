@@ -20,6 +20,7 @@ struct CheckOptions {
   bool RepeatGiven = false;  // --repeat was given (--until-fail alone runs up to the most)
   std::string WriteExpectPath;  // --write-expect; empty: none written
   int TimeoutSeconds = DefaultTimeoutSeconds;  // --timeout; 0 waits for ever
+  bool CheckContract = true; // off with --no-contract: the stack check only
 };
 
 enum OptionsOutcome { OptionsRun, OptionsHelp, OptionsVersion, OptionsBad };

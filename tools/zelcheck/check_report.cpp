@@ -27,7 +27,7 @@ bool BindingComplete(const BindingReport &binding) {
 int DecideExitCode(const CheckReport &report) {
   if (!BindingComplete(report.Binding)) return ExitBindingFailed;
   if (report.Hung.Happened) return ExitCallHung;
-  if (!report.Faults.empty()) return ExitConventionFault;
+  if (HasContractFault(report.Contract)) return ExitContractFault;
   if (report.FailedRun != 0) return ExitTestFailed;
   if (!report.Repeats.empty()) return ExitDiffers;
   if (report.Expected && !report.ExpectDiff.empty()) return ExitDiffers;
@@ -39,7 +39,7 @@ const char *ExitCodeMeaning(int code) {
     case ExitAsExpected: return "all as expected";
     case ExitDiffers: return "the report differs from the expectation or between repeats";
     case ExitBindingFailed: return "binding failed";
-    case ExitConventionFault: return "calling-convention fault";
+    case ExitContractFault: return "contract fault";
     case ExitBadUsage: return "bad usage";
     case ExitTestFailed: return "the driver test did not get through";
     case ExitCallHung: return "a driver call did not return in time";
@@ -47,21 +47,13 @@ const char *ExitCodeMeaning(int code) {
   return "unknown";
 }
 
-static std::string Bytes(int count) {
-  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+bool HasContractFault(const std::vector<ContractFault> &findings) {
+  for (const ContractFault &finding : findings)
+    if (!IsContractNote(finding.Kind)) return true;
+  return false;
 }
 
-std::string DescribeFault(const ConventionFault &fault) {
-  int pushed = fault.ArgumentBytes;
-  int removed = pushed + fault.StackDifference;
-  std::string what = fault.EntryPoint + " was passed " + Bytes(pushed) +
-                     " of arguments and removed " + Bytes(removed);
-  if (removed == 0)
-    return what + ": it is built caller-cleans (__cdecl), not __stdcall";
-  if (removed < 0)
-    return what + ": it left the stack " + Bytes(-removed) +
-           " deeper than before the call";
-  if (removed > pushed)
-    return what + ": it is __stdcall with more arguments than the interface has";
-  return what + ": it is __stdcall with fewer arguments than the interface has";
+void NoteRunContract(CheckReport &report, int run, const std::vector<ContractFault> &findings) {
+  for (const ContractFault &finding : findings)
+    if (run == 1 || !IsContractNote(finding.Kind)) report.Contract.push_back(finding);
 }

@@ -10,6 +10,7 @@
 
 #include "call_record.h"
 #include "check_options.h"
+#include "contract_faults.h"
 #include "load_diagnosis.h"
 #include "near_miss.h"
 #include "search_map.h"
@@ -18,7 +19,7 @@ enum CheckExitCode {
   ExitAsExpected = 0,
   ExitDiffers = 1,
   ExitBindingFailed = 2,
-  ExitConventionFault = 3,
+  ExitContractFault = 3,
   ExitBadUsage = 4,
   ExitTestFailed = 5,  // the driver test did not get through
   ExitCallHung = 6,    // a driver call did not return in time
@@ -41,19 +42,12 @@ struct BindingReport {
   LoadDiagnosis Diagnosis;     // why it did not load; filled only then
 };
 
-// A call after which the stack pointer was not where __stdcall leaves it.
-struct ConventionFault {
-  std::string EntryPoint;
-  int ArgumentBytes = 0;    // what the call pushed
-  int StackDifference = 0;  // stack pointer after the call minus before it
-  int Run = 0;              // 1 for the first run
-};
-
 struct RunRecord {
   std::vector<std::string> Lines;  // the report lines, as the window draws them
   SearchRecord Search;
   std::vector<CallRecord> Calls;   // every driver call, in order
-  bool Faulted = false;            // stopped by a convention fault
+  std::vector<ContractFault> Contract;  // faults and notes, in call order
+  bool Faulted = false;            // stopped by a contract fault
 };
 
 // A driver call that had not returned when the timeout ran out.
@@ -83,7 +77,9 @@ struct CheckReport {
   BindingReport Binding;
   int RunsDone = 0;                        // runs made, a faulted one included
   RunRecord FirstRun;                      // valid when RunsDone > 0
-  std::vector<ConventionFault> Faults;
+  // The contract faults and notes of run 1, then the faults of the run
+  // that ended the runs (the notes of later runs would repeat run 1's).
+  std::vector<ContractFault> Contract;
   std::vector<RepeatDifference> Repeats;   // runs that differ from the first
   bool Expected = false;                   // --expect given and read
   std::vector<std::string> ExpectedLines;
@@ -110,15 +106,19 @@ void CompareWithExpectation(CheckReport &report);
 // Returns true when the library loaded and all twelve entry points were found.
 bool BindingComplete(const BindingReport &binding);
 
+// Returns true when findings hold a fault, not only notes.
+bool HasContractFault(const std::vector<ContractFault> &findings);
+
+// Adds run's contract findings to report.Contract (from run 2 on, only its
+// faults).
+void NoteRunContract(CheckReport &report, int run, const std::vector<ContractFault> &findings);
+
 // Returns the exit code, the first that applies of: binding failure, a
-// call that hung, a convention fault, a test that did not get through, a
+// call that hung, a contract fault, a test that did not get through, a
 // difference (from the expectation or between runs).
 int DecideExitCode(const CheckReport &report);
 
 // Returns the one-line meaning of an exit code.
 const char *ExitCodeMeaning(int code);
-
-// Returns what the fault means for the driver's build, in one sentence.
-std::string DescribeFault(const ConventionFault &fault);
 
 #endif

@@ -5,7 +5,7 @@
 #include <stdlib.h>
 
 #include "call_record.h"
-#include "entry_shapes.h"
+#include "contract_faults.h"
 #include "report_sink.h"
 #include "search_map.h"
 #include "test/test_run.h"
@@ -14,8 +14,6 @@ namespace {
 
 jmp_buf RunExit;        // where a fault leaves the sequence
 bool RunInProgress;
-int FaultEntry;
-int FaultDifference;
 
 // No C++ object lives in this frame or in those the jump leaves: the
 // sequence is plain C-style code and the stubs and recorders keep none
@@ -34,28 +32,26 @@ bool AskCardInUseUnlessFault() {
   return true;
 }
 
-void NoteFault(int run, ConventionFault &fault) {
-  fault.EntryPoint = DriverEntryNames[FaultEntry];
-  fault.ArgumentBytes = EntryArgumentBytes[FaultEntry];
-  fault.StackDifference = FaultDifference;
-  fault.Run = run;
-}
-
 }  // namespace
 
-void StopRunOnFault(int entryIndex, int stackDifference) {
+void NoteStoppingFault(const ContractFault &fault) {
+  ContractFault stopping = fault;
+  stopping.StoppedRun = true;
+  NoteContractFault(stopping);
+}
+
+void StopRun() {
   if (!RunInProgress) {
-    fprintf(stderr, "zelcheck: stack fault outside a run\n");
+    fprintf(stderr, "zelcheck: contract fault outside a run\n");
     abort();
   }
-  FaultEntry = entryIndex;
-  FaultDifference = stackDifference;
   longjmp(RunExit, 1);
 }
 
-RunRecord RunOnce(int run, ConventionFault &fault) {
+RunRecord RunOnce(int run) {
   ClearSunkLines();
   ClearSearchRecord();
+  ClearRunContractFaults();
   BeginRunCalls(run);
   RunInProgress = true;
   bool completed = RunSequenceUnlessFault();
@@ -63,7 +59,6 @@ RunRecord RunOnce(int run, ConventionFault &fault) {
 
   RunRecord record = CurrentRunRecord();
   record.Faulted = !completed;
-  if (!completed) NoteFault(run, fault);
   return record;
 }
 
@@ -72,15 +67,17 @@ RunRecord CurrentRunRecord() {
   record.Lines = SunkLines();
   record.Search = CurrentSearchRecord();
   record.Calls = RunCalls();
+  record.Contract = RunContractFaults();
   return record;
 }
 
-bool AskCardInUse(int16_t &answer, ConventionFault &fault) {
+bool AskCardInUse(int16_t &answer, std::vector<ContractFault> &findings) {
+  ClearRunContractFaults();
   BeginRunCalls(0);
   RunInProgress = true;
   bool completed = AskCardInUseUnlessFault();
   RunInProgress = false;
-  if (!completed) NoteFault(0, fault);
   answer = CardInUseAnswer;
+  findings = RunContractFaults();
   return completed;
 }

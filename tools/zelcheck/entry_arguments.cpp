@@ -16,6 +16,7 @@ constexpr EntryArgument Status = {"UnitStatus", KindInt16, AccessOut};
 
 // Lengths handed to Zel_String (13) and Zel_Numeric (20) are not read back
 // by the program, but the driver has no reason to change them: AccessIn.
+// They bound what the driver may write into the text and the two tables.
 constexpr EntryArgumentList EntryArguments[ZelEntryPointCount] = {
     {3, {{"OnlineTable", KindOnlineTable, AccessInOut},
          {"InitStatus", KindInt16, AccessOut},
@@ -23,11 +24,11 @@ constexpr EntryArgumentList EntryArguments[ZelEntryPointCount] = {
     {5, {Unit, {"Command", KindText, AccessInOut}, Status,
          {"Length", KindInt16, AccessInOut}, Handle}},           // Zel_Tx
     {4, {Unit, Stream, Status, Handle}},                               // Zel_Test
-    {6, {Unit, Stream, {"Text", KindText, AccessOut},
+    {6, {Unit, Stream, {"Text", KindText, AccessOut, 3},
          {"Length", KindInt16, AccessIn}, Status, Handle}},      // Zel_String
     {7, {Unit, Stream, {"Count", KindInt16, AccessIn}, Status,
-         {"Values", KindReadings, AccessOut},
-         {"Signals", KindSignals, AccessOut}, Handle}},          // Zel_Numeric
+         {"Values", KindReadings, AccessOut, 2},
+         {"Signals", KindSignals, AccessOut, 2}, Handle}},          // Zel_Numeric
     {1, {{"Value", KindInt16, AccessInOut}}},                    // Zel_ValToByte
     {2, {{"CardAddress", KindCardAddress, AccessIn},
          {"CardHandle", KindInt16, AccessOut}}},                 // Zel_Connect

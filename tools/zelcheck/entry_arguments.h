@@ -28,6 +28,10 @@ struct EntryArgument {
   const char *Name;       // as in the sim's journal: "CardHandle", "Text"
   ArgumentKind Kind;
   ArgumentAccess Access;
+  // For a buffer the driver fills only in part: the index of the argument
+  // that gives how many bytes (a text) or entries (a table) it may write;
+  // -1 when it may write all of it.
+  int LimitArgument = -1;
 };
 
 enum { MaxEntryArguments = 7 };  // Zel_Numeric has the most

@@ -1,6 +1,7 @@
 #include "json_report.h"
 
 #include "call_trace.h"
+#include "contract_report.h"
 #include "json_writer.h"
 #include "run_outcome.h"
 #include "text_report.h"
@@ -128,26 +129,6 @@ void WriteEntryPoints(JsonWriter &json, const BindingReport &binding) {
   json.EndArray();
   json.Key("binding_complete");
   json.Bool(BindingComplete(binding));
-}
-
-void WriteFaults(JsonWriter &json, const CheckReport &report) {
-  json.Key("convention_faults");
-  json.BeginArray();
-  for (const ConventionFault &fault : report.Faults) {
-    json.BeginObject();
-    json.Key("entry_point");
-    json.String(fault.EntryPoint);
-    json.Key("run");
-    json.Number(fault.Run);
-    json.Key("argument_bytes");
-    json.Number(fault.ArgumentBytes);
-    json.Key("stack_difference");
-    json.Number(fault.StackDifference);
-    json.Key("message");
-    json.String(DescribeFault(fault));
-    json.EndObject();
-  }
-  json.EndArray();
 }
 
 void WriteSearch(JsonWriter &json, const SearchRecord *search) {
@@ -359,7 +340,7 @@ std::string JsonReport(const CheckReport &report) {
   json.String(Hex4(report.StartAddress));
   json.Key("start_address_note");
   if (report.AddressNote.empty()) json.Null(); else json.String(report.AddressNote);
-  WriteFaults(json, report);
+  WriteContractFindings(json, report);
   WriteSearch(json, search);
   WriteUnitTable(json, search);
   WriteLines(json, "lines", first ? first->Lines : std::vector<std::string>());

@@ -29,12 +29,18 @@ bool BindDriverTable(CheckReport &report) {
 }
 
 // The recorders sit in front of the guards, so that what they see went
-// through the stack check already. A library that loaded is guarded even
-// when binding failed, for the shutdown question.
-void GuardDriverTable(bool bound) {
-  InstallCallGuards(DriverTable);
+// through the guard already: the program's own variables, with what the
+// driver wrote copied back. A library that loaded is guarded even when
+// binding failed, for the shutdown question. Returns false when the guards
+// cannot be had.
+bool GuardDriverTable(const CheckOptions &options, bool bound) {
+  if (!InstallCallGuards(DriverTable, options.CheckContract)) {
+    fprintf(stderr, "zelcheck: no guarded memory for the contract checks (try --no-contract)\n");
+    return false;
+  }
   InstallSearchRecorders(DriverTable);
   DriverBound = bound ? 1 : 0;
+  return true;
 }
 
 // Keeps the run's calls' durations and whether it got through.
@@ -53,9 +59,9 @@ void NoteRunOutcome(CheckReport &report, int run, const RunRecord &record) {
 void RunRepeatedly(CheckReport &report) {
   int runs = RunsToMake(report.Options);
   for (int run = 1; run <= runs; ++run) {
-    ConventionFault fault;
-    RunRecord record = RunOnce(run, fault);
+    RunRecord record = RunOnce(run);
     report.RunsDone = run;
+    NoteRunContract(report, run, record.Contract);
     if (run == 1) {
       report.FirstRun = record;
       EndLiveRun();
@@ -63,10 +69,7 @@ void RunRepeatedly(CheckReport &report) {
       NoteRepeat(report, run, record.Lines);
     }
     NoteRunOutcome(report, run, record);
-    if (record.Faulted) {
-      report.Faults.push_back(fault);
-      return;
-    }
+    if (record.Faulted || HasContractFault(record.Contract)) return;
     if (report.Options.UntilFail && !report.Repeats.empty()) {
       report.StoppedAtDifference = true;
       return;
@@ -74,19 +77,28 @@ void RunRepeatedly(CheckReport &report) {
   }
 }
 
+// Returns true when a contract fault stopped a run: nothing more is asked
+// of a driver that left nothing to go on with.
+bool RunStoppedByFault(const CheckReport &report) {
+  for (const ContractFault &finding : report.Contract)
+    if (finding.StoppedRun) return true;
+  return false;
+}
+
 // zeltest asks Zel_CardInUse when its window closes, if the library
 // loaded and binding got as far as that entry point.
 void AskShutdownQuestion(CheckReport &report) {
   const std::vector<EntryBinding> &entries = report.Binding.Entries;
   if (!report.Binding.Loaded || (int)entries.size() <= Zel_CardInUseIndex) return;
+  if (RunStoppedByFault(report)) return;
   for (int i = 0; i <= Zel_CardInUseIndex; ++i)
     if (!entries[i].Found) return;
   ShutdownAnswer &answer = report.Shutdown;
   answer.Asked = true;
-  ConventionFault fault;
-  answer.Answered = AskCardInUse(answer.InUse, fault);
+  std::vector<ContractFault> findings;
+  answer.Answered = AskCardInUse(answer.InUse, findings);
   if (answer.Answered) answer.Call = RunCalls().back();
-  else report.Faults.push_back(fault);
+  NoteRunContract(report, 0, findings);
 }
 
 // On the watchdog thread: the report as it stands, with the hung call
@@ -98,12 +110,14 @@ void FinishAfterHang(const CallRecord &call) {
   hung.Run = call.Run;
   hung.Call = call;
   hung.Message = HungCallMessage(RunCalls(), call, report.Options.TimeoutSeconds);
+  RunRecord current = CurrentRunRecord();
   if (call.Run == 1) {
     report.RunsDone = 1;
-    report.FirstRun = CurrentRunRecord();
+    report.FirstRun = current;
   } else if (call.Run > report.RunsDone) {
     report.RunsDone = call.Run;
   }
+  NoteRunContract(report, call.Run, current.Contract);
   report.ExitCode = DecideExitCode(report);
   if (report.Options.Json) {
     Print(JsonReport(report));
@@ -132,18 +146,18 @@ int RunChecks(CheckReport &report) {
   bool text = !report.Options.Json;
   bool bound = BindDriverTable(report);
   if (text) Print(BindingSection(report.Binding));
-  if (report.Binding.Loaded) {
-    GuardDriverTable(bound);
+  bool guarded = report.Binding.Loaded && GuardDriverTable(report.Options, bound);
+  if (guarded) {
     if (text) StartLiveOutput(report);
     StartWatchdog(report.Options.TimeoutSeconds, FinishAfterHang);
   }
-  if (bound) {
+  if (guarded && bound) {
     RunRepeatedly(report);
     CompareWithExpectation(report);
   }
-  AskShutdownQuestion(report);
+  if (guarded) AskShutdownQuestion(report);
   bool written = WriteExpectationFile(report);
-  report.ExitCode = DecideExitCode(report);
+  report.ExitCode = bound && !guarded ? ExitBindingFailed : DecideExitCode(report);
   Print(text ? RunSections(report) : JsonReport(report));
   return written ? report.ExitCode : ExitBadUsage;
 }

@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "call_trace.h"
+#include "contract_report.h"
 #include "run_outcome.h"
 
 namespace {
@@ -51,7 +52,7 @@ std::string StoppedRunNote(const CheckReport &report) {
   if (report.Hung.Happened && report.Hung.Run == 1)
     return "(run stopped: " + std::string(DriverEntryNames[report.Hung.Call.Entry]) +
            " has not returned)\n";
-  if (report.FirstRun.Faulted) return "(run stopped by a calling-convention fault)\n";
+  if (report.FirstRun.Faulted) return "(run stopped by a contract fault)\n";
   return "";
 }
 
@@ -123,16 +124,6 @@ std::string ResultSection(const CheckReport &report) {
          ExitCodeMeaning(report.ExitCode) + "\n";
 }
 
-std::string FaultSection(const CheckReport &report) {
-  if (report.Faults.empty()) return "";
-  std::string text = "== calling convention\n";
-  for (const ConventionFault &fault : report.Faults)
-    text += (fault.Run == 0 ? std::string("  at the end: ")
-                            : "  run " + std::to_string(fault.Run) + ": ") +
-            DescribeFault(fault) + "\n";
-  return text;
-}
-
 std::string ExpectationSection(const CheckReport &report) {
   if (!report.Expected) return "";
   std::string text = "== expectation (" + report.Options.ExpectPath + ")\n";
@@ -202,7 +193,7 @@ std::string RunSections(const CheckReport &report) {
     text += SearchSection(report, first.Search) + UnitTableSection(first.Search) +
             ReportSection(report, first);
   }
-  text += FaultSection(report) + TraceSection(report) + ExpectationSection(report) +
+  text += ContractSection(report) + TraceSection(report) + ExpectationSection(report) +
           RepeatSection(report) + ShutdownSection(report);
   return text + ResultSection(report);
 }

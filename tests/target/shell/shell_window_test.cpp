@@ -13,6 +13,7 @@
 #include "dialog_watcher.h"
 #include "driver/driver_table.h"
 #include "shell/about_box.h"
+#include "shell/program_instance.h"
 #include "shell/resources/resource_ids.h"
 #include "shell/start_up.h"
 #include "test/report_lines.h"

@@ -114,7 +114,7 @@ class Runner:
         args = [a.replace("{case}", windows_path(case_dir)) for a in case.args]
         out_path, err_path = os.path.join(case_dir, "out"), os.path.join(case_dir, "err")
         read = lambda p: open(p, "rb").read().decode("latin-1").replace("\r\n", "\n")
-        command = ["bash", "-c", 'source "$0"; zel_wine_prefix_ready; exec wine "$@"',
+        command = ["bash", "-c", 'source "$0" && exec wine "$@"',
                    self.options.wine_env, program] + args
         if case.via_wine_run:
             wine_run = os.path.join(os.path.dirname(self.options.wine_env), "wine-run")
@@ -200,7 +200,7 @@ def healthy_json(o):
     expect_equal(p, "unit table", [0, 0] + [1] * 48, doc["unit_table"]["entries"])
     expect_equal(p, "online", list(range(3, 51)), doc["unit_table"]["online"])
     expect_equal(p, "lines", HEALTHY, doc["lines"])
-    expect_equal(p, "faults", [], doc["convention_faults"])
+    expect_equal(p, "contract", ([], []), (doc["contract_faults"], doc["contract_notes"]))
     expect_equal(p, "repeats", {"requested": 1, "completed": 1, "stopped_at_difference": False,
                                 "differing": []}, doc["repeats"])
     expect_equal(p, "expectation matched", True, doc["expectation"]["matched"])
@@ -295,7 +295,8 @@ def expect_unreadable(o):
 def help_text(o):
     p = []
     expect_in(p, o.out, "usage: zelcheck [--addr HEX] [--dll PATH] [--expect FILE]")
-    expect_in(p, o.out, "  3  an entry point left the stack pointer wrong")
+    expect_in(p, o.out, "  3  a contract fault: stack pointer, registers, flags, x87 or SSE state,")
+    expect_in(p, o.out, "  --no-contract        check only the stack pointer after each call")
     return p
 
 
@@ -344,24 +345,29 @@ CDECL_TEST = ("Zel_Test was passed 16 bytes of arguments and removed 0 bytes: "
 
 def wrong_convention_text(o):
     p = []
-    expect_equal(p, "convention", ["  run 1: " + CDECL_TEST], o.section("calling convention"))
+    expect_equal(p, "contract", ["  run 1, call 5, " + CDECL_TEST + "; the run stopped there",
+                                 "  1 fault, 0 notes"], o.section("contract"))
     expect_equal(p, "report, cut at the fault", HEALTHY[:4] +
-                 ["(run stopped by a calling-convention fault)"], o.section("report"))
+                 ["(run stopped by a contract fault)"], o.section("report"))
     expect_equal(p, "repeats", True, "== repeats (1 of 3 runs)" in o.out)
     # The run stopped at the faulted call: no power-off, disconnect or version.
-    expect_equal(p, "driver calls, then the shutdown question",
-                 ["Zel_Connect", "Zel_Init", "Zel_Tx", "Zel_DLLDelay", "Zel_Test",
-                  "Zel_CardInUse"], o.driver_calls())
-    expect_equal(p, "result", ["  exit 3: calling-convention fault", ""], o.section("result"))
+    # The run stopped at the faulted call: no further driver call, the
+    # shutdown question included.
+    expect_equal(p, "driver calls", ["Zel_Connect", "Zel_Init", "Zel_Tx", "Zel_DLLDelay",
+                                     "Zel_Test"], o.driver_calls())
+    expect_equal(p, "result", ["  exit 3: contract fault", ""], o.section("result"))
     return p
 
 
 def wrong_convention_json(o):
     p = []
     doc = o.json()
-    expect_equal(p, "faults", [{"entry_point": "Zel_Test", "run": 1, "argument_bytes": 16,
-                                "stack_difference": -16, "message": CDECL_TEST}],
-                 doc["convention_faults"])
+    expect_equal(p, "faults", [{"entry_point": "Zel_Test", "run": 1, "call": 5,
+                                "kind": "calling_convention", "subject": "stack pointer",
+                                "before": "16", "after": "0", "argument_bytes": 16,
+                                "stack_difference": -16, "message": CDECL_TEST,
+                                "stopped_run": True}],
+                 doc["contract_faults"])
     expect_equal(p, "lines", HEALTHY[:4], doc["lines"])
     expect_equal(p, "exit", 3, doc["exit_code"])
     return p
@@ -899,8 +905,12 @@ def cases():
              check=hung("Zel_CardInUse() has not returned after 1 s", HEALTHY[-2:])),
         Case("binding failed outranks a hang (2 before 6)", ["--timeout", "1", "--dll",
              variant("no_Zel_PowerOff")], 2, scenario=FAST + "hang=Zel_CardInUse\n"),
-        Case("a hang outranks a convention fault (6 before 3)", ["--timeout", "1", "--dll",
-             variant("wrong_convention")], 6, scenario=FAST + "hang=Zel_CardInUse\n"),
+        Case("a hang outranks a contract fault (6 before 3)", ["--timeout", "1", "--dll",
+             variant("breaks_state")], 6,
+             scenario=FAST + "fault_state=Zel_Numeric:ebx\nhang=Zel_CardInUse\n",
+             check=hung("Zel_CardInUse() has not returned after 1 s", None)),
+        Case("the same driver without the hang: exit 3", ["--dll", variant("breaks_state")], 3,
+             scenario=FAST + "fault_state=Zel_Numeric:ebx\n"),
         Case("delay.Zel_Test 1500 ms against --timeout 1", ["--timeout", "1"], 6,
              scenario=FAST + "delay.Zel_Test=1500\n"),
         Case("delay.Zel_Test 1500 ms with --timeout 0: waits", ["--timeout", "0"], 0,
@@ -952,13 +962,24 @@ def cases():
     ]
 
 
-def main():
+def parse_options():
+    """The command line of this script (and of the others that use its table runner)."""
     global OPTIONS
     parser = argparse.ArgumentParser()
     for name in ("--program", "--sim", "--variants", "--wine-env", "--version"):
         parser.add_argument(name, required=True)
     OPTIONS = parser.parse_args()
-    rows = cases()
+    return OPTIONS
+
+
+def run_cases(rows):
+    """Runs every row (several at a time) and prints each; returns the exit status."""
+    # The Wine prefix once, before the cases: one that cannot be made (e.g. a
+    # ZEL_WINEPREFIX of someone else's folder) stops the test with its reason.
+    if subprocess.call(["bash", "-c", 'source "$0" && zel_wine_prefix_ready', OPTIONS.wine_env],
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL) != 0:
+        print("no Wine prefix; the reason is above", file=sys.stderr)
+        return 1
     failed = 0
     with tempfile.TemporaryDirectory(prefix="zelcheck-test-") as work:
         runner = Runner(OPTIONS, work)
@@ -985,6 +1006,11 @@ def main():
                 print(f"ok   {case.name}")
     print(f"{len(rows) - failed} of {len(rows)} cases passed")
     return 1 if failed else 0
+
+
+def main():
+    parse_options()
+    return run_cases(cases())
 
 
 OPTIONS = None

@@ -223,6 +223,30 @@ TEST(SimScenario, AcceptsEveryKeyAndValueForm) {
        }},
       {"stop_after never, no pause", "stop_after=never\ndelay_ms=0",
        [](SimScenario &s) { s.DelayMs = 0; }},
+      {"fault writes: past the end, before the start, a list",
+       "fault_write=Zel_DLLVersion.Version:96, Zel_Init.OnlineTable:-1 Zel_Test.Stream:0",
+       [](SimScenario &s) {
+         s.FaultWrites = {{"Zel_DLLVersion", "Version", 96},
+                          {"Zel_Init", "OnlineTable", -1},
+                          {"Zel_Test", "Stream", 0}};
+       }},
+      {"fault reads beside fault writes", "fault_read=Zel_Tx.Command:96\nfault_write=Zel_Tx.Command:0",
+       [](SimScenario &s) {
+         s.FaultReads = {{"Zel_Tx", "Command", 96}};
+         s.FaultWrites = {{"Zel_Tx", "Command", 0}};
+       }},
+      {"fault write offsets at their limits",
+       "fault_write=Zel_Tx.Command:-4096,Zel_Tx.Command:8191",
+       [](SimScenario &s) {
+         s.FaultWrites = {{"Zel_Tx", "Command", -4096}, {"Zel_Tx", "Command", 8191}};
+       }},
+      {"state faults: one entry twice, an entry without pointers",
+       "fault_state=Zel_Numeric:ebx Zel_Numeric:x87_stack, Zel_CardInUse:direction_flag",
+       [](SimScenario &s) {
+         s.StateFaults = {{"Zel_Numeric", SimBreakEbx},
+                          {"Zel_Numeric", SimBreakX87Stack},
+                          {"Zel_CardInUse", SimBreakDirectionFlag}};
+       }},
   };
   for (const GoodCase &row : cases) {
     const std::string &text = row.Text;
@@ -321,6 +345,26 @@ TEST(SimScenario, RefusesWithFileLineAndKey) {
       {"values.1 and values are one key", "values=1\nvalues.1=2",
        "t.scn:2: key \"values.1\" given twice (first on line 1)"},
       {"no =", "tx_status 5", "t.scn:1: expected key=value, got \"tx_status 5\""},
+      {"fault write of a value argument", "fault_write=Zel_DLLDelay.Delay:0",
+       "t.scn:1: bad value for key \"fault_write\": \"Zel_DLLDelay.Delay:0\" is not ENTRY.ARGUMENT:OFFSET "
+       "with a pointer argument and an offset from -4096 to 8191"},
+      {"fault write of an argument the entry point lacks", "fault_write=Zel_Tx.Text:0",
+       "t.scn:1: bad value for key \"fault_write\": \"Zel_Tx.Text:0\" is not ENTRY.ARGUMENT:OFFSET "
+       "with a pointer argument and an offset from -4096 to 8191"},
+      {"fault write without an offset", "fault_write=Zel_Tx.Command",
+       "t.scn:1: bad value for key \"fault_write\": \"Zel_Tx.Command\" is not ENTRY.ARGUMENT:OFFSET "
+       "with a pointer argument and an offset from -4096 to 8191"},
+      {"fault write offset too far", "fault_write=Zel_Tx.Command:8192",
+       "t.scn:1: bad value for key \"fault_write\": \"Zel_Tx.Command:8192\" is not ENTRY.ARGUMENT:OFFSET "
+       "with a pointer argument and an offset from -4096 to 8191"},
+      {"fault write, empty", "fault_write=",
+       "t.scn:1: bad value for key \"fault_write\": no ENTRY.ARGUMENT:OFFSET given"},
+      {"state fault of an unknown register", "fault_state=Zel_Tx:eax",
+       "t.scn:1: bad value for key \"fault_state\": \"Zel_Tx:eax\" is not ENTRY:WHAT with WHAT one "
+       "of ebx, esi, edi, ebp, direction_flag, x87_control_word, mxcsr, x87_stack"},
+      {"state fault of an unknown entry point", "fault_state=Zel_Bogus:ebx",
+       "t.scn:1: bad value for key \"fault_state\": \"Zel_Bogus:ebx\" is not ENTRY:WHAT with WHAT one "
+       "of ebx, esi, edi, ebp, direction_flag, x87_control_word, mxcsr, x87_stack"},
       {"no key", " = 5", "t.scn:1: expected key=value, got \"= 5\""},
   };
   for (const BadCase &row : cases) {

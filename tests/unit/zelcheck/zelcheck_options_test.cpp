@@ -134,4 +134,25 @@ TEST(CheckOptions, NotesAnAddressTextZeltestReadsUnusually) {
   }
 }
 
+TEST(CheckOptions, NoContractLeavesOnlyTheStackCheck) {
+  const struct {
+    std::vector<std::string> Arguments;
+    OptionsOutcome Outcome;
+    bool CheckContract;
+    const char *Error;
+  } cases[] = {
+      {{}, OptionsRun, true, ""},
+      {{"--no-contract"}, OptionsRun, false, ""},
+      {{"--json", "--no-contract", "--repeat", "2"}, OptionsRun, false, ""},
+      {{"--no-contract=1"}, OptionsBad, true, "--no-contract takes no value"},
+  };
+  for (const auto &c : cases) {
+    CheckOptions options;
+    std::string error;
+    EXPECT_EQ(c.Outcome, ParseCheckOptions(c.Arguments, options, error)) << Join(c.Arguments);
+    EXPECT_EQ(c.CheckContract, options.CheckContract) << Join(c.Arguments);
+    EXPECT_EQ(c.Error, error) << Join(c.Arguments);
+  }
+}
+
 }  // namespace

@@ -31,7 +31,7 @@ CheckReport MakeReport(const ExitCase &c) {
       report.Binding.Entries.push_back(entry);
     }
   }
-  if (c.Fault) report.Faults.push_back(ConventionFault());
+  if (c.Fault) report.Contract.push_back(ContractFault());
   if (c.RepeatDiffers) report.Repeats.push_back(RepeatDifference());
   report.Expected = c.Expected;
   if (c.ExpectDiffers) report.ExpectDiff = "--- expected\n";
@@ -81,6 +81,26 @@ TEST(CheckReport, ExitCodeOrderWithHangsAndFailedTests) {
   EXPECT_STREQ("a driver call did not return in time", ExitCodeMeaning(ExitCallHung));
 }
 
+ContractFault Finding(ContractKind kind, int run) {
+  ContractFault finding;
+  finding.Kind = kind;
+  finding.Run = run;
+  return finding;
+}
+
+TEST(CheckReport, NotesAreToldButOnlyFaultsMakeExitThree) {
+  CheckReport report = MakeReport({Complete, false, false, false, false, 0, ""});
+  NoteRunContract(report, 1, {Finding(ContractUnterminatedText, 1),
+                              Finding(ContractLengthenedCommand, 1)});
+  EXPECT_EQ(ExitAsExpected, DecideExitCode(report)) << "notes alone";
+  NoteRunContract(report, 2, {Finding(ContractUnterminatedText, 2),
+                              Finding(ContractRegister, 2)});
+  ASSERT_EQ(3u, report.Contract.size()) << "run 2's note repeats run 1's and is dropped";
+  EXPECT_EQ(ContractRegister, report.Contract[2].Kind);
+  EXPECT_EQ(2, report.Contract[2].Run);
+  EXPECT_EQ(ExitContractFault, DecideExitCode(report)) << "a fault of a later run";
+}
+
 struct FaultCase {
   int Pushed, Difference;
   const char *Says;
@@ -97,11 +117,7 @@ TEST(CheckReport, FaultSaysWhatTheDriverWasBuiltAs) {
       {4, 1, "removed 5 bytes", "odd amounts are shown as they are"},
   };
   for (const FaultCase &c : cases) {
-    ConventionFault fault;
-    fault.EntryPoint = "Zel_Test";
-    fault.ArgumentBytes = c.Pushed;
-    fault.StackDifference = c.Difference;
-    std::string text = DescribeFault(fault);
+    std::string text = DescribeConventionFault("Zel_Test", c.Pushed, c.Difference);
     EXPECT_NE(std::string::npos, text.find(c.Says)) << c.Reason << "\n  got: " << text;
     EXPECT_EQ(0u, text.find("Zel_Test was passed " + std::to_string(c.Pushed) + " bytes"))
         << c.Reason << "\n  got: " << text;

@@ -1,0 +1,188 @@
+// The contract checks after a call, from what the guard saw: which changes
+// of the machine state are faults, and what each argument may and may not
+// become. Calls are made up here; the target test has the sim commit them.
+#include <gtest/gtest.h>
+
+#include <stdint.h>
+#include <string.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "contract_checks.h"
+
+namespace {
+
+enum { InitIndex = 0, TxIndex = 1, StringIndex = 3, NumericIndex = 4, ConnectIndex = 6,
+       VersionIndex = 9 };
+
+std::vector<std::string> Findings() {
+  std::vector<std::string> messages;
+  for (const ContractFault &fault : RunContractFaults())
+    messages.push_back(std::string(IsContractNote(fault.Kind) ? "note: " : "") + fault.Message);
+  return messages;
+}
+
+ZelGuardedState CleanState() {
+  ZelGuardedState state = {};
+  state.Before = {0x10, 0x20, 0x30, 0x40, 0x202, 0x027F, 0xFFFF, 0x1F80};
+  state.After = state.Before;
+  return state;
+}
+
+struct StateCase {
+  std::function<void(ZelMachineState &)> Change;  // on After
+  std::vector<std::string> Expected;
+  const char *Reason;
+};
+
+TEST(ContractChecks, MachineStateAfterTheCall) {
+  const StateCase cases[] = {
+      {[](ZelMachineState &) {}, {}, "all kept"},
+      {[](ZelMachineState &s) { s.Ebx = 0x5A5A5A5A; },
+       {"Zel_Numeric changed EBX: before 0x00000010, after 0x5A5A5A5A"}, "EBX"},
+      {[](ZelMachineState &s) { s.Esi = 0; s.Ebp = 0x41; },
+       {"Zel_Numeric changed ESI: before 0x00000020, after 0x00000000",
+        "Zel_Numeric changed EBP: before 0x00000040, after 0x00000041"}, "two registers, in order"},
+      {[](ZelMachineState &s) { s.Flags |= 0x400; }, {"Zel_Numeric left the direction flag set"},
+       "direction flag"},
+      {[](ZelMachineState &s) { s.Flags = 0x2C3; }, {}, "carry, zero and sign flags are free"},
+      {[](ZelMachineState &s) { s.ControlWord = 0x0E7F; },
+       {"Zel_Numeric changed the x87 control word: before 0x027F, after 0x0E7F"}, "rounding"},
+      {[](ZelMachineState &s) { s.ControlWord = 0xFFFF027F; }, {},
+       "only the control word's 16 bits count"},
+      {[](ZelMachineState &s) { s.Mxcsr = 0x1F80 | 0x2000; },
+       {"Zel_Numeric changed the MXCSR: before 0x1F80, after 0x3F80"}, "SSE rounding"},
+      {[](ZelMachineState &s) { s.Mxcsr = 0x1F80 | 0x0020; }, {},
+       "MXCSR's exception flags are the callee's to set (inexact)"},
+      {[](ZelMachineState &s) { s.TagWord = 0x3FFF; },
+       {"Zel_Numeric left 1 value on the x87 register stack (0 before the call; tag word "
+        "0x3FFF)"}, "one value"},
+      {[](ZelMachineState &s) { s.TagWord = 0xF0FF; },
+       {"Zel_Numeric left 2 values on the x87 register stack (0 before the call; tag word "
+        "0xF0FF)"}, "two values, tagged zero and special"},
+  };
+  for (const StateCase &c : cases) {
+    ClearRunContractFaults();
+    CallRecord call;
+    call.Run = 1;
+    call.Number = 8;
+    call.Entry = NumericIndex;
+    ZelGuardedState state = CleanState();
+    c.Change(state.After);
+    CheckMachineState(call, state);
+    EXPECT_EQ(c.Expected, Findings()) << c.Reason;
+    for (const ContractFault &fault : RunContractFaults()) {
+      EXPECT_EQ(1, fault.Run) << c.Reason;
+      EXPECT_EQ(8, fault.Call) << c.Reason;
+    }
+  }
+}
+
+std::vector<uint8_t> Int16(int value) {
+  return {(uint8_t)(value & 0xFF), (uint8_t)((value >> 8) & 0xFF)};
+}
+
+std::vector<uint8_t> Text(const char *text, uint8_t fill = 0) {
+  std::vector<uint8_t> bytes(ZelTextBufferBytes, fill);
+  memcpy(bytes.data(), text, strlen(text));
+  return bytes;
+}
+
+// A call of entry with every pointer argument zeroed, then set by the row.
+CallRecord MakeCall(int entry) {
+  CallRecord call;
+  call.Run = 1;
+  call.Number = 3;
+  call.Entry = entry;
+  for (int i = 0; i < EntryArguments[entry].Count; ++i) {
+    int bytes = ArgumentPointeeBytes(EntryArguments[entry].Arguments[i].Kind);
+    call.Before[i].assign(bytes, 0);
+    call.After[i].assign(bytes, 0);
+  }
+  return call;
+}
+
+struct ArgumentCase {
+  int Entry;
+  std::function<void(CallRecord &)> Set;
+  std::vector<std::string> Expected;
+  const char *Reason;
+};
+
+TEST(ContractChecks, WhatEachArgumentMayBecome) {
+  const ArgumentCase cases[] = {
+      {StringIndex, [](CallRecord &c) {
+         c.Before[3] = c.After[3] = Int16(13);
+         c.After[2] = Text("ABC");
+       }, {}, "a healthy text within the 13 given"},
+      {StringIndex, [](CallRecord &c) {
+         c.Before[3] = c.After[3] = Int16(13);
+         c.After[2] = Text("ABC");
+         c.After[2][13] = 'x';
+       }, {"Zel_String was given 13 and changed byte 13 of its 80-byte buffer"},
+       "the first byte past the length"},
+      {StringIndex, [](CallRecord &c) {
+         c.Before[3] = c.After[3] = Int16(-5);
+         c.After[2][0] = 0;
+         c.After[2][79] = 'x';
+       }, {"Zel_String was given -5 and changed byte 79 of its 80-byte buffer"},
+       "a negative length gives nothing; an unchanged byte is no write"},
+      {StringIndex, [](CallRecord &c) {
+         c.Before[3] = c.After[3] = Int16(13);
+         c.After[2] = Text("ABCDEFGHIJKLM");
+       }, {"note: Zel_String left its 80-byte buffer without a terminating zero in the 13 "
+           "bytes it was given"}, "no zero within the length given"},
+      {NumericIndex, [](CallRecord &c) {
+         c.Before[2] = c.After[2] = Int16(5);
+         for (int i = 5 * 4; i < 20 * 4; ++i) c.After[4][i] = 1;
+         c.After[5][4 * 2] = 7;
+         c.After[5][5 * 2 + 1] = 7;
+       }, {"Zel_Numeric was given 5 and changed entries 5..19 of its 20 readings",
+           "Zel_Numeric was given 5 and changed entry 5 of its 20 signal codes"},
+       "the count bounds both tables: entries 0..4 are the driver's, 5 on are not"},
+      {ConnectIndex, [](CallRecord &c) {
+         c.Before[0] = Int16(0xC800);
+         c.After[0] = Int16(0xD400);
+         c.After[1] = Int16(1);
+       }, {"Zel_Connect changed CardAddress, which it only reads: before C800, after D400"},
+       "the card address, in hex; the handle it writes is free"},
+      {TxIndex, [](CallRecord &c) {
+         c.Before[0] = Int16(3);
+         c.After[0] = Int16(-3);
+         c.Before[1] = c.After[1] = Text("RE;SE;ST;TR");
+         c.Before[3] = Int16(11);
+         c.After[3] = Int16(80);
+         c.Before[4] = c.After[4] = Int16(1);
+       }, {"Zel_Tx changed UnitAddress, which it only reads: before 3, after -3"},
+       "the unit address; the length is the driver's to write back"},
+      {TxIndex, [](CallRecord &c) {
+         c.Before[1] = Text("RE;SE;ST;TR");
+         c.After[1] = Text("RE;SE;ST;TR;XX");
+       }, {"note: Zel_Tx lengthened the command from 11 to 14 characters"}, "lengthened"},
+      {TxIndex, [](CallRecord &c) {
+         c.Before[1] = Text("RE;SE;ST;TR");
+         c.After[1] = Text("RE");
+       }, {}, "shortened: nothing to note"},
+      {VersionIndex, [](CallRecord &c) { c.After[0] = Text("", 'v'); },
+       {"note: Zel_DLLVersion left its 80-byte buffer without a terminating zero"},
+       "80 bytes, no zero"},
+      {InitIndex, [](CallRecord &c) {
+         c.Before[2] = Int16(1);
+         c.After[2] = Int16(2);
+         c.After[0][99] = 1;
+         c.After[1] = Int16(5);
+       }, {"Zel_Init changed CardHandle, which it only reads: before 1, after 2"},
+       "the handle of a per-card call; the table and status are written"},
+  };
+  for (const ArgumentCase &c : cases) {
+    ClearRunContractFaults();
+    CallRecord call = MakeCall(c.Entry);
+    c.Set(call);
+    CheckArgumentValues(call);
+    EXPECT_EQ(c.Expected, Findings()) << c.Reason;
+  }
+}
+
+}  // namespace

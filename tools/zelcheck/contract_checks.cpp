@@ -1,0 +1,201 @@
+#include "contract_checks.h"
+
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <vector>
+
+namespace {
+
+// The direction flag of EFLAGS; the control bits of MXCSR (masks, rounding,
+// flush-to-zero, denormals-are-zero), which a callee must keep, unlike its
+// exception flags (bits 0..5), which any floating-point work may set.
+enum { DirectionFlag = 0x400, MxcsrControlBits = 0xFFC0 };
+
+std::string Hex(uint32_t value, int digits) {
+  char text[16];
+  snprintf(text, sizeof text, "0x%0*X", digits, (unsigned)value);
+  return text;
+}
+
+// Registers in the empty state are tagged 11; the others hold a value.
+int X87Depth(uint32_t tagWord) {
+  int depth = 0;
+  for (int reg = 0; reg < 8; ++reg) depth += ((tagWord >> (2 * reg)) & 3) != 3 ? 1 : 0;
+  return depth;
+}
+
+const EntryArgument &ArgumentOf(int entry, int argument) {
+  return EntryArguments[entry].Arguments[argument];
+}
+
+// The pointee as it is shown: a signed 16-bit value in decimal, a card
+// address in four hex digits.
+std::string ValueText(ArgumentKind kind, const std::vector<uint8_t> &bytes) {
+  if (bytes.size() < 2) return "";
+  uint16_t raw = (uint16_t)(bytes[0] | (bytes[1] << 8));
+  char text[16];
+  if (kind == KindCardAddress)
+    snprintf(text, sizeof text, "%04X", raw);
+  else
+    snprintf(text, sizeof text, "%d", (int)(int16_t)raw);
+  return text;
+}
+
+int ElementBytes(ArgumentKind kind) {
+  return kind == KindText ? 1 : kind == KindReadings ? (int)sizeof(float) : (int)sizeof(int16_t);
+}
+
+// The limit the length argument gives, clamped to the buffer, in elements.
+int GivenLimit(const CallRecord &call, int limitArgument, int elements) {
+  const std::vector<uint8_t> &length = call.Before[limitArgument];
+  if (length.size() < 2) return elements;
+  int given = (int16_t)(length[0] | (length[1] << 8));
+  return given < 0 ? 0 : given > elements ? elements : given;
+}
+
+void CheckBeyondLength(const CallRecord &call, int argument) {
+  const EntryArgument &what = ArgumentOf(call.Entry, argument);
+  const std::vector<uint8_t> &before = call.Before[argument], &after = call.After[argument];
+  if (what.LimitArgument < 0 || before.size() != after.size() || before.empty()) return;
+  int size = ElementBytes(what.Kind);
+  int elements = (int)before.size() / size;
+  int limit = GivenLimit(call, what.LimitArgument, elements);
+  int first = -1, last = -1;
+  for (int element = limit; element < elements; ++element)
+    if (memcmp(&before[element * size], &after[element * size], size) != 0) {
+      if (first < 0) first = element;
+      last = element;
+    }
+  if (first < 0) return;
+  std::string given = ValueText(KindInt16, call.Before[what.LimitArgument]);
+  std::string changed = ByteRange(what.Kind == KindText ? "byte" : "entry", first, last);
+  NoteContractFault(MakeContractFault(
+      call, ContractBeyondLength, what.Name, given, changed,
+      "was given " + given + " and changed " + changed + " of " +
+          DescribeArgument(call.Entry, argument)));
+}
+
+size_t TextLength(const std::vector<uint8_t> &text) {
+  const void *zero = memchr(text.data(), 0, text.size());
+  return zero ? (size_t)((const uint8_t *)zero - text.data()) : text.size();
+}
+
+void CheckText(const CallRecord &call, int argument) {
+  const EntryArgument &what = ArgumentOf(call.Entry, argument);
+  const std::vector<uint8_t> &before = call.Before[argument], &after = call.After[argument];
+  if (what.Kind != KindText || what.Access == AccessIn || after.empty()) return;
+  size_t limit = after.size();
+  if (what.LimitArgument >= 0) limit = (size_t)GivenLimit(call, what.LimitArgument, (int)limit);
+  std::vector<uint8_t> given(after.begin(), after.begin() + limit);
+  if (limit > 0 && TextLength(given) == limit)
+    NoteContractFault(MakeContractFault(
+        call, ContractUnterminatedText, what.Name, "", "",
+        "left " + DescribeArgument(call.Entry, argument) + " without a terminating zero" +
+            (limit < after.size() ? " in the " + std::to_string(limit) + " bytes it was given"
+                                  : "")));
+  if (what.Access == AccessInOut && TextLength(after) > TextLength(before))
+    NoteContractFault(MakeContractFault(
+        call, ContractLengthenedCommand, what.Name, std::to_string(TextLength(before)),
+        std::to_string(TextLength(after)),
+        "lengthened the " + std::string(what.Name == std::string("Command") ? "command" : "text") +
+            " from " + std::to_string(TextLength(before)) + " to " +
+            std::to_string(TextLength(after)) + " characters"));
+}
+
+void CheckRegister(const CallRecord &call, const char *name, uint32_t before, uint32_t after) {
+  if (before != after)
+    NoteContractFault(MakeContractFault(call, ContractRegister, name, Hex(before, 8),
+                                        Hex(after, 8),
+                                        "changed " + std::string(name) + ": before " +
+                                            Hex(before, 8) + ", after " + Hex(after, 8)));
+}
+
+void CheckWord(const CallRecord &call, ContractKind kind, const char *name, uint32_t before,
+               uint32_t after, int digits) {
+  if (before != after)
+    NoteContractFault(MakeContractFault(call, kind, name, Hex(before, digits),
+                                        Hex(after, digits),
+                                        "changed the " + std::string(name) + ": before " +
+                                            Hex(before, digits) + ", after " +
+                                            Hex(after, digits)));
+}
+
+}  // namespace
+
+std::string ByteRange(const char *word, int first, int last) {
+  std::string plural = strcmp(word, "entry") == 0 ? "entries" : std::string(word) + "s";
+  if (first == last) return std::string(word) + " " + std::to_string(first);
+  return plural + " " + std::to_string(first) + ".." + std::to_string(last);
+}
+
+ContractFault MakeContractFault(const CallRecord &call, ContractKind kind,
+                                const std::string &subject, const std::string &before,
+                                const std::string &after, const std::string &what) {
+  ContractFault fault;
+  fault.Run = call.Run;
+  fault.Call = call.Number;
+  fault.EntryPoint = DriverEntryNames[call.Entry];
+  fault.Kind = kind;
+  fault.Subject = subject;
+  fault.Before = before;
+  fault.After = after;
+  fault.Message = fault.EntryPoint + " " + what;
+  return fault;
+}
+
+std::string DescribeArgument(int entry, int argument) {
+  const EntryArgument &what = ArgumentOf(entry, argument);
+  switch (what.Kind) {
+    case KindText: return "its " + std::to_string(ZelTextBufferBytes) + "-byte buffer";
+    case KindOnlineTable: return "its " + std::to_string(ZelUnitCount) + "-entry online table";
+    case KindReadings: return "its " + std::to_string(ZelChannelCount) + " readings";
+    case KindSignals: return "its " + std::to_string(ZelChannelCount) + " signal codes";
+    case KindInt16:
+    case KindCardAddress: return "its 16-bit " + std::string(what.Name);
+    case KindValue32: break;
+  }
+  return "its " + std::string(what.Name);
+}
+
+void CheckMachineState(const CallRecord &call, const ZelGuardedState &state) {
+  const ZelMachineState &before = state.Before, &after = state.After;
+  CheckRegister(call, "EBX", before.Ebx, after.Ebx);
+  CheckRegister(call, "ESI", before.Esi, after.Esi);
+  CheckRegister(call, "EDI", before.Edi, after.Edi);
+  CheckRegister(call, "EBP", before.Ebp, after.Ebp);
+  if ((after.Flags & DirectionFlag) != 0)
+    NoteContractFault(MakeContractFault(call, ContractDirectionFlag, "direction flag",
+                                        (before.Flags & DirectionFlag) ? "set" : "clear", "set",
+                                        "left the direction flag set"));
+  CheckWord(call, ContractControlWord, "x87 control word", before.ControlWord & 0xFFFF,
+            after.ControlWord & 0xFFFF, 4);
+  CheckWord(call, ContractMxcsr, "MXCSR", before.Mxcsr & MxcsrControlBits,
+            after.Mxcsr & MxcsrControlBits, 4);
+  int depthBefore = X87Depth(before.TagWord), depthAfter = X87Depth(after.TagWord);
+  if (depthAfter != depthBefore)
+    NoteContractFault(MakeContractFault(
+        call, ContractX87Stack, "x87 register stack", std::to_string(depthBefore),
+        std::to_string(depthAfter),
+        "left " + std::to_string(depthAfter) + (depthAfter == 1 ? " value" : " values") +
+            " on the x87 register stack (" + std::to_string(depthBefore) +
+            " before the call; tag word " + Hex(after.TagWord & 0xFFFF, 4) + ")"));
+}
+
+void CheckArgumentValues(const CallRecord &call) {
+  const EntryArgumentList &arguments = EntryArguments[call.Entry];
+  for (int i = 0; i < arguments.Count; ++i) {
+    const EntryArgument &what = arguments.Arguments[i];
+    const std::vector<uint8_t> &before = call.Before[i], &after = call.After[i];
+    if (what.Access == AccessIn && before != after) {
+      std::string was = ValueText(what.Kind, before), now = ValueText(what.Kind, after);
+      NoteContractFault(MakeContractFault(call, ContractChangedInput, what.Name, was, now,
+                                          "changed " + std::string(what.Name) +
+                                              ", which it only reads: before " + was +
+                                              ", after " + now));
+    }
+    CheckBeyondLength(call, i);
+    CheckText(call, i);
+  }
+}

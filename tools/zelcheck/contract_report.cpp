@@ -1,0 +1,72 @@
+#include "contract_report.h"
+
+namespace {
+
+std::string FindingLine(const ContractFault &finding) {
+  std::string line = "  run " + std::to_string(finding.Run) + ", call " +
+                     std::to_string(finding.Call) + ", " + finding.Message;
+  return line + (finding.StoppedRun ? "; the run stopped there\n" : "\n");
+}
+
+std::string Counted(size_t count, const char *one, const char *many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+void WriteFinding(JsonWriter &json, const ContractFault &finding) {
+  json.BeginObject();
+  json.Key("entry_point");
+  json.String(finding.EntryPoint);
+  json.Key("run");
+  json.Number(finding.Run);
+  json.Key("call");
+  json.Number(finding.Call);
+  json.Key("kind");
+  json.String(ContractKindName(finding.Kind));
+  json.Key("subject");
+  json.String(finding.Subject);
+  json.Key("before");
+  json.String(finding.Before);
+  json.Key("after");
+  json.String(finding.After);
+  if (finding.Kind == ContractConvention) {
+    json.Key("argument_bytes");
+    json.Number(finding.ArgumentBytes);
+    json.Key("stack_difference");
+    json.Number(finding.StackDifference);
+  }
+  json.Key("message");
+  json.String(finding.Message);
+  json.Key("stopped_run");
+  json.Bool(finding.StoppedRun);
+  json.EndObject();
+}
+
+void WriteFindings(JsonWriter &json, const CheckReport &report, bool notes) {
+  json.Key(notes ? "contract_notes" : "contract_faults");
+  json.BeginArray();
+  for (const ContractFault &finding : report.Contract)
+    if (IsContractNote(finding.Kind) == notes) WriteFinding(json, finding);
+  json.EndArray();
+}
+
+}  // namespace
+
+std::string ContractSection(const CheckReport &report) {
+  if (report.Contract.empty()) return "";
+  std::string faults, notes;
+  size_t faultCount = 0, noteCount = 0;
+  for (const ContractFault &finding : report.Contract) {
+    bool note = IsContractNote(finding.Kind);
+    (note ? notes : faults) += FindingLine(finding);
+    ++(note ? noteCount : faultCount);
+  }
+  std::string text = "== contract\n" + faults;
+  if (noteCount > 0) text += "  notes (the program shows these safely):\n" + notes;
+  return text + "  " + Counted(faultCount, "fault", "faults") + ", " +
+         Counted(noteCount, "note", "notes") + "\n";
+}
+
+void WriteContractFindings(JsonWriter &json, const CheckReport &report) {
+  WriteFindings(json, report, false);
+  WriteFindings(json, report, true);
+}
