@@ -2,10 +2,6 @@
 
 #include <windows.h>
 
-#include <cmath>
-#include <cstdio>
-#include <cstring>
-
 #include "scenario.h"
 
 namespace {
@@ -16,23 +12,6 @@ void WriteAll(HANDLE file, const std::string &text) {
   DWORD written = 0;
   if (file != INVALID_HANDLE_VALUE && file != nullptr)
     WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-}
-
-// Printable ASCII stays as it is, except the quote and the backslash;
-// every other byte is \xHH.
-std::string Escaped(const unsigned char *bytes, size_t count) {
-  std::string text;
-  for (size_t i = 0; i < count; ++i) {
-    unsigned char c = bytes[i];
-    if (c >= 0x20 && c <= 0x7E && c != '"' && c != '\\') {
-      text += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      text += hex;
-    }
-  }
-  return text;
 }
 
 }  // namespace
@@ -65,53 +44,4 @@ void WriteJournalLine(const std::string &line) {
 void ReportError(const std::string &message) {
   WriteJournalLine("error " + message);
   WriteAll(GetStdHandle(STD_ERROR_HANDLE), "ZELDRVR.DLL: " + message + "\n");
-}
-
-std::string NumberField(const char *name, long value) {
-  return std::string(" ") + name + "=" + std::to_string(value);
-}
-
-std::string HexField(const char *name, unsigned value) {
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "%04X", value);
-  return std::string(" ") + name + "=" + hex;
-}
-
-std::string TableField(const char *name, const int16_t *entries, size_t count) {
-  std::string text = std::string(" ") + name + "=";
-  for (size_t i = 0; i < count; ++i)
-    text += (i ? "," : "") + std::to_string(entries[i]);
-  return text;
-}
-
-// A finite reading as %.9g (which gives the float back exactly), any other
-// as its bit pattern.
-std::string ReadingsField(const char *name, const float *values, size_t count) {
-  std::string text = std::string(" ") + name + "=";
-  for (size_t i = 0; i < count; ++i) {
-    char reading[32];
-    if (std::isfinite(values[i])) {
-      std::snprintf(reading, sizeof reading, "%.9g", static_cast<double>(values[i]));
-    } else {
-      uint32_t bits;
-      std::memcpy(&bits, &values[i], sizeof bits);
-      std::snprintf(reading, sizeof reading, "0x%08X", static_cast<unsigned>(bits));
-    }
-    text += (i ? "," : "") + std::string(reading);
-  }
-  return text;
-}
-
-std::string BytesField(const char *name, const void *bytes, size_t count) {
-  return std::string(" ") + name + "[" + std::to_string(count) + "]=\"" +
-         Escaped(static_cast<const unsigned char *>(bytes), count) + "\"";
-}
-
-std::string TextField(const char *name, const char *text) {
-  // Byte by byte: no read past the terminating zero.
-  size_t length = 0;
-  while (length < SimTextBytes && text[length] != 0) ++length;
-  return std::string(" ") + name + "=\"" +
-         Escaped(reinterpret_cast<const unsigned char *>(text), length) + "\"" +
-         (length < SimTextBytes ? "" : "...");
 }

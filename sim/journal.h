@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "sim_text.h"  // the field texts of a line
+
 // Opens the journal named by ZELSIM_JOURNAL; without it, lines go nowhere.
 void OpenJournal();
 void CloseJournal();
@@ -19,16 +21,5 @@ void ReportError(const std::string &message);
 
 // Returns the value of an environment variable, "" when unset.
 std::string EnvironmentValue(const char *name);
-
-// Field texts, each with its leading blank: " Name=-1", " Name=C800",
-// " Name=1,0,1", " Name[3]="AB\x00"" (exactly count bytes), and
-// " Name="text"" for a zero-terminated text of at most 80 bytes (followed
-// by ... when no zero ends it within 80).
-std::string NumberField(const char *name, long value);
-std::string HexField(const char *name, unsigned value);
-std::string TableField(const char *name, const int16_t *entries, size_t count);
-std::string ReadingsField(const char *name, const float *values, size_t count);
-std::string BytesField(const char *name, const void *bytes, size_t count);
-std::string TextField(const char *name, const char *text);
 
 #endif

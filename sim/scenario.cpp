@@ -1,5 +1,6 @@
 #include "scenario.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -9,22 +10,9 @@
 #include <map>
 #include <sstream>
 
-#include "driver/driver_table.h"
-
-static_assert((int)SimEntryPointCount == (int)ZelEntryPointCount, "one name per entry point");
-
-#define ZEL_SIM_ENTRY_NAME(name, result, parameters) #name,
-const char *const SimEntryNames[SimEntryPointCount] = {ZEL_ENTRY_POINTS(ZEL_SIM_ENTRY_NAME)};
-#undef ZEL_SIM_ENTRY_NAME
+#include "sim_text.h"
 
 namespace {
-
-// Returns the binding-order index of the entry point called name, or -1.
-int EntryIndexOf(const std::string &name) {
-  for (int i = 0; i < SimEntryPointCount; ++i)
-    if (name == SimEntryNames[i]) return i;
-  return -1;
-}
 
 const char DefaultVersion[] = "ZEL Simulated Driver 1.00";
 
@@ -204,8 +192,8 @@ struct NumericDraft {
 
 struct ScenarioDraft {
   SimScenario Scenario;
-  NumericDraft Sets[SimMaxNumericSets];
-  int HighestSet;  // highest set number a file named, 0 when none
+  std::map<int, NumericDraft> Sets;  // by set number, those a file names
+  int HighestSet = 0;  // highest set number a file named, 0 when none
 };
 
 // Returns the set number of "values", "values.N", "signals", "signals.N"
@@ -237,7 +225,7 @@ bool ParseValues(const std::string &text, ScenarioDraft &draft, int set,
       return false;
     }
   }
-  draft.Sets[set - 1].ValueBits = bits;
+  draft.Sets[set].ValueBits = bits;
   return true;
 }
 
@@ -255,7 +243,7 @@ bool ParseSignals(const std::string &text, ScenarioDraft &draft, int set,
       return false;
     }
   }
-  draft.Sets[set - 1].Signals = signals;
+  draft.Sets[set].Signals = signals;
   return true;
 }
 
@@ -313,19 +301,50 @@ bool ParseFailedHandle(const std::string &text, SimScenario &s, std::string &why
   return true;
 }
 
-bool ParseOnline(const std::string &text, SimScenario &s, std::string &why) {
-  std::vector<int> units;
-  SimOnlineMode mode = SimOnlineExact;
-  if (text == "untouched") {
-    mode = SimOnlineUntouched;
-  } else if (StartsWith(text, "clear:")) {
-    mode = SimOnlineClear;
-    if (!ParseUnitList(text.substr(6), units, why)) return false;
-  } else if (text != "none") {
-    if (!ParseUnitList(text, units, why)) return false;
+// "table:" and 1 to 50 int16 entries, the rest 0.
+bool ParseOnlineTable(const std::string &text, std::vector<int16_t> &table,
+                      std::string &why) {
+  std::vector<std::string> items = ListItems(text);
+  if (items.empty() || items.size() > SimUnitCount) {
+    why = std::to_string(items.size()) + " table entries, expected 1 to 50";
+    return false;
   }
-  s.OnlineMode = mode;
-  s.OnlineUnits = units;
+  std::vector<int16_t> parsed(SimUnitCount, 0);
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (!ParseInt16(items[i], parsed[i], why)) {
+      why = "entry " + std::to_string(i + 1) + ": " + why;
+      return false;
+    }
+  }
+  table = parsed;
+  return true;
+}
+
+bool ParseOnlineAction(const std::string &text, SimOnlineAction &action,
+                       std::string &why) {
+  SimOnlineAction parsed;
+  parsed.Mode = SimOnlineExact;
+  if (text == "untouched") {
+    parsed.Mode = SimOnlineUntouched;
+  } else if (StartsWith(text, "clear:")) {
+    parsed.Mode = SimOnlineClear;
+    if (!ParseUnitList(text.substr(6), parsed.Units, why)) return false;
+  } else if (StartsWith(text, "table:")) {
+    parsed.Mode = SimOnlineTable;
+    if (!ParseOnlineTable(text.substr(6), parsed.Table, why)) return false;
+  } else if (text != "none") {
+    if (!ParseUnitList(text, parsed.Units, why)) return false;
+  }
+  action = parsed;
+  return true;
+}
+
+bool ParseOnline(const std::string &text, SimScenario &s, std::string &why) {
+  SimOnlineAction action;
+  if (!ParseOnlineAction(text, action, why)) return false;
+  s.OnlineMode = action.Mode;
+  s.OnlineUnits = action.Units;
+  s.OnlineTable = action.Table;
   return true;
 }
 
@@ -337,6 +356,10 @@ bool ParseTxCommand(const std::string &text, SimScenario &s, std::string &why) {
 }
 
 bool ParseTxLength(const std::string &text, SimScenario &s, std::string &why) {
+  if (text == "untouched") {
+    s.TxLength.reset();
+    return true;
+  }
   int16_t length = 0;
   if (!ParseInt16(text, length, why)) return false;
   s.TxLength = length;
@@ -351,14 +374,18 @@ bool ParseVersion(const std::string &text, SimScenario &s, std::string &why) {
   return ParseBytes(text, s.VersionBytes, why);
 }
 
-bool ParseDelay(const std::string &text, SimScenario &s, std::string &why) {
+bool ParsePause(const std::string &text, int32_t &pause, std::string &why) {
   long delay = 0;
-  if (text.empty() || !ParseDecimal(text, 0, 60000, delay)) {
+  if (text.empty() || !ParseDecimal(text, 0, SimMaxDelayMs, delay)) {
     why = Quoted(text) + " is not a pause from 0 to 60000 ms";
     return false;
   }
-  s.DelayMs = static_cast<int32_t>(delay);
+  pause = static_cast<int32_t>(delay);
   return true;
+}
+
+bool ParseDelay(const std::string &text, SimScenario &s, std::string &why) {
+  return ParsePause(text, s.DelayMs, why);
 }
 
 bool ParseStopAfter(const std::string &text, SimScenario &s, std::string &why) {
@@ -372,22 +399,6 @@ bool ParseStopAfter(const std::string &text, SimScenario &s, std::string &why) {
     return false;
   }
   s.StopAfter = static_cast<int32_t>(calls);
-  return true;
-}
-
-// "NAME" or "NAME:N", NAME an entry point: its N-th call (default the
-// first) never returns.
-bool ParseHang(const std::string &text, SimScenario &s, std::string &why) {
-  size_t colon = text.find(':');
-  int entry = EntryIndexOf(text.substr(0, colon));
-  long call = 1;
-  if (entry < 0 || (colon != std::string::npos &&
-                    !ParseDecimal(text.substr(colon + 1), 1, 1000000000, call))) {
-    why = Quoted(text) + " is not NAME or NAME:N, NAME an entry point and N from 1";
-    return false;
-  }
-  s.HangEntry = entry;
-  s.HangCall = static_cast<int32_t>(call);
   return true;
 }
 
@@ -472,7 +483,24 @@ bool ParseStateFaults(const std::string &text, SimScenario &s, std::string &why)
   return true;
 }
 
-enum KeyResult { KeyApplied, KeyBadValue, KeyUnknown };
+// "NAME" or "NAME:N", NAME an entry point: its N-th call (default the
+// first) never returns.
+bool ParseHang(const std::string &text, SimScenario &s, std::string &why) {
+  size_t colon = text.find(':');
+  std::string name = text.substr(0, colon);
+  int entry = -1;
+  for (int k = 0; k < ZelEntryPointCount; ++k)
+    if (name == DriverEntryNames[k]) entry = k;
+  long call = 1;
+  if (entry < 0 || (colon != std::string::npos &&
+                    !ParseDecimal(text.substr(colon + 1), 1, 1000000000, call))) {
+    why = Quoted(text) + " is not NAME or NAME:N, NAME an entry point and N from 1";
+    return false;
+  }
+  s.HangEntry = entry;
+  s.HangCall = static_cast<int32_t>(call);
+  return true;
+}
 
 struct OtherKey {
   const char *Key;
@@ -485,27 +513,52 @@ const OtherKey OtherKeys[] = {
     {"tx_command", ParseTxCommand},     {"tx_length", ParseTxLength},
     {"string", ParseString},            {"version", ParseVersion},
     {"delay_ms", ParseDelay},           {"stop_after", ParseStopAfter},
-    {"hang", ParseHang},
     {"fault_write", ParseFaultWrites},  {"fault_read", ParseFaultReads},
-    {"fault_state", ParseStateFaults},
+    {"fault_state", ParseStateFaults},  {"hang", ParseHang},
 };
 
-const char DelayPrefix[] = "delay.";
+enum KeyResult { KeyApplied, KeyBadValue, KeyUnknown, KeyNotPerRun };
 
-// delay.NAME: every call of entry point NAME waits that long first.
-KeyResult ApplyEntryDelay(const std::string &key, const std::string &value,
-                          SimScenario &s, std::string &why) {
-  int entry = EntryIndexOf(key.substr(sizeof DelayPrefix - 1));
-  if (entry < 0) return KeyUnknown;
-  long delay = 0;
-  if (value.empty() || !ParseDecimal(value, 0, 60000, delay)) {
-    why = Quoted(value) + " is not a pause from 0 to 60000 ms";
-    return KeyBadValue;
+// Applies address.HHHH.PART=value; canonical names the address in four
+// upper-case digits, so C800 and c800 are one key.
+KeyResult ApplyAddressKey(const std::string &key, const std::string &value,
+                          SimScenario &s, std::string &canonical, std::string &why) {
+  size_t dot = key.find('.', 8);
+  uint16_t address = 0;
+  std::string ignored;
+  if (dot == std::string::npos || !ParseHexAddress(key.substr(8, dot - 8), address, ignored))
+    return KeyUnknown;
+  std::string part = key.substr(dot + 1);
+  canonical = "address." + HexAddressValue(address) + "." + part;
+  auto found = s.Addresses.find(address);
+  SimAddressAnswer answer = found == s.Addresses.end() ? SimAddressAnswer{} : found->second;
+  bool good = false;
+  if (part == "handle") {
+    int16_t handle = 0;
+    good = ParseInt16(value, handle, why);
+    answer.Handle = handle;
+  } else if (part == "init_status") {
+    int16_t status = 0;
+    good = ParseInt16(value, status, why);
+    answer.InitStatus = status;
+  } else if (part == "online") {
+    SimOnlineAction action;
+    good = ParseOnlineAction(value, action, why);
+    answer.Online = action;
+  } else {
+    return KeyUnknown;
   }
-  s.EntryDelayMs[entry] = static_cast<int32_t>(delay);
-  return KeyApplied;
+  if (good) s.Addresses[address] = answer;
+  return good ? KeyApplied : KeyBadValue;
 }
 
+KeyResult ApplyDelayKey(const std::string &key, const std::string &value,
+                        SimScenario &s, std::string &why) {
+  for (int entry = 0; entry < ZelEntryPointCount; ++entry)
+    if (key.compare(6, std::string::npos, DriverEntryNames[entry]) == 0)
+      return ParsePause(value, s.EntryDelayMs[entry], why) ? KeyApplied : KeyBadValue;
+  return KeyUnknown;
+}
 
 // Applies one key=value to draft; canonical gets the key's name for the
 // twice-given check (values.1 is values).
@@ -520,8 +573,9 @@ KeyResult ApplyKey(const std::string &key, const std::string &value,
   for (const OtherKey &rule : OtherKeys)
     if (key == rule.Key)
       return rule.Parse(value, draft.Scenario, why) ? KeyApplied : KeyBadValue;
-  if (key.compare(0, sizeof DelayPrefix - 1, DelayPrefix) == 0)
-    return ApplyEntryDelay(key, value, draft.Scenario, why);
+  if (StartsWith(key, "address."))
+    return ApplyAddressKey(key, value, draft.Scenario, canonical, why);
+  if (StartsWith(key, "delay.")) return ApplyDelayKey(key, value, draft.Scenario, why);
   int valuesSet = NumericSetOf(key, "values");
   int signalsSet = NumericSetOf(key, "signals");
   int set = valuesSet ? valuesSet : signalsSet;
@@ -535,16 +589,77 @@ KeyResult ApplyKey(const std::string &key, const std::string &value,
   return KeyApplied;
 }
 
+// Keys that hold for the whole scenario, not for one run: the numeric
+// sets (they go by call), the pauses, the silence and the faults.
+bool SameForEveryRun(const std::string &key) {
+  return NumericSetOf(key, "values") || NumericSetOf(key, "signals") ||
+         key == "delay_ms" || StartsWith(key, "delay.") || key == "stop_after" ||
+         key == "dead_status" || StartsWith(key, "fault_") || StartsWith(key, "run.") ||
+         key == "hang";
+}
+
+// Returns the run number of "run.N.KEY" (2..SimMaxRuns) with rest set to
+// KEY, or 0 when key is not of that form.
+int RunOf(const std::string &key, std::string &rest) {
+  if (!StartsWith(key, "run.")) return 0;
+  size_t dot = key.find('.', 4);
+  long run = 0;
+  std::string number = key.substr(4, dot == std::string::npos ? std::string::npos : dot - 4);
+  if (dot == std::string::npos || number.empty() || number[0] == '+' || number[0] == '-' ||
+      !ParseDecimal(number, 2, SimMaxRuns, run))
+    return 0;
+  rest = key.substr(dot + 1);
+  return static_cast<int>(run);
+}
+
+// Applies run.N.KEY=value to a card of its own, which is only checked
+// here; ResolveRuns applies it for real.
+KeyResult CheckRunKey(const std::string &rest, const std::string &value,
+                      std::string &canonical, std::string &why) {
+  if (SameForEveryRun(rest)) return KeyNotPerRun;
+  ScenarioDraft scratch{DefaultScenario(), {}, 0};
+  return ApplyKey(rest, value, scratch, canonical, why);
+}
+
+// One run.N.KEY line, kept until the runs are resolved.
+struct RunKey {
+  int Run;
+  std::string Key;  // KEY, without run.N.
+  std::string Value;
+};
+
+// Each run's card is the one before it with the run's keys applied; the
+// cards keep no numeric sets (the scenario's own are used).
+void ResolveRuns(std::vector<RunKey> keys, SimScenario &scenario) {
+  std::stable_sort(keys.begin(), keys.end(),
+                   [](const RunKey &a, const RunKey &b) { return a.Run < b.Run; });
+  SimScenario card = scenario;
+  card.NumericSets.clear();
+  for (size_t i = 0; i < keys.size(); ++i) {
+    ScenarioDraft draft{card, {}, 0};
+    std::string canonical, why;
+    ApplyKey(keys[i].Key, keys[i].Value, draft, canonical, why);
+    card = draft.Scenario;
+    if (i + 1 == keys.size() || keys[i + 1].Run != keys[i].Run) {
+      scenario.RunNumbers.push_back(keys[i].Run);
+      scenario.RunCards.push_back(card);
+    }
+  }
+}
+
 // Set n takes what the file gives for it; the rest comes from set n-1
 // (set 1: from the default).
 void ResolveNumericSets(ScenarioDraft &draft) {
   int count = draft.HighestSet > 0 ? draft.HighestSet : 1;
   std::vector<SimNumericSet> sets;
   SimNumericSet previous = draft.Scenario.NumericSets.front();
-  for (int n = 0; n < count; ++n) {
+  for (int n = 1; n <= count; ++n) {
     SimNumericSet set = previous;
-    if (draft.Sets[n].ValueBits) set.ValueBits = *draft.Sets[n].ValueBits;
-    if (draft.Sets[n].Signals) set.Signals = *draft.Sets[n].Signals;
+    auto given = draft.Sets.find(n);
+    if (given != draft.Sets.end() && given->second.ValueBits)
+      set.ValueBits = *given->second.ValueBits;
+    if (given != draft.Sets.end() && given->second.Signals)
+      set.Signals = *given->second.Signals;
     sets.push_back(set);
     previous = set;
   }
@@ -588,44 +703,84 @@ SimScenario DefaultScenario() {
   return s;
 }
 
-bool ParseScenario(const std::string &text, const std::string &name,
-                   SimScenario &scenario, std::string &error) {
+namespace {
+
+// The refusal of one line, or "" when the line is good or no key=value.
+std::string ReadLine(const std::string &content, const std::string &name, int line,
+                     ScenarioDraft &draft, std::vector<RunKey> &runKeys,
+                     std::map<std::string, int> &seenOnLine, bool suggest) {
+  size_t equals = content.find('=');
+  std::string key = equals == std::string::npos ? "" : Trim(content.substr(0, equals));
+  if (key.empty()) return LineError(name, line, "expected key=value, got " + Quoted(content));
+  std::string value = Trim(content.substr(equals + 1));
+  std::string canonical, why, rest;
+  int run = RunOf(key, rest);
+  KeyResult result = run ? CheckRunKey(rest, value, canonical, why)
+                         : ApplyKey(key, value, draft, canonical, why);
+  if (run) canonical = "run." + std::to_string(run) + "." + canonical;
+  switch (result) {
+    case KeyUnknown: {
+      std::string near = suggest ? NearestKey(key) : "";
+      return LineError(name, line, "unknown key " + Quoted(key) +
+                                       (near.empty() ? "" : " (did you mean " + Quoted(near) + "?)"));
+    }
+    case KeyNotPerRun:
+      return LineError(name, line, "key " + Quoted(key) + ": " + Quoted(rest) +
+                                       " holds for every run and cannot be given per run");
+    case KeyBadValue:
+      return LineError(name, line, "bad value for key " + Quoted(key) + ": " + why);
+    case KeyApplied:
+      break;
+  }
+  if (seenOnLine.count(canonical))
+    return LineError(name, line, "key " + Quoted(key) + " given twice (first on line " +
+                                     std::to_string(seenOnLine[canonical]) + ")");
+  seenOnLine[canonical] = line;
+  if (run) runKeys.push_back({run, rest, value});
+  return "";
+}
+
+// Reads every line of text over the default card; stops at the first
+// refusal unless every is set.
+SimScenarioCheck ReadScenarioText(const std::string &text, const std::string &name,
+                                  bool every) {
+  SimScenarioCheck check;
   ScenarioDraft draft{DefaultScenario(), {}, 0};
+  std::vector<RunKey> runKeys;
   std::map<std::string, int> seenOnLine;
   std::istringstream lines(text);
   std::string raw;
   for (int line = 1; std::getline(lines, raw); ++line) {
     std::string content = Trim(raw);
     if (content.empty() || content[0] == '#') continue;
-    size_t equals = content.find('=');
-    std::string key = equals == std::string::npos ? "" : Trim(content.substr(0, equals));
-    if (key.empty()) {
-      error = LineError(name, line, "expected key=value, got " + Quoted(content));
-      return false;
-    }
-    std::string value = Trim(content.substr(equals + 1));
-    std::string canonical, why;
-    switch (ApplyKey(key, value, draft, canonical, why)) {
-      case KeyUnknown:
-        error = LineError(name, line, "unknown key " + Quoted(key));
-        return false;
-      case KeyBadValue:
-        error = LineError(name, line, "bad value for key " + Quoted(key) + ": " + why);
-        return false;
-      case KeyApplied:
-        break;
-    }
-    if (seenOnLine.count(canonical)) {
-      error = LineError(name, line,
-                        "key " + Quoted(key) + " given twice (first on line " +
-                            std::to_string(seenOnLine[canonical]) + ")");
-      return false;
-    }
-    seenOnLine[canonical] = line;
+    std::string refusal = ReadLine(content, name, line, draft, runKeys, seenOnLine, every);
+    if (refusal.empty()) continue;
+    check.Refusals.push_back(refusal);
+    if (!every) return check;
   }
+  for (const auto &given : seenOnLine) check.GivenKeys.push_back(given.first);
+  if (!check.Refusals.empty()) return check;
   ResolveNumericSets(draft);
-  scenario = draft.Scenario;
+  check.Scenario = draft.Scenario;
+  ResolveRuns(runKeys, check.Scenario);
+  return check;
+}
+
+}  // namespace
+
+bool ParseScenario(const std::string &text, const std::string &name,
+                   SimScenario &scenario, std::string &error) {
+  SimScenarioCheck check = ReadScenarioText(text, name, false);
+  if (!check.Refusals.empty()) {
+    error = check.Refusals.front();
+    return false;
+  }
+  scenario = check.Scenario;
   return true;
+}
+
+SimScenarioCheck CheckScenario(const std::string &text, const std::string &name) {
+  return ReadScenarioText(text, name, true);
 }
 
 uint32_t SimStateBreakOf(const std::string &name) {
@@ -657,17 +812,51 @@ std::string OpenablePath(const std::string &path) {
 #endif
 }
 
-bool ReadScenarioFile(const std::string &path, SimScenario &scenario,
-                      std::string &error) {
+bool ReadTextFile(const std::string &path, std::string &text, std::string &error) {
   std::ifstream file(OpenablePath(path), std::ios::binary);
   if (!file) {
     error = path + ": cannot open";
     return false;
   }
-  std::ostringstream text;
-  text << file.rdbuf();
-  return ParseScenario(text.str(), path, scenario, error);
+  std::ostringstream content;
+  content << file.rdbuf();
+  text = content.str();
+  return true;
 }
+
+bool ReadScenarioFile(const std::string &path, SimScenario &scenario,
+                      std::string &error) {
+  std::string text;
+  return ReadTextFile(path, text, error) && ParseScenario(text, path, scenario, error);
+}
+
+namespace {
+
+bool SameOnline(const SimOnlineAction &a, const SimOnlineAction &b) {
+  return a.Mode == b.Mode && a.Units == b.Units && a.Table == b.Table;
+}
+
+bool SameAddresses(const std::map<uint16_t, SimAddressAnswer> &a,
+                   const std::map<uint16_t, SimAddressAnswer> &b) {
+  if (a.size() != b.size()) return false;
+  for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y) {
+    if (x->first != y->first || x->second.Handle != y->second.Handle ||
+        x->second.InitStatus != y->second.InitStatus ||
+        x->second.Online.has_value() != y->second.Online.has_value() ||
+        (x->second.Online && !SameOnline(*x->second.Online, *y->second.Online)))
+      return false;
+  }
+  return true;
+}
+
+bool SameSets(const std::vector<SimNumericSet> &x, const std::vector<SimNumericSet> &y) {
+  if (x.size() != y.size()) return false;
+  for (size_t i = 0; i < x.size(); ++i)
+    if (x[i].ValueBits != y[i].ValueBits || x[i].Signals != y[i].Signals) return false;
+  return true;
+}
+
+}  // namespace
 
 static bool SamePlaces(const std::vector<SimFaultWrite> &a, const std::vector<SimFaultWrite> &b) {
   if (a.size() != b.size()) return false;
@@ -690,29 +879,24 @@ static bool SameFaults(const SimScenario &a, const SimScenario &b) {
 }
 
 bool SameScenario(const SimScenario &a, const SimScenario &b) {
-  auto sameSets = [](const std::vector<SimNumericSet> &x,
-                     const std::vector<SimNumericSet> &y) {
-    if (x.size() != y.size()) return false;
-    for (size_t i = 0; i < x.size(); ++i)
-      if (x[i].ValueBits != y[i].ValueBits || x[i].Signals != y[i].Signals)
-        return false;
-    return true;
-  };
+  bool sameRuns = a.RunNumbers == b.RunNumbers && a.RunCards.size() == b.RunCards.size();
+  for (size_t i = 0; sameRuns && i < a.RunCards.size(); ++i)
+    sameRuns = SameScenario(a.RunCards[i], b.RunCards[i]);
   return a.CardAddress == b.CardAddress && a.InitStatus == b.InitStatus &&
          a.InitStatusElsewhere == b.InitStatusElsewhere &&
          a.ConnectFailsEverywhere == b.ConnectFailsEverywhere &&
          a.ConnectFailAddresses == b.ConnectFailAddresses &&
          a.Handle == b.Handle && a.FailedHandle == b.FailedHandle &&
          a.OnlineMode == b.OnlineMode && a.OnlineUnits == b.OnlineUnits &&
+         a.OnlineTable == b.OnlineTable && SameAddresses(a.Addresses, b.Addresses) &&
          a.TxStatus == b.TxStatus && a.TxCommand == b.TxCommand &&
          a.TxLength == b.TxLength && a.Stream3Status == b.Stream3Status &&
          a.Stream0Status == b.Stream0Status &&
          a.OtherStreamStatus == b.OtherStreamStatus &&
          a.StringBytes == b.StringBytes && a.StringStatus == b.StringStatus &&
-         a.NumericStatus == b.NumericStatus &&
-         sameSets(a.NumericSets, b.NumericSets) &&
+         a.NumericStatus == b.NumericStatus && SameSets(a.NumericSets, b.NumericSets) &&
          a.VersionBytes == b.VersionBytes && a.CardInUse == b.CardInUse &&
          a.DelayMs == b.DelayMs && a.StopAfter == b.StopAfter &&
-         a.DeadStatus == b.DeadStatus && SameFaults(a, b) && a.HangEntry == b.HangEntry &&
-         a.HangCall == b.HangCall && a.EntryDelayMs == b.EntryDelayMs;
+         a.DeadStatus == b.DeadStatus && a.EntryDelayMs == b.EntryDelayMs && sameRuns &&
+         SameFaults(a, b) && a.HangEntry == b.HangEntry && a.HangCall == b.HangCall;
 }

@@ -6,23 +6,44 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "driver/driver_table.h"
 
 enum {
   SimTextBytes = 80,      // every text buffer of the program
   SimUnitCount = 50,      // entries of the online table
   SimChannelCount = 20,   // readings per numeric call
-  SimMaxNumericSets = 16, // values.N / signals.N, N = 1..16
-  SimEntryPointCount = 12 // the driver's entry points
+  SimMaxNumericSets = 10000,  // values.N / signals.N, N = 1..10000
+  SimMaxRuns = 10000,         // run.N.KEY, N = 2..10000
+  SimMaxDelayMs = 60000       // delay_ms and delay.NAME
 };
 
 // What Zel_Init does to the online table at the card's address.
 enum SimOnlineMode {
   SimOnlineUntouched,  // left as the program filled it
   SimOnlineExact,      // listed units 1, every other entry 0
-  SimOnlineClear       // listed units 0, the rest left
+  SimOnlineClear,      // listed units 0, the rest left
+  SimOnlineTable       // the 50 entries exactly as given
+};
+
+// What Zel_Init writes into the online table.
+struct SimOnlineAction {
+  SimOnlineMode Mode = SimOnlineUntouched;
+  std::vector<int> Units;       // unit addresses 1..50 (exact and clear)
+  std::vector<int16_t> Table;   // SimUnitCount entries (table)
+};
+
+// What the card answers after a connect at one address (address.HHHH.*);
+// a part not given follows the card's general keys.
+struct SimAddressAnswer {
+  std::optional<int16_t> Handle;      // written by Zel_Connect there
+  std::optional<int16_t> InitStatus;  // Zel_Init's status after it
+  std::optional<SimOnlineAction> Online;  // what that Zel_Init does to the table
 };
 
 // One answer of Zel_Numeric: readings as exact float bit patterns.
@@ -65,6 +86,8 @@ struct SimScenario {
   int16_t FailedHandle;        // written by one that fails; negative
   SimOnlineMode OnlineMode;
   std::vector<int> OnlineUnits;  // unit addresses 1..50 for the mode
+  std::vector<int16_t> OnlineTable;  // the entries for SimOnlineTable
+  std::map<uint16_t, SimAddressAnswer> Addresses;  // answers at given addresses
   int16_t TxStatus;
   std::optional<std::vector<uint8_t>> TxCommand;  // written back if given
   std::optional<int16_t> TxLength;                // written back if given
@@ -83,17 +106,23 @@ struct SimScenario {
   std::vector<SimFaultWrite> FaultWrites;  // bytes written out of place
   std::vector<SimFaultWrite> FaultReads;   // bytes read out of place
   std::vector<SimStateFault> StateFaults;  // breaks_state variant only
-  int HangEntry;               // entry point (binding order) whose call never returns; -1: none
-  int32_t HangCall;            // which of its calls, 1 for the first
-  std::array<int32_t, SimEntryPointCount> EntryDelayMs;  // delay.NAME, by binding order
+  // delay.NAME: every call of entry point k waits EntryDelayMs[k] first.
+  std::array<int32_t, ZelEntryPointCount> EntryDelayMs;
+  // hang=NAME:N: the N-th call of entry point HangEntry never returns
+  // (HangEntry -1: none; HangCall from 1).
+  int HangEntry;
+  int32_t HangCall;
+  // The cards of later runs that run.N.KEY lines change, in run order:
+  // from run RunNumbers[i] on the card answers as RunCards[i] (whose
+  // numeric sets, delays and silence are this scenario's). A run ends
+  // with its Zel_DLLVersion call.
+  std::vector<int> RunNumbers;
+  std::vector<SimScenario> RunCards;
 };
 
 // Returns the SimStateBreak bit of a fault_state name ("ebx",
 // "direction_flag", ...), 0 for none.
 uint32_t SimStateBreakOf(const std::string &name);
-
-// The entry point names in binding order, for hang and delay.NAME.
-extern const char *const SimEntryNames[SimEntryPointCount];
 
 // Returns the built-in healthy card (identical to sim/scenarios/default.scn).
 SimScenario DefaultScenario();
@@ -119,5 +148,29 @@ std::string OpenablePath(const std::string &path);
 
 // Returns true when both scenarios script the same card.
 bool SameScenario(const SimScenario &a, const SimScenario &b);
+
+// Reads the whole file at path (through OpenablePath). Returns false with
+// error "<path>: cannot open".
+bool ReadTextFile(const std::string &path, std::string &text, std::string &error);
+
+// A scenario read in check mode: every refusal, not only the first.
+struct SimScenarioCheck {
+  std::vector<std::string> Refusals;   // "<name>:<line>: <what>", in line order
+  std::vector<std::string> GivenKeys;  // the keys the file gives (canonical)
+  SimScenario Scenario;                // valid when Refusals is empty
+};
+
+// Reads text as ParseScenario does but goes on past a refused line; an
+// unknown key's refusal ends in a suggestion when a known key is near.
+SimScenarioCheck CheckScenario(const std::string &text, const std::string &name);
+
+// Returns the known key nearest to key (edit distance at most a third of
+// its length, and at least 1, at most 3), or "" when none is that near.
+std::string NearestKey(const std::string &key);
+
+// Every key with the value it takes in s, as "key", "value" pairs: the
+// keys of the table in order, then the numeric sets, delays, addresses
+// and runs that s has.
+std::vector<std::pair<std::string, std::string>> ScenarioKeyValues(const SimScenario &s);
 
 #endif

@@ -16,30 +16,13 @@
 namespace {
 
 SimScenario Script = DefaultScenario();  // the card being simulated
+const SimScenario *Card = &Script;  // the card of the current run
 long CallCount;          // driver calls received so far
+int VersionCalls;        // Zel_DLLVersion calls so far: each ends a run
 bool Silent;             // the card no longer answers (or was refused)
 bool Connected;          // a connect succeeded and no disconnect followed
 uint16_t ConnectedAddress;  // card address of that connect
 size_t NumericCalls;     // Zel_Numeric calls answered so far
-long EntryCalls[SimEntryPointCount];  // calls received per entry point
-
-enum SimEntryIndex {
-#define ZEL_SIM_ENTRY_INDEX(name, result, parameters) name##Sim,
-  ZEL_ENTRY_POINTS(ZEL_SIM_ENTRY_INDEX)
-#undef ZEL_SIM_ENTRY_INDEX
-};
-
-// Counts a call of entry and holds it as the scenario says: the call that
-// hangs journals what it received (line) and never returns; a delay.NAME
-// pauses first.
-void HoldIfScripted(int entry, const std::string &line) {
-  long call = ++EntryCalls[entry];
-  if (entry == Script.HangEntry && call == Script.HangCall) {
-    WriteJournalLine(line + " hangs");
-    for (;;) Sleep(INFINITE);
-  }
-  if (Script.EntryDelayMs[entry] > 0) Sleep(static_cast<DWORD>(Script.EntryDelayMs[entry]));
-}
 
 // Returns true when the scenario's fault_state can be committed: only the
 // breaks_state variant has the code for it (SetStateBreaks).
@@ -76,8 +59,38 @@ void LoadScenario() {
   Silent = true;
 }
 
-// Counts one driver call; returns true while the card still answers.
-bool CardAnswers() {
+enum EntryIndex {
+#define ZEL_SIM_ENTRY_INDEX(name, result, parameters) name##Index,
+  ZEL_ENTRY_POINTS(ZEL_SIM_ENTRY_INDEX)
+#undef ZEL_SIM_ENTRY_INDEX
+};
+
+// The card of run VersionCalls + 1: the last of the scenario's run cards
+// whose run has begun, or the first card.
+const SimScenario *RunCard() {
+  const SimScenario *card = &Script;
+  for (size_t i = 0; i < Script.RunNumbers.size(); ++i)
+    if (Script.RunNumbers[i] <= VersionCalls + 1) card = &Script.RunCards[i];
+  return card;
+}
+
+long EntryCalls[ZelEntryPointCount];  // calls received per entry point
+
+// Counts a call of entry; the one that hang names journals what it
+// received (received, up to the arrow) and never returns.
+void HangIfScripted(int entry, const std::string &received) {
+  long call = ++EntryCalls[entry];
+  if (entry != Script.HangEntry || call != Script.HangCall) return;
+  WriteJournalLine(received + " hangs");
+  for (;;) Sleep(INFINITE);
+}
+
+// Counts one call of entry, waits its delay.NAME and picks the run's card;
+// returns true while the card still answers.
+bool CardAnswers(int entry, const std::string &received) {
+  HangIfScripted(entry, received);
+  if (Script.EntryDelayMs[entry] > 0) Sleep(static_cast<DWORD>(Script.EntryDelayMs[entry]));
+  Card = RunCard();
   ++CallCount;
   if (!Silent && Script.StopAfter && CallCount > *Script.StopAfter) {
     Silent = true;
@@ -87,34 +100,61 @@ bool CardAnswers() {
   return !Silent;
 }
 
-bool ConnectFailsAt(uint16_t address) {
-  const std::vector<uint16_t> &fails = Script.ConnectFailAddresses;
-  return Script.ConnectFailsEverywhere ||
-         std::find(fails.begin(), fails.end(), address) != fails.end();
+// The handle a connect at address writes: address.HHHH.handle, else the
+// card's general keys.
+int16_t ConnectHandle(uint16_t address) {
+  auto answer = Card->Addresses.find(address);
+  if (answer != Card->Addresses.end() && answer->second.Handle) return *answer->second.Handle;
+  const std::vector<uint16_t> &fails = Card->ConnectFailAddresses;
+  bool fails_here = Card->ConnectFailsEverywhere ||
+                    std::find(fails.begin(), fails.end(), address) != fails.end();
+  return fails_here ? Card->FailedHandle : Card->Handle;
 }
 
-// Applies the scenario's online units to the program's 50 entries; returns
-// true when it wrote any entry.
-bool FillOnlineTable(int16_t *onlineTable) {
-  if (Script.OnlineMode == SimOnlineUntouched) return false;
-  if (Script.OnlineMode == SimOnlineExact)
+// Applies an online action to the program's 50 entries; returns true when
+// it wrote any entry.
+bool FillOnlineTable(const SimOnlineAction &action, int16_t *onlineTable) {
+  if (action.Mode == SimOnlineUntouched) return false;
+  if (action.Mode == SimOnlineTable) {
+    std::copy(action.Table.begin(), action.Table.end(), onlineTable);
+    return true;
+  }
+  if (action.Mode == SimOnlineExact)
     std::fill(onlineTable, onlineTable + SimUnitCount, int16_t(0));
-  int16_t mark = Script.OnlineMode == SimOnlineExact ? 1 : 0;
-  for (int unit : Script.OnlineUnits) onlineTable[unit - 1] = mark;
+  int16_t mark = action.Mode == SimOnlineExact ? 1 : 0;
+  for (int unit : action.Units) onlineTable[unit - 1] = mark;
   return true;
 }
 
-int16_t StreamStatus(int16_t stream) {
-  if (stream == 3) return Script.Stream3Status;
-  if (stream == 0) return Script.Stream0Status;
-  return Script.OtherStreamStatus;
+// Zel_Init after a connect at ConnectedAddress: its status, and what it
+// does to the table (address.HHHH.* first, then the card's general keys).
+int16_t InitCard(int16_t *onlineTable, bool &wroteTable) {
+  auto answer = Card->Addresses.find(ConnectedAddress);
+  bool atCard = ConnectedAddress == Card->CardAddress;
+  int16_t status = atCard ? Card->InitStatus : Card->InitStatusElsewhere;
+  SimOnlineAction action;
+  if (atCard) action = {Card->OnlineMode, Card->OnlineUnits, Card->OnlineTable};
+  if (answer != Card->Addresses.end()) {
+    if (answer->second.InitStatus) status = *answer->second.InitStatus;
+    if (answer->second.Online) action = *answer->second.Online;
+  }
+  wroteTable = FillOnlineTable(action, onlineTable);
+  return status;
 }
 
-// Writes at most the 80 bytes of a program text buffer.
-size_t WriteText(char *buffer, const std::vector<uint8_t> &bytes) {
+int16_t StreamStatus(int16_t stream) {
+  if (stream == 3) return Card->Stream3Status;
+  if (stream == 0) return Card->Stream0Status;
+  return Card->OtherStreamStatus;
+}
+
+// Writes at most the 80 bytes of a program text buffer; returns its
+// journal field, empty when nothing was written ("hex:").
+std::string WriteText(const char *name, char *buffer, const std::vector<uint8_t> &bytes) {
   size_t count = std::min<size_t>(bytes.size(), SimTextBytes);
-  if (count) std::memcpy(buffer, bytes.data(), count);
-  return count;
+  if (count == 0) return "";
+  std::memcpy(buffer, bytes.data(), count);
+  return BytesField(name, buffer, count);
 }
 
 struct SimPointer {
@@ -178,10 +218,9 @@ extern "C" Zel_TestProc Zel_Test;
 extern "C" int16_t ZELAPI Zel_Connect(uint16_t *cardAddress, int16_t *cardHandle) {
   std::string line = "Zel_Connect" + HexField("CardAddress", *cardAddress) +
                      NumberField("CardHandle", *cardHandle);
-  HoldIfScripted(Zel_ConnectSim, line + " ->");
-  bool connects = CardAnswers() && !ConnectFailsAt(*cardAddress);
-  *cardHandle = connects ? Script.Handle : Script.FailedHandle;
-  Connected = connects;
+  bool answers = CardAnswers(Zel_ConnectIndex, line + " ->");
+  *cardHandle = answers ? ConnectHandle(*cardAddress) : Card->FailedHandle;
+  Connected = answers && *cardHandle >= 0;
   ConnectedAddress = *cardAddress;
   WriteJournalLine(line + " ->" + NumberField("CardHandle", *cardHandle));
   CommitFaults("Zel_Connect", {{"CardAddress", cardAddress}, {"CardHandle", cardHandle}});
@@ -193,15 +232,13 @@ extern "C" int16_t ZELAPI Zel_Init(int16_t *onlineTable, int16_t *initStatus,
   std::string line = "Zel_Init" + TableField("OnlineTable", onlineTable, SimUnitCount) +
                      NumberField("InitStatus", *initStatus) +
                      NumberField("CardHandle", *cardHandle) + " ->";
-  HoldIfScripted(Zel_InitSim, line);
   bool wroteTable = false;
-  if (!CardAnswers()) {
+  if (!CardAnswers(Zel_InitIndex, line)) {
     *initStatus = Script.DeadStatus;
-  } else if (!Connected || ConnectedAddress != Script.CardAddress) {
-    *initStatus = Script.InitStatusElsewhere;
+  } else if (!Connected) {
+    *initStatus = Card->InitStatusElsewhere;
   } else {
-    *initStatus = Script.InitStatus;
-    wroteTable = FillOnlineTable(onlineTable);
+    *initStatus = InitCard(onlineTable, wroteTable);
   }
   line += NumberField("InitStatus", *initStatus);
   if (wroteTable) line += TableField("OnlineTable", onlineTable, SimUnitCount);
@@ -213,8 +250,7 @@ extern "C" int16_t ZELAPI Zel_Init(int16_t *onlineTable, int16_t *initStatus,
 }
 
 extern "C" int16_t ZELAPI Zel_Disconnect(int16_t *cardHandle) {
-  HoldIfScripted(Zel_DisconnectSim, "Zel_Disconnect" + NumberField("CardHandle", *cardHandle) + " ->");
-  CardAnswers();
+  CardAnswers(Zel_DisconnectIndex, "Zel_Disconnect" + NumberField("CardHandle", *cardHandle) + " ->");
   Connected = false;
   WriteJournalLine("Zel_Disconnect" + NumberField("CardHandle", *cardHandle));
   CommitFaults("Zel_Disconnect", {{"CardHandle", cardHandle}});
@@ -229,18 +265,17 @@ extern "C" int16_t ZELAPI Zel_Tx(int16_t *unitAddress, char *command,
                      NumberField("UnitStatus", *unitStatus) +
                      NumberField("Length", *length) +
                      NumberField("CardHandle", *cardHandle) + " ->";
-  HoldIfScripted(Zel_TxSim, line);
-  if (!CardAnswers()) {
+  if (!CardAnswers(Zel_TxIndex, line)) {
     *unitStatus = Script.DeadStatus;
     WriteJournalLine(line + NumberField("UnitStatus", *unitStatus));
     return *unitStatus;
   }
-  if (Script.TxCommand)
-    line += BytesField("Command", command, WriteText(command, *Script.TxCommand));
-  *unitStatus = Script.TxStatus;
+  if (Card->TxCommand)
+    line += WriteText("Command", command, *Card->TxCommand);
+  *unitStatus = Card->TxStatus;
   line += NumberField("UnitStatus", *unitStatus);
-  if (Script.TxLength) {
-    *length = *Script.TxLength;
+  if (Card->TxLength) {
+    *length = *Card->TxLength;
     line += NumberField("Length", *length);
   }
   WriteJournalLine(line);
@@ -259,8 +294,7 @@ extern "C" int16_t ZEL_SIM_TEST_CONVENTION Zel_Test(int16_t *unitAddress,
                      NumberField("Stream", *stream) +
                      NumberField("UnitStatus", *unitStatus) +
                      NumberField("CardHandle", *cardHandle) + " ->";
-  HoldIfScripted(Zel_TestSim, line);
-  *unitStatus = CardAnswers() ? StreamStatus(*stream) : Script.DeadStatus;
+  *unitStatus = CardAnswers(Zel_TestIndex, line) ? StreamStatus(*stream) : Script.DeadStatus;
   WriteJournalLine(line + NumberField("UnitStatus", *unitStatus));
   int16_t status = *unitStatus;
   CommitFaults("Zel_Test", {{"UnitAddress", unitAddress}, {"Stream", stream},
@@ -277,12 +311,11 @@ extern "C" int16_t ZELAPI Zel_String(int16_t *unitAddress, int16_t *stream,
                      NumberField("Length", *length) +
                      NumberField("UnitStatus", *unitStatus) +
                      NumberField("CardHandle", *cardHandle) + " ->";
-  HoldIfScripted(Zel_StringSim, line);
-  if (!CardAnswers()) {
+  if (!CardAnswers(Zel_StringIndex, line)) {
     *unitStatus = Script.DeadStatus;
   } else {
-    line += BytesField("Text", text, WriteText(text, Script.StringBytes));
-    *unitStatus = Script.StringStatus;
+    line += WriteText("Text", text, Card->StringBytes);
+    *unitStatus = Card->StringStatus;
   }
   WriteJournalLine(line + NumberField("UnitStatus", *unitStatus));
   int16_t status = *unitStatus;
@@ -302,8 +335,7 @@ extern "C" int16_t ZELAPI Zel_Numeric(int16_t *unitAddress, int16_t *stream,
                      NumberField("Count", *count) +
                      NumberField("UnitStatus", *unitStatus) +
                      NumberField("CardHandle", *cardHandle) + " ->";
-  HoldIfScripted(Zel_NumericSim, line);
-  if (!CardAnswers()) {
+  if (!CardAnswers(Zel_NumericIndex, line)) {
     *unitStatus = Script.DeadStatus;
     WriteJournalLine(line + NumberField("UnitStatus", *unitStatus));
     return *unitStatus;
@@ -311,7 +343,7 @@ extern "C" int16_t ZELAPI Zel_Numeric(int16_t *unitAddress, int16_t *stream,
   size_t setIndex = std::min(NumericCalls++, Script.NumericSets.size() - 1);
   const SimNumericSet &set = Script.NumericSets[setIndex];
   size_t channels = static_cast<size_t>(std::clamp<int>(*count, 0, SimChannelCount));
-  *unitStatus = Script.NumericStatus;
+  *unitStatus = Card->NumericStatus;
   std::memcpy(values, set.ValueBits.data(), channels * sizeof(float));
   std::copy(set.Signals.begin(), set.Signals.begin() + channels, signals);
   WriteJournalLine(line + NumberField("UnitStatus", *unitStatus) +
@@ -329,8 +361,7 @@ extern "C" int16_t ZELAPI Zel_Numeric(int16_t *unitAddress, int16_t *stream,
 // Never called by the program; clamps the value to a byte.
 extern "C" int16_t ZELAPI Zel_ValToByte(int16_t *value) {
   std::string line = "Zel_ValToByte" + NumberField("Value", *value) + " ->";
-  HoldIfScripted(Zel_ValToByteSim, line);
-  CardAnswers();
+  CardAnswers(Zel_ValToByteIndex, line);
   *value = std::clamp<int16_t>(*value, 0, 255);
   WriteJournalLine(line + NumberField("Value", *value));
   int16_t clamped = *value;
@@ -339,35 +370,33 @@ extern "C" int16_t ZELAPI Zel_ValToByte(int16_t *value) {
 }
 
 extern "C" int16_t ZELAPI Zel_PowerOff(int16_t *cardHandle) {
-  HoldIfScripted(Zel_PowerOffSim, "Zel_PowerOff" + NumberField("CardHandle", *cardHandle) + " ->");
-  CardAnswers();
+  CardAnswers(Zel_PowerOffIndex, "Zel_PowerOff" + NumberField("CardHandle", *cardHandle) + " ->");
   WriteJournalLine("Zel_PowerOff" + NumberField("CardHandle", *cardHandle));
   CommitFaults("Zel_PowerOff", {{"CardHandle", cardHandle}});
   return 0;
 }
 
 extern "C" int16_t ZELAPI Zel_CardInUse(void) {
-  HoldIfScripted(Zel_CardInUseSim, "Zel_CardInUse ->");
-  CardAnswers();
-  WriteJournalLine("Zel_CardInUse -> " + std::to_string(Script.CardInUse));
-  return Script.CardInUse;
+  CardAnswers(Zel_CardInUseIndex, "Zel_CardInUse ->");
+  WriteJournalLine("Zel_CardInUse -> " + std::to_string(Card->CardInUse));
+  return Card->CardInUse;
 }
 
 // The buffer is written only; the library answers even when the card is
 // silent.
 extern "C" int16_t ZELAPI Zel_DLLVersion(char *version) {
-  HoldIfScripted(Zel_DLLVersionSim, "Zel_DLLVersion ->");
-  CardAnswers();
-  size_t written = WriteText(version, Script.VersionBytes);
-  WriteJournalLine("Zel_DLLVersion ->" + BytesField("Version", version, written));
+  CardAnswers(Zel_DLLVersionIndex, "Zel_DLLVersion ->");
+  std::string written = WriteText("Version", version, Card->VersionBytes);
+  ++VersionCalls;
+  WriteJournalLine("Zel_DLLVersion ->" + written);
   CommitFaults("Zel_DLLVersion", {{"Version", version}});
   return 0;
 }
 
-// Pauses for the scenario's delay_ms, whatever delay it is passed.
+// Pauses for the scenario's delay_ms, whatever delay it is passed (after
+// the wait of delay.Zel_DLLDelay, if any).
 extern "C" int16_t ZELAPI Zel_DLLDelay(int32_t delay) {
-  HoldIfScripted(Zel_DLLDelaySim, "Zel_DLLDelay" + NumberField("Delay", delay) + " ->");
-  CardAnswers();
+  CardAnswers(Zel_DLLDelayIndex, "Zel_DLLDelay" + NumberField("Delay", delay) + " ->");
   if (Script.DelayMs > 0) Sleep(static_cast<DWORD>(Script.DelayMs));
   WriteJournalLine("Zel_DLLDelay" + NumberField("Delay", delay) + " ->" +
                    NumberField("Paused", Script.DelayMs));

@@ -19,6 +19,7 @@ add_library(zel_check STATIC
   ${zelcheck_dir}/json_report.cpp
   ${zelcheck_dir}/json_writer.cpp
   ${zelcheck_dir}/near_miss.cpp
+  ${zelcheck_dir}/scenario_recorder.cpp
   ${zelcheck_dir}/search_map.cpp
   ${zelcheck_dir}/text_report.cpp
   ${zelcheck_dir}/transcript.cpp
@@ -28,7 +29,7 @@ target_include_directories(zel_check PUBLIC ${zelcheck_dir})
 # unused functions dropped at the link, it stays a small console program.
 set(zelcheck_size_options $<$<CXX_COMPILER_ID:GNU>:-Os -ffunction-sections -fdata-sections>)
 target_compile_options(zel_check PRIVATE ${zelcheck_size_options})
-target_link_libraries(zel_check PUBLIC zel_tool_flags zel_driver_table zel_version)
+target_link_libraries(zel_check PUBLIC zel_tool_flags zel_driver_table zel_version zel_sim_text)
 
 if(WIN32)
   add_executable(zelcheck
@@ -44,8 +45,10 @@ if(WIN32)
     ${zelcheck_dir}/entry_binding.cpp
     ${zelcheck_dir}/call_guard.cpp
     ${zelcheck_dir}/guarded_memory.cpp
-    ${zelcheck_dir}/call_guard_x86.cpp)
-  target_link_libraries(zelcheck PRIVATE zel_check zel_core zel_reading zel_shell_command_line)
+    ${zelcheck_dir}/call_guard_x86.cpp
+    ${zelcheck_dir}/record_file.cpp)
+  target_link_libraries(zelcheck PRIVATE zel_check zel_core zel_reading zel_shell_command_line
+                        zel_version zel_library_search)
   target_compile_options(zelcheck PRIVATE ${zelcheck_size_options})
   target_link_options(zelcheck PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wl,--gc-sections>)
 

@@ -1,28 +1,11 @@
 #include "driver/driver_binding.h"
 
 #include "driver/driver_table.h"
+#include "driver/library_search.h"
 
-#ifndef LOAD_LIBRARY_SEARCH_DEFAULT_DIRS
-#define LOAD_LIBRARY_SEARCH_DEFAULT_DIRS 0x00001000
-#endif
-
-typedef BOOL(WINAPI SetDefaultDllDirectoriesProc)(DWORD directoryFlags);
-
-static const char DriverFileName[] = "ZELDRVR.DLL";
 static const char FailureCaption[] = "Test ZEL DLL ERROR";
-static const char LoadFailureText[] = "Could Not Load ZELDRVR.DLL";
-static const char BindFailureText[] = "Could Not Initialise ZELDRVR.DLL";
-
-// Takes the current directory out of the library search, so that a library
-// planted there is never loaded; the program's own folder and the system
-// folder stay. Systems without SetDefaultDllDirectories keep their search.
-static void KeepCurrentDirectoryOutOfLibrarySearch(void) {
-  HMODULE kernel = GetModuleHandleA("kernel32.dll");
-  if (kernel == NULL) return;
-  void *address = (void *)GetProcAddress(kernel, "SetDefaultDllDirectories");
-  if (address == NULL) return;
-  ((SetDefaultDllDirectoriesProc *)address)(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-}
+static const char LoadFailureText[] = "Could Not Load " ZEL_DRIVER_FILE_NAME;
+static const char BindFailureText[] = "Could Not Initialise " ZEL_DRIVER_FILE_NAME;
 
 // Looks up the entry points in the order of ZEL_ENTRY_POINTS, the order of
 // DriverEntryNames, storing each one found; returns 0 at the first missing.
@@ -39,8 +22,7 @@ static int BindEntryPoints(HMODULE library) {
 
 int BindDriver(HWND ownerWindow) {
   UINT previousErrorMode = SetErrorMode(SEM_NOOPENFILEERRORBOX);
-  KeepCurrentDirectoryOutOfLibrarySearch();
-  HMODULE library = LoadLibraryA(DriverFileName);
+  HMODULE library = FindAndLoadLibrary(ZEL_DRIVER_FILE_NAME, NULL, NULL);
   DriverTable.Library = library;
 
   const char *failureText = NULL;

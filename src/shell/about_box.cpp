@@ -7,6 +7,9 @@ static const char AboutBoxName[] = "AboutBox";
 INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam,
                                  LPARAM lParam) {
   (void)lParam;
+  // Only the low 16 bits of the message are compared, as the program has
+  // always done: no system message uses the high bits, and a number that
+  // has them is taken by its low word. wParam of WM_COMMAND is compared whole.
   switch (LOWORD(message)) {
     case WM_INITDIALOG:
       return TRUE;  // focus on the first tab stop, the OK button

@@ -5,8 +5,12 @@
 
 #include <stdint.h>
 
-// The longest command line Windows passes, in bytes without its zero.
-enum { CommandLineLimit = 32767 };
+#include "code_page.h"
+
+// The longest line GetCommandLineA can return, in bytes without its zero:
+// the system keeps the command line as at most 32,767 UTF-16 units, and in
+// a code page with two-byte characters each unit can take two bytes.
+enum { CommandLineLimit = 2 * 32767 };
 
 // Every argument but argument 0 takes at least one byte of the line and is
 // set apart from the one before by a blank, or follows a quoted argument 0,
@@ -16,9 +20,6 @@ enum { ArgumentCountLimit = CommandLineLimit / 2 + 1 };
 // Splitting never lengthens the text: each argument is at most its bytes of
 // the line, plus one terminating zero per argument.
 enum { ArgumentTextSize = CommandLineLimit + ArgumentCountLimit };
-
-// Answers nonzero when byte starts a two-byte character of the code page.
-typedef int (*LeadByteTest)(unsigned char byte);
 
 extern int ArgumentCount;                           // arguments, argument 0 included
 extern char *ArgumentList[ArgumentCountLimit + 1];  // the arguments, then a null

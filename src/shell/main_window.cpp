@@ -7,10 +7,12 @@
 #include "test/test_run.h"
 
 // Sets the ReportCursor: a quarter inch from the left, an eighth of an inch
-// from the top, one line of the device context's default font apart.
+// from the top, one line of the device context's default font apart. When
+// the device context gives no text metrics the previous layout stays, rather
+// than a line height read from an unset structure.
 static void LayOutReportArea(HDC deviceContext) {
   TEXTMETRICA metrics;
-  GetTextMetricsA(deviceContext, &metrics);
+  if (!GetTextMetricsA(deviceContext, &metrics)) return;
   ReportCursor.TextLeft = GetDeviceCaps(deviceContext, LOGPIXELSX) / 4;
   ReportCursor.TextTop = GetDeviceCaps(deviceContext, LOGPIXELSY) / 8;
   ReportCursor.TextY = ReportCursor.TextTop;
@@ -27,6 +29,10 @@ static void OnPaint(HWND window) {
   EndPaint(window, &paint);
 }
 
+// The command is compared on the whole wParam, notification code included,
+// as the program has always done: a menu command carries 0 in the high
+// word, so a value with anything there (an accelerator's 1, a control's
+// notification) is no command of ours.
 static void OnCommand(HWND window, WPARAM command) {
   switch (command) {
     case IDM_EXIT:

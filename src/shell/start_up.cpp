@@ -6,16 +6,13 @@
 #include "shell/main_window.h"
 #include "shell/program_instance.h"
 #include "shell/resources/resource_ids.h"
+#include "system_code_page.h"
 
 static const char MainClassName[] = "GenericWClass";
 static const char MainMenuName[] = "TestDLLMenu";
 static const char MainWindowTitle[] = "ZEL DLL Test Program";
 
 static char ProgramPath[MAX_PATH + 1];  // the program file, for an empty line
-
-static int IsSystemLeadByte(unsigned char byte) {
-  return IsDBCSLeadByte(byte) != 0;
-}
 
 // Splits the process command line into the ArgumentList by our own rules,
 // with the system code page's two-byte characters.

@@ -167,6 +167,9 @@ static void TestUnit(ReportDevice deviceContext, RunValues *run) {
 
 static void TestCard(ReportDevice deviceContext, RunValues *run) {
   WriteCardFoundLine(deviceContext);
+  // The discovery's result is kept in UnitStatus on purpose, as the program
+  // has always done: drivers are handed UnitStatus by address and so see 1
+  // in it on entry to Zel_Tx; a separate variable would change what they see.
   UnitStatus = (int16_t)FindFirstOnlineUnit();
   if (UnitStatus == 0) {
     WriteFixedLine(deviceContext, "ERROR - No ZELs Online");
@@ -193,6 +196,9 @@ void RunDriverSequence(ReportDevice deviceContext) {
   RunValues run;
   memset(&run, 0, sizeof run);
   WriteFixedLine(deviceContext, "Searching for ZEL Adaptor Card, Please Wait...");
+  // All entries set to 1, not 0, before every search, as the program has
+  // always done: Zel_Init may write only some entries, and a driver that
+  // writes none leaves every unit marked online, so unit 1 is tested.
   for (int entry = 0; entry < OnlineTableSize; ++entry) OnlineTable[entry] = 1;
   if (FindAdaptorCard()) {
     TestCard(deviceContext, &run);

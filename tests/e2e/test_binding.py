@@ -5,6 +5,7 @@ Test > Driver that then draws nothing, and what shutdown asks the driver
 and whether it releases the library (the sim journals its unload)."""
 
 import os
+import re
 import shutil
 import unittest
 
@@ -19,6 +20,7 @@ MF_GRAYED = 0x1
 NOT_LOADED = "Could Not Load ZELDRVR.DLL"
 NOT_BOUND = "Could Not Initialise ZELDRVR.DLL"
 RELEASED, KEPT, EITHER = "unloaded FreeLibrary", "unloaded process-exit", "either"
+LOAD_WITH_ALTERED_SEARCH_PATH = "00000008"
 
 # name, the library beside the program ("sim", a variant's folder name, or
 # "garbage"; None for none), a scenario, the message box text (None: no
@@ -54,16 +56,26 @@ class BindingTest(SessionCase):
             path = os.path.join(self.paths.variants, driver, "ZELDRVR.DLL")
         return self.session.folder(name, driver=path)
 
-    def assertBindingCalls(self, calls, lookups, bound):
-        """Error mode set, the library loaded by its bare name, the names
-        looked up in order, the error mode restored."""
+    def assertBindingCalls(self, calls, lookups, bound, loaded_file):
+        """Error mode set, the current folder out of the dll search, the
+        library found loaded by its full path (loaded_file, None when no
+        folder holds it), the names looked up in order, the error mode
+        restored."""
         modes = [c for c in calls if c.function == "SetErrorMode"]
         self.assertEqual(len(modes), 2, "SetErrorMode before and after binding")
         self.assertEqual(int(modes[0].arguments.split(")")[0], 16), SEM_NOOPENFILEERRORBOX)
         self.assertEqual(int(modes[1].arguments.split(")")[0], 16), modes[0].result,
                          "the previous error mode is restored")
-        loads = [c for c in calls if c.function == "LoadLibraryA"]
-        self.assertEqual([c.text for c in loads], ["ZELDRVR.DLL"])
+        dll_directories = [c for c in calls if c.function == "SetDllDirectoryA"]
+        self.assertEqual([c.text for c in dll_directories], [""], 'SetDllDirectoryA("") once')
+        self.assertEqual([c for c in calls if c.function == "LoadLibraryA"], [],
+                         "nothing loaded by bare name")
+        loads = [c for c in calls if c.function == "LoadLibraryExA"]
+        self.assertEqual([(c.text.lower(), re.search(r",([0-9a-f]+)\) ret=", c.arguments)[1])
+                          for c in loads],
+                         [(loaded_file.lower(), LOAD_WITH_ALTERED_SEARCH_PATH)]
+                         if loaded_file else [],
+                         "the file found, loaded by its full path with the altered search")
         looked_up = [c for c in calls if c.function == "GetProcAddress"
                      and c.text.startswith("Zel_")]
         self.assertEqual([c.text for c in looked_up], lookups, "names looked up, in order")
@@ -71,9 +83,12 @@ class BindingTest(SessionCase):
         self.assertEqual(found, [True] * len(lookups) if bound or not lookups
                          else [True] * (len(lookups) - 1) + [False],
                          "found, up to the one missing")
-        self.assertEqual(loads[0].result != 0, bool(lookups), "the library loaded")
-        order = [calls.index(c) for c in [modes[0], loads[0]] + looked_up + [modes[1]]]
-        self.assertEqual(order, sorted(order), "error mode, load, lookups, restore")
+        if loads:
+            self.assertEqual(loads[0].result != 0, bool(lookups), "the library loaded")
+        order = [calls.index(c) for c in [modes[0]] + dll_directories + loads + looked_up
+                 + [modes[1]]]
+        self.assertEqual(order, sorted(order),
+                         "error mode, dll directory, load, lookups, restore")
 
     def test_binding(self):
         for name, driver, scenario, box, lookups, shutdown, ending in CASES:
@@ -106,7 +121,9 @@ class BindingTest(SessionCase):
                     program.stop()
                 self.assertEqual(code, 0, "exit code")
                 _, calls, _ = program.relay()
-                self.assertBindingCalls(calls, lookups, bound=box is None)
+                self.assertBindingCalls(calls, lookups, bound=box is None,
+                                        loaded_file=driver and zh.windows_path(
+                                            os.path.join(folder, "ZELDRVR.DLL")))
                 journal = program.journal()
                 if driver in (None, "garbage"):
                     self.assertEqual(journal, [], "the sim was never loaded")
@@ -126,9 +143,9 @@ class BindingTest(SessionCase):
                                  "FreeLibrary calls")
 
     def test_driver_only_in_the_current_folder_is_not_loaded(self):
-        # The library is looked for where it is installed, beside the program
-        # and in the system folder; one planted in the folder the program is
-        # started from is never loaded.
+        # The library is looked for where it is installed: beside the
+        # program, in the system folders and on PATH; one planted in the
+        # folder the program is started from is never loaded, nor looked for.
         program_folder = self.session.folder("program_alone")
         current = os.path.join(self.session.work, "current_folder")
         os.makedirs(current, exist_ok=True)
@@ -145,6 +162,9 @@ class BindingTest(SessionCase):
         self.assertMessageBox(dialog, NOT_LOADED, window)
         self.assertEqual(code, 0, "exit code")
         self.assertEqual(program.journal(), [], "the planted library was never loaded")
+        _, calls, _ = program.relay()
+        self.assertEqual([c.text for c in calls if c.function.startswith("LoadLibrary")], [],
+                         "no load was tried")
 
     def assertMessageBox(self, dialog, text, window):
         self.assertEqual(dialog.caption, "Test ZEL DLL ERROR")

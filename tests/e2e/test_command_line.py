@@ -115,6 +115,13 @@ class CommandLineTest(SessionCase):
                 got = self.start_address(line, env={"LC_ALL": locale})
                 self.assertEqual(got, address, f"line {line!r}")
 
+    def test_addr_past_the_first_32767_bytes(self):
+        # 20,000 two-byte characters: within the 32,767 characters a command
+        # line may hold, but 40,000 bytes of the ANSI line in code page 932.
+        line = f'"{self.exe}" '.encode() + b"\x82\xa0" * 20000 + b" addr D400"
+        got = self.start_address(line, env={"LC_ALL": "ja_JP.UTF-8"})
+        self.assertEqual(got, "D400", "the addr after 40,000 bytes of the line")
+
 
 if __name__ == "__main__":
     unittest.main()

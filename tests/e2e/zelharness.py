@@ -36,7 +36,8 @@ IDOK, IDCANCEL = 1, 2
 
 # Functions whose calls by the program the relay trace shows: the report
 # lines, and the loading and binding of the driver.
-RELAY_INCLUDE = ("gdi32.TextOutA;kernel32.LoadLibraryA;kernel32.GetProcAddress;"
+RELAY_INCLUDE = ("gdi32.TextOutA;kernel32.LoadLibraryA;kernel32.LoadLibraryExA;"
+                 "kernel32.SetDllDirectoryA;kernel32.GetProcAddress;"
                  "kernel32.FreeLibrary;kernel32.SetErrorMode")
 
 SCREEN_WIDTH, SCREEN_HEIGHT = 1024, 768
@@ -386,14 +387,14 @@ def unescape(text):
 _RELAY_LINE = re.compile(r"^([0-9a-f]{4}):([0-9a-f]{4}):(Call|Ret ) (\w+)\.(\w+)\((.*)$")
 _TEXTOUT_ARGS = re.compile(r'^([0-9a-f]+),([0-9a-f]+),([0-9a-f]+),([0-9a-f]+) "(.*)"(\.\.\.)?,'
                            r'([0-9a-f]+)\) ret=[0-9a-f]+$')
-_STRING_ARG = re.compile(r'"(.*)"\) ret=[0-9a-f]+$')
+_STRING_ARG = re.compile(r'"((?:[^"\\]|\\.)*)"')  # the first string argument
 _RETVAL = re.compile(r"retval=([0-9a-f]+)")
 
 
 @dataclass
 class RelayCall:
     function: str       # e.g. "GetProcAddress"
-    text: str           # the call's string argument, "" when it has none
+    text: str           # the call's first string argument, "" when it has none
     result: int = None  # the returned value, once its Ret line is read
     arguments: str = ""
 

@@ -7,8 +7,8 @@ namespace {
 const char Usage[] =
     "usage: zelcheck [--addr HEX] [--dll PATH] [--expect FILE]\n"
     "                [--write-expect FILE] [--repeat N] [--until-fail] [--trace]\n"
-    "                [--timeout SECONDS] [--json] [--no-contract] [--version]\n"
-    "                [--help]\n"
+    "                [--timeout SECONDS] [--json] [--no-contract]\n"
+    "                [--record FILE.scn] [--version] [--help]\n"
     "\n"
     "Loads the ZEL driver, reports how its twelve entry points bind, runs the\n"
     "driver test of zeltest.exe with every call checked against the driver's\n"
@@ -33,6 +33,8 @@ const char Usage[] =
     "                       0 waits for ever)\n"
     "  --json               print everything as one JSON document\n"
     "  --no-contract        check only the stack pointer after each call\n"
+    "  --record FILE        write a scenario for the simulated driver that\n"
+    "                       answers every call of these runs as this driver did\n"
     "  --version            print zelcheck's version\n"
     "  --help               print this text\n"
     "\n"
@@ -112,6 +114,8 @@ bool StoreValue(const std::string &name, const std::string &value,
     options.WriteExpectPath = value;
   } else if (name == "--timeout") {
     return ReadTimeout(value, options.TimeoutSeconds, error);
+  } else if (name == "--record") {
+    options.RecordPath = value;
   } else if (!ReadRepeatCount(value, options.RepeatCount)) {
     error = "--repeat needs a whole number from 1 to " +
             std::to_string(MaxRepeatCount) + ", not \"" + value + "\"";
@@ -124,7 +128,8 @@ bool StoreValue(const std::string &name, const std::string &value,
 
 bool TakesValue(const std::string &name) {
   return name == "--addr" || name == "--dll" || name == "--expect" ||
-         name == "--repeat" || name == "--write-expect" || name == "--timeout";
+         name == "--repeat" || name == "--write-expect" || name == "--timeout" ||
+         name == "--record";
 }
 
 // The options that take no value, and the field each one sets.

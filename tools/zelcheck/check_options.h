@@ -21,6 +21,7 @@ struct CheckOptions {
   std::string WriteExpectPath;  // --write-expect; empty: none written
   int TimeoutSeconds = DefaultTimeoutSeconds;  // --timeout; 0 waits for ever
   bool CheckContract = true; // off with --no-contract: the stack check only
+  std::string RecordPath;    // --record; empty: no recording
 };
 
 enum OptionsOutcome { OptionsRun, OptionsHelp, OptionsVersion, OptionsBad };

@@ -80,6 +80,7 @@ struct CheckReport {
   // The contract faults and notes of run 1, then the faults of the run
   // that ended the runs (the notes of later runs would repeat run 1's).
   std::vector<ContractFault> Contract;
+  std::vector<std::vector<CallRecord>> RecordedCalls;  // each run's, with --record
   std::vector<RepeatDifference> Repeats;   // runs that differ from the first
   bool Expected = false;                   // --expect given and read
   std::vector<std::string> ExpectedLines;

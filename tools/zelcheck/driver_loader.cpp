@@ -4,27 +4,13 @@
 
 #include <string>
 
+#include "driver/driver_table.h"
+#include "driver/library_search.h"
 #include "driver_search_folders.h"
-
-#ifndef LOAD_LIBRARY_SEARCH_DEFAULT_DIRS
-#define LOAD_LIBRARY_SEARCH_DEFAULT_DIRS 0x00001000
-#endif
 
 namespace {
 
 const char DriverFileName[] = ZEL_DRIVER_FILE_NAME;
-
-typedef BOOL(WINAPI SetDefaultDllDirectoriesProc)(DWORD directoryFlags);
-
-// As the window program does: the current directory leaves the library
-// search where the system offers SetDefaultDllDirectories.
-void KeepCurrentDirectoryOutOfLibrarySearch() {
-  HMODULE kernel = GetModuleHandleA("kernel32.dll");
-  if (kernel == NULL) return;
-  void *address = reinterpret_cast<void *>(GetProcAddress(kernel, "SetDefaultDllDirectories"));
-  if (address == NULL) return;
-  reinterpret_cast<SetDefaultDllDirectoriesProc *>(address)(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-}
 
 // The system's text for error with every insert filled by file (the
 // messages of a failed load name the file as %1), without its line break.
@@ -103,7 +89,8 @@ ImportLook FindImport(const std::string &name, const std::vector<SearchFolder> &
 }
 
 // Reads the file's headers and, for a 32-bit x86 library, looks for each
-// library it imports in the folders that serve the program's libraries.
+// library it imports where the system looks for the libraries of a library
+// loaded so.
 void ExamineFile(const std::string &path, LoadDiagnosis &diagnosis) {
   diagnosis.File = path;
   diagnosis.FileExists = FileExists(path);
@@ -112,39 +99,66 @@ void ExamineFile(const std::string &path, LoadDiagnosis &diagnosis) {
   diagnosis.ImageRead = true;
   diagnosis.Image = ReadPeImage(bytes);
   if (!IsI386(diagnosis.Image) || diagnosis.Image.Is64Bit) return;  // its imports are not ours
-  std::vector<SearchFolder> folders = DriverSearchFolders();
+  std::vector<SearchFolder> folders = ImportSearchFolders(path, diagnosis.ByName);
   for (const std::string &name : diagnosis.Image.Imports)
     diagnosis.Imports.push_back(FindImport(name, folders));
 }
 
-// Walks the folders of a load by name as the load walked them; the first
-// that holds the file is the one examined.
-void SearchByName(LoadDiagnosis &diagnosis) {
-  for (const SearchFolder &folder : DriverSearchFolders()) {
-    FolderLook look;
-    look.Folder = folder.Path;
-    look.Role = folder.Role;
-    std::string path = InFolder(folder.Path, DriverFileName);
-    look.Holds = FileExists(path);
-    if (look.Holds) {
-      std::vector<uint8_t> bytes;
-      look.What = ReadFileBytes(path, bytes) ? ImageSummary(ReadPeImage(bytes)) : "unreadable";
-      if (diagnosis.File.empty()) ExamineFile(path, diagnosis);
-    }
-    diagnosis.Folders.push_back(look);
+const char *FolderRole(LibraryFolderKind kind) {
+  switch (kind) {
+    case LibraryFolderProgram: return "program's folder";
+    case LibraryFolderSystem: return "system folder";
+    case LibraryFolderSystem16: return "16-bit system folder";
+    case LibraryFolderWindows: return "Windows folder";
+    case LibraryFolderPath: return "PATH";
   }
+  return "folder";
+}
+
+// What a skipped folder was; "" for one that was looked in.
+const char *SkipReason(LibraryFolderOutcome outcome) {
+  switch (outcome) {
+    case LibraryFolderUnknown: return "skipped: the system did not give it whole";
+    case LibraryFolderRelative: return "skipped: it stands for the current folder";
+    case LibraryFolderTooLong: return "skipped: too long for a path";
+    default: return "";
+  }
+}
+
+// The library search's observer: each folder as the load walked it, the
+// file found in it, and what the file is (read from its headers).
+void NoteFolderStep(const LibraryFolderStep *step, void *context) {
+  LoadDiagnosis &diagnosis = *static_cast<LoadDiagnosis *>(context);
+  FolderLook look;
+  look.Folder = step->Folder;
+  look.Role = FolderRole(step->Kind);
+  look.Holds = step->Outcome == LibraryFileLoaded || step->Outcome == LibraryFileNotLoaded;
+  look.What = SkipReason(step->Outcome);
+  if (step->Outcome == LibraryFileNotLoaded) {
+    std::vector<uint8_t> bytes;
+    look.What = ReadFileBytes(step->FilePath, bytes) ? ImageSummary(ReadPeImage(bytes))
+                                                     : std::string("unreadable");
+    look.What += ", which did not load (error " + std::to_string(step->LoadError) + ")";
+    diagnosis.File = step->FilePath;
+  } else if (step->Outcome == LibraryFileLoaded) {
+    look.What = "loaded";
+  }
+  diagnosis.Folders.push_back(look);
+}
+
+// A copy in the current folder: the search leaves it out on purpose.
+void NoteSkippedCopy(LoadDiagnosis &diagnosis) {
   std::string current = InFolder(CurrentFolder(), DriverFileName);
-  if (CurrentFolderLeftOut() && FileExists(current)) diagnosis.SkippedCopy = current;
+  if (FileExists(current)) diagnosis.SkippedCopy = current;
 }
 
 void DiagnoseFailedLoad(BindingReport &binding) {
   LoadDiagnosis &diagnosis = binding.Diagnosis;
   diagnosis.Made = true;
   diagnosis.ByName = binding.SafeSearch;
-  if (diagnosis.ByName)
-    SearchByName(diagnosis);
-  else
-    ExamineFile(binding.Requested, diagnosis);
+  if (!diagnosis.ByName) return ExamineFile(binding.Requested, diagnosis);
+  NoteSkippedCopy(diagnosis);
+  if (!diagnosis.File.empty()) ExamineFile(diagnosis.File, diagnosis);
 }
 
 }  // namespace
@@ -153,12 +167,17 @@ HMODULE LoadDriverLibrary(const CheckOptions &options, BindingReport &binding) {
   binding.SafeSearch = options.DriverPath.empty();
   binding.Requested = binding.SafeSearch ? DriverFileName : options.DriverPath;
   UINT previousErrorMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  if (binding.SafeSearch) KeepCurrentDirectoryOutOfLibrarySearch();
-  HMODULE library = LoadLibraryA(binding.Requested.c_str());
+  // The folders a search by name walks are kept as it walks them; they
+  // explain a failure.
+  LoadDiagnosis &steps = binding.Diagnosis;
+  HMODULE library = binding.SafeSearch
+                        ? FindAndLoadLibrary(DriverFileName, NoteFolderStep, &steps)
+                        : LoadLibraryA(binding.Requested.c_str());
   DWORD error = GetLastError();
   SetErrorMode(previousErrorMode);
 
   binding.Loaded = library != NULL;
+  if (library != NULL) binding.Diagnosis = LoadDiagnosis();  // nothing to explain
   if (library == NULL) {
     binding.LoadError = error;
     DiagnoseFailedLoad(binding);

@@ -1,5 +1,6 @@
 // Loading the driver library the way zelcheck was asked to: a given path as
-// it stands, or ZELDRVR.DLL by name with the window program's safe search.
+// it stands, or ZELDRVR.DLL by name with the window program's own search
+// (FindAndLoadLibrary: the usual folders, never the current one).
 #ifndef ZELCHECK_DRIVER_LOADER_H
 #define ZELCHECK_DRIVER_LOADER_H
 

@@ -10,21 +10,19 @@ std::string Folder(UINT(WINAPI *get)(LPSTR, UINT)) {
   return length > 0 && length < sizeof path ? std::string(path, length) : std::string();
 }
 
+// The folder part of path; "" when it has none.
+std::string FolderOf(const std::string &path) {
+  size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
 std::string ProgramFolder() {
   char path[MAX_PATH] = "";
   DWORD length = GetModuleFileNameA(NULL, path, sizeof path);
-  if (length == 0 || length >= sizeof path) return std::string();
-  std::string folder(path, length);
-  size_t slash = folder.find_last_of("\\/");
-  return slash == std::string::npos ? std::string() : folder.substr(0, slash);
+  return length == 0 || length >= sizeof path ? std::string() : FolderOf(path);
 }
 
-// The 16-bit system folder: "SYSTEM" beside the system folder.
-std::string SixteenBitFolder() {
-  std::string windows = Folder(GetWindowsDirectoryA);
-  return windows.empty() ? windows : windows + "\\SYSTEM";
-}
-
+// Absolute PATH entries only: a relative one stands for the current folder.
 void AddPathFolders(std::vector<SearchFolder> &folders) {
   char path[8192] = "";
   DWORD length = GetEnvironmentVariableA("PATH", path, sizeof path);
@@ -34,17 +32,15 @@ void AddPathFolders(std::vector<SearchFolder> &folders) {
   while (start <= list.size()) {
     size_t end = list.find(';', start);
     if (end == std::string::npos) end = list.size();
-    if (end > start) folders.push_back({list.substr(start, end - start), "PATH"});
+    std::string entry = list.substr(start, end - start);
+    bool absolute = (entry.size() >= 3 && entry[1] == ':' && (entry[2] == '\\' || entry[2] == '/')) ||
+                    entry.compare(0, 2, "\\\\") == 0;
+    if (absolute) folders.push_back({entry, "PATH"});
     start = end + 1;
   }
 }
 
 }  // namespace
-
-bool CurrentFolderLeftOut() {
-  HMODULE kernel = GetModuleHandleA("kernel32.dll");
-  return kernel != NULL && GetProcAddress(kernel, "SetDefaultDllDirectories") != NULL;
-}
 
 std::string CurrentFolder() {
   char path[MAX_PATH] = "";
@@ -52,18 +48,17 @@ std::string CurrentFolder() {
   return length > 0 && length < sizeof path ? std::string(path, length) : std::string();
 }
 
-// With the default directories set (as the binding sets them where the
-// system offers it) a bare name is looked for in the program's folder and
-// the system folder only; older systems search the classic list, the
-// current folder included.
-std::vector<SearchFolder> DriverSearchFolders() {
+std::vector<SearchFolder> ImportSearchFolders(const std::string &libraryPath, bool byName) {
   std::vector<SearchFolder> folders;
-  folders.push_back({ProgramFolder(), "program's folder"});
+  if (byName)
+    folders.push_back({FolderOf(libraryPath), "the library's folder"});
+  else
+    folders.push_back({ProgramFolder(), "program's folder"});
   folders.push_back({Folder(GetSystemDirectoryA), "system folder"});
-  if (CurrentFolderLeftOut()) return folders;
-  folders.push_back({SixteenBitFolder(), "16-bit system folder"});
-  folders.push_back({Folder(GetWindowsDirectoryA), "Windows folder"});
-  folders.push_back({CurrentFolder(), "current folder"});
+  std::string windows = Folder(GetWindowsDirectoryA);
+  if (!windows.empty()) folders.push_back({windows + "\\SYSTEM", "16-bit system folder"});
+  folders.push_back({windows, "Windows folder"});
+  if (!byName) folders.push_back({CurrentFolder(), "current folder"});
   AddPathFolders(folders);
   return folders;
 }

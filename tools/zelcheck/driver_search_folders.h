@@ -1,7 +1,6 @@
-// The folders a load of ZELDRVR.DLL by name looks in, in order, as the
-// window program's binding searches them. zelcheck names them when the
-// library does not load; this is the one place that says what they are,
-// to be pointed at src/driver's own folder walk once the binding has one.
+// Where the system looks for the libraries that ZELDRVR.DLL itself
+// imports, so that one it cannot find can be named. The driver itself is
+// found by the binding's library search (src/driver/library_search.h).
 #ifndef ZELCHECK_DRIVER_SEARCH_FOLDERS_H
 #define ZELCHECK_DRIVER_SEARCH_FOLDERS_H
 
@@ -10,14 +9,15 @@
 
 struct SearchFolder {
   std::string Path;
-  std::string Role;  // "program's folder", "system folder", ...
+  std::string Role;  // "the library's folder", "system folder", ...
 };
 
-// Returns the folders searched for a library by bare name, in order.
-std::vector<SearchFolder> DriverSearchFolders();
-
-// Returns true when the search leaves the current folder out on purpose.
-bool CurrentFolderLeftOut();
+// Returns the folders searched, in order, for a library that the library
+// at libraryPath imports. Loaded by name, the search loads it by its full
+// path with its own folder first and the current folder left out; loaded
+// by a path as given, the usual order: the program's folder, the system
+// folders, the Windows folder, the current folder, PATH.
+std::vector<SearchFolder> ImportSearchFolders(const std::string &libraryPath, bool byName);
 
 // Returns the current folder.
 std::string CurrentFolder();

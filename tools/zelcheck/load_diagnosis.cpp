@@ -61,7 +61,12 @@ std::string DiagnosisText(const LoadDiagnosis &d) {
     int n = 0;
     for (const FolderLook &look : d.Folders)
       text += "    " + std::to_string(++n) + ". " + look.Folder + " (" + look.Role + "): " +
-              (look.Holds ? "ZELDRVR.DLL, " + look.What : "no ZELDRVR.DLL") + "\n";
+              (look.Holds            ? "ZELDRVR.DLL, " + look.What
+               : look.What.empty() ? std::string("no ZELDRVR.DLL")
+                                   : look.What) +
+              "\n";
+    if (!d.Folders.empty() && d.Folders.back().Holds)
+      text += "    (the search ends at the first copy it finds)\n";
     if (!d.SkippedCopy.empty())
       text += "  " + d.SkippedCopy +
               " is not loaded on purpose: the current folder is kept out of the search, as "

@@ -12,9 +12,9 @@
 
 struct FolderLook {
   std::string Folder;
-  std::string Role;     // "program's folder", "system folder", ...
+  std::string Role;     // "program's folder", "system folder", "PATH", ...
   bool Holds = false;   // the file is there
-  std::string What;     // what it is, when there: "32-bit x86 library"
+  std::string What;     // what it is, when there; why it was skipped, if it was
 };
 
 struct ImportLook {

@@ -12,6 +12,7 @@
 #include "json_report.h"
 #include "live_output.h"
 #include "run_outcome.h"
+#include "record_file.h"
 #include "search_map.h"
 #include "test/card_search.h"
 #include "text_report.h"
@@ -62,6 +63,7 @@ void RunRepeatedly(CheckReport &report) {
     RunRecord record = RunOnce(run);
     report.RunsDone = run;
     NoteRunContract(report, run, record.Contract);
+    if (!report.Options.RecordPath.empty()) report.RecordedCalls.push_back(record.Calls);
     if (run == 1) {
       report.FirstRun = record;
       EndLiveRun();
@@ -156,6 +158,12 @@ int RunChecks(CheckReport &report) {
     CompareWithExpectation(report);
   }
   if (guarded) AskShutdownQuestion(report);
+  if (guarded && bound && !report.Options.RecordPath.empty()) {
+    // The shutdown question joins the last run's calls in the recording.
+    if (report.Shutdown.Answered && !report.RecordedCalls.empty())
+      report.RecordedCalls.back().push_back(report.Shutdown.Call);
+    WriteRecording(report);
+  }
   bool written = WriteExpectationFile(report);
   report.ExitCode = bound && !guarded ? ExitBindingFailed : DecideExitCode(report);
   Print(text ? RunSections(report) : JsonReport(report));

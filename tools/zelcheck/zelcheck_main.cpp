@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "check_options.h"
+#include "record_file.h"
 #include "run_checks.h"
 #include "shell/command_line.h"
 #include "test/card_search.h"
@@ -36,6 +37,11 @@ int main(int argc, char **argv) {
       return ExitBadUsage;
     }
     report.Expected = true;
+  }
+  const std::string &recordPath = report.Options.RecordPath;
+  if (!recordPath.empty() && !RecordingWritable(recordPath)) {
+    fprintf(stderr, "zelcheck: cannot write the recording %s\n", recordPath.c_str());
+    return ExitBadUsage;
   }
   if (report.Options.HasAddress) {
     ParseHexAddress(report.Options.AddressText.c_str());

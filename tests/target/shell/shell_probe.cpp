@@ -1,5 +1,6 @@
 // Probe for the binding tests: starts the main window as the program does,
-// so the driver is bound from the probe's own folder, runs Test > Driver,
+// so the driver is found and bound as the program finds it (the probe's own
+// folder standing for the program's), runs Test > Driver,
 // closes the window, and writes what it saw to probe-report.txt beside
 // itself as key=value lines. A binding message box is read and dismissed.
 #include <windows.h>
@@ -19,10 +20,14 @@ namespace {
 // The error mode the probe runs with, restored by the binding.
 const UINT ProbeErrorMode = SEM_FAILCRITICALERRORS;
 
-std::string FolderOf(HMODULE module) {
+std::string FileOf(HMODULE module) {
   char path[MAX_PATH] = "";
   GetModuleFileNameA(module, path, MAX_PATH);
-  std::string folder = path;
+  return path;
+}
+
+std::string FolderOf(HMODULE module) {
+  std::string folder = FileOf(module);
   return folder.substr(0, folder.find_last_of("\\/"));
 }
 
@@ -122,6 +127,9 @@ int main() {
                FolderOf((HMODULE)DriverTable.Library) == FolderOf(NULL)
            ? "1"
            : "0");
+  HMODULE helper = GetModuleHandleA("ZELHELP.DLL");
+  note("library_path", DriverTable.Library ? FileOf((HMODULE)DriverTable.Library) : "");
+  note("helper_path", helper ? FileOf(helper) : "");
   note("loaded", GetModuleHandleA("ZELDRVR.DLL") ? "1" : "0");
   note("entries", BoundEntries());
   note("error_mode_restored", CurrentErrorMode() == ProbeErrorMode ? "1" : "0");

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -60,6 +61,92 @@ TEST_F(MainWindowTest, PaintLaysOutTheReportArea) {
   EXPECT_EQ(expectedTop, ReportCursor.TextTop) << "an eighth of LOGPIXELSY";
   EXPECT_EQ(expectedTop, ReportCursor.TextY) << "back at the top on every paint";
   EXPECT_EQ(metrics.tmHeight + metrics.tmExternalLeading, ReportCursor.LineHeight);
+}
+
+// GetTextMetricsA as this program imports it, replaced for one test: the
+// program's own entry in its import table is pointed at a stand-in.
+class TextMetricsReplaced {
+ public:
+  explicit TextMetricsReplaced(void *standIn) {
+    Entry = ImportEntry("gdi32.dll", "GetTextMetricsA");
+    if (Entry == nullptr) return;
+    DWORD protection;
+    VirtualProtect(Entry, sizeof *Entry, PAGE_READWRITE, &protection);
+    Original = *Entry;
+    *Entry = (ULONG_PTR)standIn;
+    VirtualProtect(Entry, sizeof *Entry, protection, &protection);
+  }
+  ~TextMetricsReplaced() {
+    if (Entry == nullptr) return;
+    DWORD protection;
+    VirtualProtect(Entry, sizeof *Entry, PAGE_READWRITE, &protection);
+    *Entry = Original;
+    VirtualProtect(Entry, sizeof *Entry, protection, &protection);
+  }
+  bool Replaced() const { return Entry != nullptr; }
+
+ private:
+  // The import address table entry of function from library in this program.
+  static ULONG_PTR *ImportEntry(const char *library, const char *function) {
+    auto *base = (BYTE *)GetModuleHandleA(NULL);
+    auto *dos = (IMAGE_DOS_HEADER *)base;
+    auto *nt = (IMAGE_NT_HEADERS *)(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY &imports =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto *entry = (IMAGE_IMPORT_DESCRIPTOR *)(base + imports.VirtualAddress);
+         entry->Name != 0; ++entry) {
+      if (_stricmp((const char *)(base + entry->Name), library) != 0) continue;
+      auto *names = (IMAGE_THUNK_DATA *)(base + entry->OriginalFirstThunk);
+      auto *addresses = (IMAGE_THUNK_DATA *)(base + entry->FirstThunk);
+      for (; names->u1.AddressOfData != 0; ++names, ++addresses) {
+        if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+        auto *byName = (IMAGE_IMPORT_BY_NAME *)(base + names->u1.AddressOfData);
+        if (strcmp((const char *)byName->Name, function) == 0)
+          return (ULONG_PTR *)&addresses->u1.Function;
+      }
+    }
+    return nullptr;
+  }
+  ULONG_PTR *Entry = nullptr;
+  ULONG_PTR Original = 0;
+};
+
+int FailedMetricsCalls;
+
+// Fails as a device context without a font would, leaving junk behind.
+BOOL WINAPI FailingTextMetrics(HDC, LPTEXTMETRICA metrics) {
+  ++FailedMetricsCalls;
+  memset(metrics, 0x7F, sizeof *metrics);
+  SetLastError(ERROR_INVALID_HANDLE);
+  return FALSE;
+}
+
+// A paint whose device context gives no text metrics keeps the layout of
+// the paint before; the next paint that gets them lays out afresh.
+TEST_F(MainWindowTest, PaintWithoutTextMetricsKeepsThePreviousLayout) {
+  const ReportCursorValues previous = {11, 22, 33, 44};
+  ReportCursor = previous;
+  {
+    TextMetricsReplaced failing((void *)FailingTextMetrics);
+    ASSERT_TRUE(failing.Replaced()) << "GetTextMetricsA not found among the imports";
+    FailedMetricsCalls = 0;
+    InvalidateRect(Window, NULL, FALSE);
+    UpdateWindow(Window);
+    ASSERT_EQ(1, FailedMetricsCalls) << "the paint asked for the text metrics";
+  }
+  EXPECT_EQ(previous.TextLeft, ReportCursor.TextLeft);
+  EXPECT_EQ(previous.TextTop, ReportCursor.TextTop);
+  EXPECT_EQ(previous.TextY, ReportCursor.TextY);
+  EXPECT_EQ(previous.LineHeight, ReportCursor.LineHeight);
+
+  InvalidateRect(Window, NULL, FALSE);
+  UpdateWindow(Window);
+  HDC context = GetDC(Window);
+  TEXTMETRICA metrics;
+  GetTextMetricsA(context, &metrics);
+  ReleaseDC(Window, context);
+  EXPECT_EQ(metrics.tmHeight + metrics.tmExternalLeading, ReportCursor.LineHeight)
+      << "laid out again once the metrics come";
 }
 
 // A paint for one pixel still erases the whole client area to white.

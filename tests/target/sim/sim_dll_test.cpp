@@ -236,6 +236,12 @@ TEST(SimDll, CardAnswersOnlyAtItsAddress) {
       {"connect_fails=C900,D400\ncard_address=D400\nfailed_handle=-2", 0xC800, 1, 1},
       {"connect_fails=C900,D400\ncard_address=D400\nfailed_handle=-2", 0xC900, -2, 0},
       {"connect_fails=C900,D400\ncard_address=D400\nfailed_handle=-2", 0xD400, -2, 0},
+      // Answers at given addresses come first; what they leave out follows the rest.
+      {"address.C900.handle=5\naddress.C900.init_status=0", 0xC900, 5, 0},
+      {"connect_fails=all\naddress.D200.handle=7", 0xD200, 7, 1},
+      {"address.C800.handle=-3\naddress.C800.init_status=0", 0xC800, -3, 0},
+      {"address.C800.init_status=4", 0xC800, 1, 4},
+      {"address.C800.init_status=4", 0xC900, 1, 1},
   };
   for (const auto &row : cases) {
     LoadedSim sim;
@@ -265,6 +271,8 @@ TEST(SimDll, InitWritesTheOnlineTableAsScripted) {
                "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1"},
       {"clear:1,50", "0,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,"
                      "1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,0"},
+      {"table:7,-1,0,2", "7,-1,0,2,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"
+                         "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"},
   };
   for (const auto &row : cases) {
     LoadedSim sim;
@@ -279,6 +287,46 @@ TEST(SimDll, InitWritesTheOnlineTableAsScripted) {
     EXPECT_EQ(row.Table, Joined(table, 50)) << "online=" << row.Online;
     EXPECT_EQ(0x7EEE, table[50]) << "online=" << row.Online << ": wrote past 50 entries";
   }
+}
+
+// Each Zel_DLLVersion call ends a run; run N answers as its run.N keys
+// say, later runs as the last one named.
+TEST(SimDll, RunsChangeAtEachVersionCall) {
+  LoadedSim sim;
+  ASSERT_TRUE(LoadSimText("tx_status=1\nrun.2.tx_status=2\nrun.4.tx_status=4\n"
+                          "run.4.address.C800.handle=9", sim));
+  std::string statuses, handles;
+  for (int run = 1; run <= 5; ++run) {
+    uint16_t address = 0xC800;
+    int16_t handle = -1, unit = 3, status = 0, length = 11;
+    char command[80] = "RE;SE;ST;TR", version[80];
+    sim.Table.Zel_Connect(&address, &handle);
+    sim.Table.Zel_Tx(&unit, command, &status, &length, &handle);
+    sim.Table.Zel_DLLVersion(version);
+    statuses += std::to_string(status) + " ";
+    handles += std::to_string(handle) + " ";
+  }
+  UnloadSim(sim);
+  EXPECT_EQ("1 2 2 4 4 ", statuses);
+  EXPECT_EQ("1 1 1 9 9 ", handles);
+}
+
+// delay.NAME: every call of NAME waits first; Zel_DLLDelay then pauses
+// delay_ms as well.
+TEST(SimDll, EntryDelaysComeBeforeTheAnswer) {
+  LoadedSim sim;
+  ASSERT_TRUE(LoadSimText("delay.Zel_Test=150\ndelay.Zel_DLLDelay=100\ndelay_ms=50", sim));
+  int16_t unit = 3, stream = 3, status = 0, handle = 1;
+  DWORD start = GetTickCount();
+  sim.Table.Zel_Test(&unit, &stream, &status, &handle);
+  DWORD test = GetTickCount() - start;
+  start = GetTickCount();
+  sim.Table.Zel_DLLDelay(300);
+  DWORD delay = GetTickCount() - start;
+  UnloadSim(sim);
+  EXPECT_EQ(1, status);
+  EXPECT_GE(test, 140u) << "Zel_Test took " << test << " ms";
+  EXPECT_GE(delay, 140u) << "Zel_DLLDelay took " << delay << " ms";
 }
 
 // Buffers of 96 bytes, filled with 0xEE: the sim writes exactly the bytes

@@ -80,7 +80,7 @@ class Case:
     scenario: Optional[str] = None      # scenario text; None: the built-in card
     files: dict = field(default_factory=dict)  # name -> text, in the case folder
     check: Optional[Callable[["Outcome"], List[str]]] = None  # problems found
-    setup: Optional[Callable[[str], dict]] = None  # -> program and cwd overrides
+    setup: Optional[Callable[[str], dict]] = None  # -> program, cwd and env overrides
     # Texts that stdout must show while the program still runs (a call
     # hangs, --timeout 0); the program is then ended and code is None.
     while_running: Optional[List[str]] = None
@@ -110,6 +110,7 @@ class Runner:
             with open(os.path.join(case_dir, name), "w", encoding="latin-1", newline="") as f:
                 f.write(text)
         where = case.setup(case_dir) if case.setup else {}
+        env.update(where.get("env", {}))
         program = where.get("program", self.options.program)
         args = [a.replace("{case}", windows_path(case_dir)) for a in case.args]
         out_path, err_path = os.path.join(case_dir, "out"), os.path.join(case_dir, "err")
@@ -292,6 +293,14 @@ def expect_unreadable(o):
     return p
 
 
+def expect_unwritable_recording(o):
+    p = []
+    expect_in(p, o.err, "zelcheck: cannot write the recording", "stderr")
+    expect_equal(p, "stdout", "", o.out)
+    expect_equal(p, "journal (the driver is not loaded)", [], o.journal)
+    return p
+
+
 def help_text(o):
     p = []
     expect_in(p, o.out, "usage: zelcheck [--addr HEX] [--dll PATH] [--expect FILE]")
@@ -443,6 +452,15 @@ def from_current_directory(o):
     return p
 
 
+def from_path_folder(o):
+    p = []
+    expect_equal(p, "library", ["  library " + windows_path(os.path.join(o.case_dir, "on_path",
+                                                                          "ZELDRVR.DLL")).lower()],
+                 [line.lower() for line in o.section("binding") if line.startswith("  library")])
+    expect_in(p, o.out, "  loaded for ZELDRVR.DLL (by name, current directory not searched)")
+    return p
+
+
 def escaped_version(o):
     p = []
     doc = o.json()
@@ -479,12 +497,11 @@ def sixty_four_bit_by_name(o):
     p = []
     d = o.json()["library"]["diagnosis"]
     alone = windows_path(os.path.join(o.case_dir, "alone"))
-    expect_equal(p, "first folder", [alone.lower(), "program's folder", True,
-                                     "a 64-bit library for AMD64 (64-bit x86)"],
-                 [d["folders_searched"][0]["folder"].lower()] +
-                 [d["folders_searched"][0][k] for k in ("role", "holds_driver", "what")])
-    expect_equal(p, "then the system folder", ["system folder", False],
-                 [d["folders_searched"][1][k] for k in ("role", "holds_driver")])
+    folders = d["folders_searched"]
+    expect_equal(p, "one folder: the search ends at the copy that does not load",
+                 [[alone.lower(), "program's folder", True,
+                   "a 64-bit library for AMD64 (64-bit x86), which did not load (error 193)"]],
+                 [[f["folder"].lower(), f["role"], f["holds_driver"], f["what"]] for f in folders])
     expect_equal(p, "copy in the current folder skipped",
                  windows_path(os.path.join(o.case_dir, "cwd", "ZELDRVR.DLL")).lower(),
                  (d["skipped_in_current_folder"] or "").lower())
@@ -501,8 +518,8 @@ def sixty_four_bit_by_name_text(o):
     expect_equal(p, "first folder", True, lines[2].lower().startswith(
         "    1. " + windows_path(os.path.join(o.case_dir, "alone")).lower() +
         " (program's folder): zeldrvr.dll, a 64-bit library for amd64"))
-    expect_equal(p, "second folder", True, lines[3].startswith("    2. ") and
-                 lines[3].endswith("(system folder): no ZELDRVR.DLL"))
+    expect_equal(p, "the search ends there", "    (the search ends at the first copy it finds)",
+                 lines[3])
     expect_equal(p, "skipped copy", True, lines[4].endswith(
         "ZELDRVR.DLL is not loaded on purpose: the current folder is kept out of the search, "
         "as zeltest keeps it"))
@@ -784,6 +801,16 @@ def program_alone_with(driver):
     return setup
 
 
+def program_alone_and_on_path(case_dir):
+    """As program_alone, and another copy of the driver in a folder on PATH."""
+    where = program_alone(case_dir)
+    on_path = os.path.join(case_dir, "on_path")
+    os.makedirs(on_path)
+    shutil.copy(OPTIONS.sim, on_path)
+    where["env"] = {"WINEPATH": windows_path(on_path)}
+    return where
+
+
 def variant(name):
     return windows_path(os.path.join(OPTIONS.variants, name, "ZELDRVR.DLL"))
 
@@ -817,6 +844,8 @@ def cases():
              files={"changed.txt": changed}, check=expectation_differs),
         Case("expectation file missing", ["--expect", "{case}\\none.txt"], 4,
              check=expect_unreadable),
+        Case("recording into a folder that does not exist",
+             ["--record", "{case}\\no such folder\\r.scn"], 4, check=expect_unwritable_recording),
         Case("--repeat 0", ["--repeat", "0"], 4, check=bad_usage("--repeat needs a whole number")),
         Case("unknown option", ["--bogus"], 4, check=bad_usage("unknown option --bogus")),
         Case("positional argument", ["ZELDRVR.DLL"], 4,
@@ -843,6 +872,8 @@ def cases():
              2, check=not_loadable),
         Case("by name: a driver in the current directory is not loaded", [], 2,
              setup=program_alone, check=not_from_current_directory),
+        Case("by name: a copy in the current directory and one on PATH: the PATH one", [], 0,
+             setup=program_alone_and_on_path, check=from_path_folder),
         Case("--dll ZELDRVR.DLL: the name as given, searched as usual", ["--dll", "ZELDRVR.DLL"], 0,
              setup=program_alone, check=from_current_directory),
         Case("driver text with quote, backslash, tab and code page bytes, JSON", ["--json"], 0,

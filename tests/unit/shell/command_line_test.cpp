@@ -197,8 +197,9 @@ TEST(CommandLine, LongestLinesFitTheGlobalBuffers) {
   std::string manyWords;
   while ((int)manyWords.size() < CommandLineLimit + 100) manyWords += "a ";
   got = Split(manyWords);
-  EXPECT_EQ(ArgumentCountLimit, (int)got.size());
-  EXPECT_EQ(ArgumentCountLimit, ArgumentCount);
+  EXPECT_EQ((CommandLineLimit + 1) / 2, (int)got.size());
+  EXPECT_EQ((CommandLineLimit + 1) / 2, ArgumentCount);
+  EXPECT_LE(ArgumentCount, ArgumentCountLimit);
   for (size_t i = 0; i < got.size(); ++i)
     if (got[i] != "a") ADD_FAILURE() << "argument " << i << ": " << Shown(got[i]);
 
@@ -206,7 +207,8 @@ TEST(CommandLine, LongestLinesFitTheGlobalBuffers) {
   std::string emptyWords = " ";
   while ((int)emptyWords.size() < CommandLineLimit) emptyWords += "\"\" ";
   got = Split(emptyWords);
-  EXPECT_EQ(1 + (CommandLineLimit - 1) / 3, (int)got.size());
+  EXPECT_EQ(1 + (CommandLineLimit + 1) / 3, (int)got.size())
+      << "argument 0, then one per pair of quotes; a lone quote at the cut opens one more";
 
   // A lead byte as the last byte before the cut is taken alone.
   std::string cutCharacter = "zeltest " + std::string(CommandLineLimit - 9, 'b') + "\x81\x5C\"";
@@ -220,6 +222,16 @@ struct AddressRow {
   std::string line;
   uint16_t expected;
 };
+
+// "zeltest" and a blank, an argument of two-byte characters, then tail,
+// the whole line `length` bytes long. A line of 32,767 characters, all of
+// them two-byte, is twice as long in bytes.
+std::string LongTwoByteLine(size_t length, const std::string &tail) {
+  std::string line = "zeltest ";
+  while (line.size() + 2 + tail.size() <= length) line += "\x82\xA0";
+  if (line.size() + tail.size() < length) line += 'x';
+  return line + tail;
+}
 
 TEST(CommandLine, AddressOptionSetsStartAddress) {
   static const AddressRow rows[] = {
@@ -246,6 +258,12 @@ TEST(CommandLine, AddressOptionSetsStartAddress) {
       {"quotes are dropped before the comparison", "zeltest \"addr\" D000", 0xD000},
       {"argument 0 is never the keyword", "addr D000", 0xC800},
       {"tab as separator", "zeltest\taddr\tD000", 0xD000},
+      {"addr past the first 32,767 bytes of a line of two-byte characters",
+       LongTwoByteLine(40000, " addr D400"), 0xD400},
+      {"addr at the very end of the longest line",
+       LongTwoByteLine(CommandLineLimit, " addr D400"), 0xD400},
+      {"a longer line is cut: the addr at its end loses its value",
+       LongTwoByteLine(CommandLineLimit + 5, " addr D400"), 0xC800},
   };
   for (const AddressRow &row : rows) {
     StartAddress = 0xC800;

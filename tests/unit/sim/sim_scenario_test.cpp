@@ -147,6 +147,43 @@ TEST(SimScenario, AcceptsEveryKeyAndValueForm) {
          s.OnlineMode = SimOnlineClear;
          s.OnlineUnits = {1, 2, 3};
        }},
+      {"online as an exact table, the rest 0", "online=table:1,-1,0,32767",
+       [](SimScenario &s) {
+         s.OnlineMode = SimOnlineTable;
+         s.OnlineUnits.clear();
+         s.OnlineTable.assign(SimUnitCount, 0);
+         s.OnlineTable[0] = 1;
+         s.OnlineTable[1] = -1;
+         s.OnlineTable[3] = 32767;
+       }},
+      {"answers at given addresses, any spelling of the address",
+       "address.c900.handle=-5\naddress.0xC900.init_status=0\naddress.d4.online=none",
+       [](SimScenario &s) {
+         s.Addresses[0xC900].Handle = -5;
+         s.Addresses[0xC900].InitStatus = 0;
+         s.Addresses[0x00D4].Online = SimOnlineAction{SimOnlineExact, {}, {}};
+       }},
+      {"a delay per entry point, up to a minute", "delay.Zel_Numeric=20\ndelay.Zel_DLLDelay=60000",
+       [](SimScenario &s) {
+         s.EntryDelayMs[4] = 20;
+         s.EntryDelayMs[10] = 60000;
+       }},
+      {"runs given in any order, each card from the run before",
+       "run.3.tx_status=7\nrun.2.tx_status=5\nrun.2.string=hex:\ntx_length=5\n"
+       "run.3.tx_length=untouched\nrun.3.address.C800.handle=-1",
+       [](SimScenario &s) {
+         s.TxLength = 5;
+         SimScenario two = s, three;
+         two.NumericSets.clear();
+         two.TxStatus = 5;
+         two.StringBytes.clear();
+         three = two;
+         three.TxStatus = 7;
+         three.TxLength.reset();
+         three.Addresses[0xC800].Handle = -1;
+         s.RunNumbers = {2, 3};
+         s.RunCards = {two, three};
+       }},
       {"text gets a terminating zero", "tx_command=AB CD",
        [](SimScenario &s) { s.TxCommand = Terminated("AB CD"); }},
       {"hex bytes exactly, embedded zero, blanks between", "tx_command=hex:41 00 4243\ntx_length=80",
@@ -209,11 +246,11 @@ TEST(SimScenario, AcceptsEveryKeyAndValueForm) {
          s.NumericSets.push_back(s.NumericSets[0]);
          s.NumericSets.push_back(third);
        }},
-      {"highest set number", "values.16=0x00000000",
+      {"highest set number: one per run of the longest repeat", "values.10000=0x00000000",
        [](SimScenario &s) {
          SimNumericSet first = s.NumericSets[0], last = first;
          last.ValueBits = {};
-         s.NumericSets.resize(15, first);
+         s.NumericSets.resize(9999, first);
          s.NumericSets.push_back(last);
        }},
       {"pause and silence limits", "delay_ms=60000\nstop_after=0",
@@ -269,6 +306,8 @@ struct BadCase {
 };
 
 TEST(SimScenario, RefusesWithFileLineAndKey) {
+  std::string zeros51 = "0";
+  for (int i = 1; i < 51; ++i) zeros51 += ",0";
   const BadCase cases[] = {
       {"unknown key", "colour=blue", "t.scn:1: unknown key \"colour\""},
       {"hang of no entry point", "hang=Zel_Nothing",
@@ -334,7 +373,7 @@ TEST(SimScenario, RefusesWithFileLineAndKey) {
       {"bad signal", "signals.2=1,x",
        "t.scn:1: bad value for key \"signals.2\": signal 2: \"x\" is not a whole "
        "number from -32768 to 32767"},
-      {"set 17", "values.17=1", "t.scn:1: unknown key \"values.17\""},
+      {"set 10001", "values.10001=1", "t.scn:1: unknown key \"values.10001\""},
       {"set 0", "signals.0=1", "t.scn:1: unknown key \"signals.0\""},
       {"pause over a minute", "delay_ms=60001",
        "t.scn:1: bad value for key \"delay_ms\": \"60001\" is not a pause from 0 to 60000 ms"},
@@ -366,6 +405,30 @@ TEST(SimScenario, RefusesWithFileLineAndKey) {
        "t.scn:1: bad value for key \"fault_state\": \"Zel_Bogus:ebx\" is not ENTRY:WHAT with WHAT one "
        "of ebx, esi, edi, ebp, direction_flag, x87_control_word, mxcsr, x87_stack"},
       {"no key", " = 5", "t.scn:1: expected key=value, got \"= 5\""},
+      {"address key of an unknown part", "address.C800.status=1",
+       "t.scn:1: unknown key \"address.C800.status\""},
+      {"address past FFFF", "address.10000.handle=1",
+       "t.scn:1: unknown key \"address.10000.handle\""},
+      {"one address in two spellings is one key", "address.c800.handle=1\naddress.0xC800.handle=2",
+       "t.scn:2: key \"address.0xC800.handle\" given twice (first on line 1)"},
+      {"a table of 51 entries", "online=table:" + zeros51,
+       "t.scn:1: bad value for key \"online\": 51 table entries, expected 1 to 50"},
+      {"a delay for no entry point", "delay.Zel_Foo=1", "t.scn:1: unknown key \"delay.Zel_Foo\""},
+      {"a delay over a minute", "delay.Zel_Tx=60001",
+       "t.scn:1: bad value for key \"delay.Zel_Tx\": \"60001\" is not a pause from 0 to 60000 ms"},
+      {"run 1 is the file's plain keys", "run.1.tx_status=5", "t.scn:1: unknown key \"run.1.tx_status\""},
+      {"a run past the longest repeat", "run.10001.tx_status=5",
+       "t.scn:1: unknown key \"run.10001.tx_status\""},
+      {"numeric answers go by call, not by run", "run.2.values=1",
+       "t.scn:1: key \"run.2.values\": \"values\" holds for every run and cannot be given per run"},
+      {"a run key's bad value names the whole key", "run.2.tx_status=x",
+       "t.scn:1: bad value for key \"run.2.tx_status\": \"x\" is not a whole number from "
+       "-32768 to 32767"},
+      {"faults hold for every run", "run.2.fault_write=Zel_Test.Stream:0",
+       "t.scn:1: key \"run.2.fault_write\": \"fault_write\" holds for every run and cannot be "
+       "given per run"},
+      {"a run key given twice", "run.2.tx_status=1\nrun.2.tx_status=2",
+       "t.scn:2: key \"run.2.tx_status\" given twice (first on line 1)"},
   };
   for (const BadCase &row : cases) {
     SimScenario got = DefaultScenario();
@@ -484,6 +547,67 @@ TEST(SimScenario, FileRefusalsNameThePath) {
     std::string error;
     EXPECT_FALSE(ReadScenarioFile(row.Path, s, error)) << row.Path;
     EXPECT_EQ(row.Error, error);
+  }
+}
+
+// Check mode goes on past a refused line and suggests the key meant.
+TEST(SimScenario, CheckModeGivesEveryRefusal) {
+  SimScenarioCheck check = CheckScenario(
+      "tx_stauts=3\nstring=ok\nrun.2.strng=x\nonline=table:x\naddress.C800.handel=1\n", "t.scn");
+  const std::vector<std::string> expected = {
+      "t.scn:1: unknown key \"tx_stauts\" (did you mean \"tx_status\"?)",
+      "t.scn:3: unknown key \"run.2.strng\" (did you mean \"run.2.string\"?)",
+      "t.scn:4: bad value for key \"online\": entry 1: \"x\" is not a whole number from -32768 "
+      "to 32767",
+      "t.scn:5: unknown key \"address.C800.handel\" (did you mean \"address.C800.handle\"?)"};
+  EXPECT_EQ(expected, check.Refusals);
+  SimScenario s;
+  std::string error;
+  EXPECT_FALSE(ParseScenario("tx_stauts=3\nstring=ok\ncolour=1\n", "t.scn", s, error));
+  EXPECT_EQ("t.scn:1: unknown key \"tx_stauts\"", error) << "the sim names only the first";
+}
+
+TEST(SimScenario, NearestKeyIsCloseOrNone) {
+  const struct {
+    const char *Key;
+    const char *Nearest;
+  } cases[] = {
+      {"tx_stauts", "tx_status"},                     // two letters swapped
+      {"strng", "string"},                            // one missing
+      {"delay.Zel_Numerc", "delay.Zel_Numeric"},      // an entry point's delay
+      {"address.d400.onlin", "address.d400.online"},  // the part, at its own address
+      {"run.4.card_adress", "run.4.card_address"},    // inside a run key
+      {"colour", ""},                                 // nothing near
+      {"xy", ""},                                     // too short to guess
+  };
+  for (const auto &row : cases) EXPECT_EQ(row.Nearest, NearestKey(row.Key)) << row.Key;
+}
+
+// What zelscn check lists is the value each key takes: written back as a
+// file, the list scripts the same card, for every sample and for runs and
+// addresses.
+TEST(SimScenario, KeyListingReadsBackAsTheSameCard) {
+  std::vector<std::string> texts = {
+      "run.3.tx_status=7\nrun.2.tx_command=AB\nrun.3.tx_command=hex:\naddress.c9.online=clear:4\n"
+      "run.2.address.C900.handle=3\nonline=table:0,5\ndelay.Zel_Tx=9\nvalues.3=0x7FC00000\n"
+      "fault_write=Zel_Test.Stream:0,Zel_DLLVersion.Version:96\nfault_read=Zel_Init.OnlineTable:-1\n"
+      "fault_state=Zel_Tx:ebx,Zel_Tx:mxcsr,Zel_DLLDelay:x87_stack"};
+  for (const char *file : {"default.scn", "no_card.scn", "card_at_D400.scn", "no_units.scn",
+                           "lengthened_command.scn", "unusual_readings.scn", "runs.scn",
+                           "stops_answering.scn", "extreme_values.scn", "control_bytes.scn",
+                           "format_texts.scn", "tx_extremes.scn", "unterminated_version.scn"}) {
+    std::string text, error;
+    ASSERT_TRUE(ReadTextFile(SamplePath(file), text, error)) << error;
+    texts.push_back(text);
+  }
+  for (const std::string &text : texts) {
+    SimScenario given, listed;
+    std::string error, listing;
+    ASSERT_TRUE(ParseScenario(text, "given.scn", given, error)) << error;
+    for (const auto &entry : ScenarioKeyValues(given))
+      if (entry.second.compare(0, 1, "(") != 0) listing += entry.first + "=" + entry.second + "\n";
+    EXPECT_TRUE(ParseScenario(listing, "listed.scn", listed, error)) << error << "\n" << listing;
+    EXPECT_TRUE(SameScenario(given, listed)) << text << "\nlisted as:\n" << listing;
   }
 }
 

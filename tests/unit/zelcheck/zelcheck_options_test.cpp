@@ -155,4 +155,27 @@ TEST(CheckOptions, NoContractLeavesOnlyTheStackCheck) {
   }
 }
 
+TEST(CheckOptions, RecordNamesTheScenarioToWrite) {
+  const struct {
+    std::vector<std::string> Arguments;
+    OptionsOutcome Outcome;
+    const char *RecordPath;
+    const char *Error;
+  } cases[] = {
+      {{}, OptionsRun, "", ""},
+      {{"--record", "at card.scn", "--repeat", "3"}, OptionsRun, "at card.scn", ""},
+      {{"--record=C:\\rec.scn"}, OptionsRun, "C:\\rec.scn", ""},
+      {{"--record", "a.scn", "--record", "b.scn"}, OptionsRun, "b.scn", ""},  // the last wins
+      {{"--record"}, OptionsBad, "", "--record needs a value"},
+      {{"--record="}, OptionsBad, "", "--record needs a non-empty value"},
+  };
+  for (const auto &c : cases) {
+    CheckOptions options;
+    std::string error;
+    EXPECT_EQ(c.Outcome, ParseCheckOptions(c.Arguments, options, error)) << Join(c.Arguments);
+    EXPECT_EQ(c.RecordPath, options.RecordPath) << Join(c.Arguments);
+    EXPECT_EQ(c.Error, error) << Join(c.Arguments);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,115 @@
+#include "sim_text.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const size_t TextBytes = 80;  // every text buffer the program hands over
+
+// Printable ASCII stays as it is, except the quote and the backslash;
+// every other byte is \xHH.
+std::string Escaped(const unsigned char *bytes, size_t count) {
+  std::string text;
+  for (size_t i = 0; i < count; ++i) {
+    unsigned char c = bytes[i];
+    if (c >= 0x20 && c <= 0x7E && c != '"' && c != '\\') {
+      text += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      text += hex;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string NumberField(const char *name, long value) {
+  return std::string(" ") + name + "=" + std::to_string(value);
+}
+
+std::string HexField(const char *name, unsigned value) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%04X", value);
+  return std::string(" ") + name + "=" + hex;
+}
+
+std::string TableField(const char *name, const int16_t *entries, size_t count) {
+  std::string text = std::string(" ") + name + "=";
+  for (size_t i = 0; i < count; ++i)
+    text += (i ? "," : "") + std::to_string(entries[i]);
+  return text;
+}
+
+// A finite reading as %.9g (which gives the float back exactly), any other
+// as its bit pattern.
+std::string ReadingsValue(const float *values, size_t count) {
+  std::string text;
+  for (size_t i = 0; i < count; ++i) {
+    char reading[32];
+    if (std::isfinite(values[i])) {
+      std::snprintf(reading, sizeof reading, "%.9g", static_cast<double>(values[i]));
+    } else {
+      uint32_t bits;
+      std::memcpy(&bits, &values[i], sizeof bits);
+      std::snprintf(reading, sizeof reading, "0x%08X", static_cast<unsigned>(bits));
+    }
+    text += (i ? "," : "") + std::string(reading);
+  }
+  return text;
+}
+
+std::string ReadingsField(const char *name, const float *values, size_t count) {
+  return std::string(" ") + name + "=" + ReadingsValue(values, count);
+}
+
+std::string BytesField(const char *name, const void *bytes, size_t count) {
+  return std::string(" ") + name + "[" + std::to_string(count) + "]=\"" +
+         Escaped(static_cast<const unsigned char *>(bytes), count) + "\"";
+}
+
+std::string TextField(const char *name, const char *text) {
+  // Byte by byte: no read past the terminating zero.
+  size_t length = 0;
+  while (length < TextBytes && text[length] != 0) ++length;
+  return std::string(" ") + name + "=\"" +
+         Escaped(reinterpret_cast<const unsigned char *>(text), length) + "\"" +
+         (length < TextBytes ? "" : "...");
+}
+
+std::string BytesValue(const std::vector<uint8_t> &bytes) {
+  bool plain = !bytes.empty() && bytes.size() < TextBytes && bytes.back() == 0 &&
+               bytes.size() > 1 && bytes.front() != ' ' && bytes[bytes.size() - 2] != ' ';
+  for (size_t i = 0; plain && i + 1 < bytes.size(); ++i)
+    plain = bytes[i] >= 0x20 && bytes[i] <= 0x7E;
+  std::string text(bytes.begin(), bytes.end() - (plain ? 1 : 0));
+  if (plain && text.compare(0, 4, "hex:") != 0) return text;
+  std::string hex = "hex:";
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    char pair[4];
+    std::snprintf(pair, sizeof pair, "%02X", bytes[i]);
+    hex += (i ? " " : "") + std::string(pair);
+  }
+  return hex;
+}
+
+std::string HexAddressValue(uint16_t address) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "%04X", address);
+  return hex;
+}
+
+std::string ReadingBitsValue(uint32_t bits) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(bits));
+  return hex;
+}
+
+std::string Int16ListValue(const int16_t *entries, size_t count) {
+  std::string text;
+  for (size_t i = 0; i < count; ++i) text += (i ? "," : "") + std::to_string(entries[i]);
+  return text;
+}

@@ -1,0 +1,34 @@
+// Texts shared by the sim and the tools that speak its languages: the
+// fields of a journal line, and values written in a scenario file's forms.
+// Portable and without iostreams, so zelcheck can use them too.
+#ifndef ZEL_SIM_TEXT_H
+#define ZEL_SIM_TEXT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Journal fields, each with its leading blank: " Name=-1", " Name=C800",
+// " Name=1,0,1", " Name[3]="AB\x00"" (exactly count bytes), and
+// " Name="text"" for a zero-terminated text of at most 80 bytes (followed
+// by ... when no zero ends it within 80).
+std::string NumberField(const char *name, long value);
+std::string HexField(const char *name, unsigned value);
+std::string TableField(const char *name, const int16_t *entries, size_t count);
+std::string ReadingsField(const char *name, const float *values, size_t count);
+std::string BytesField(const char *name, const void *bytes, size_t count);
+std::string TextField(const char *name, const char *text);
+
+// Scenario values that read back exactly. BytesValue: plain text when the
+// bytes are printable ASCII ending in their only zero, with no blank at
+// either end and no "hex:" start; otherwise "hex:" and digit pairs.
+std::string BytesValue(const std::vector<uint8_t> &bytes);
+std::string HexAddressValue(uint16_t address);     // "C800"
+std::string ReadingBitsValue(uint32_t bits);       // "0x3FC00000"
+// Readings as the journal shows them: %.9g, or 0x and the bit pattern for
+// NaN and infinity.
+std::string ReadingsValue(const float *values, size_t count);
+std::string Int16ListValue(const int16_t *entries, size_t count);  // "1,0,1"
+
+#endif

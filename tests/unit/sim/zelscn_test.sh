@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# zelscn check from outside: exit codes, every refusal with its suggestion,
+# and the key listing of a good file. One row per case; all rows run.
+#
+#   zelscn_test.sh ZELSCN SCENARIOS_DIR WORK_DIR [RUNNER...]
+#
+# RUNNER (the target build's emulator) runs the program when given.
+set -uo pipefail
+program=$1 scenarios=$2 work=$3
+shift 3
+runner=("$@")
+mkdir -p "$work"
+printf 'tx_stauts=3\nstring=ok\nrun.2.delay_ms=0\n' >"$work/two_errors.scn"
+printf 'tx_status=5\nrun.2.tx_status=0\n' >"$work/good.scn"
+failed=0
+
+# row NAME EXPECTED_EXIT EXPECTED_TEXT ARGS...: the output (stdout and
+# stderr) must hold EXPECTED_TEXT, a fixed string.
+row() {
+  local name=$1 expected=$2 text=$3
+  shift 3
+  local out code
+  out=$("${runner[@]}" "$program" "$@" 2>&1 | tr -d '\r'; exit "${PIPESTATUS[0]}")
+  code=$?
+  if [ "$code" != "$expected" ] || ! grep -qF -- "$text" <<<"$out"; then
+    echo "FAIL $name: expected exit $expected and \"$text\"; got exit $code:"
+    sed 's/^/    /' <<<"$out"
+    failed=$((failed + 1))
+  else
+    echo "ok   $name"
+  fi
+}
+
+row "no arguments: usage" 2 "usage: zelscn check FILE"
+row "not check: usage" 2 "usage: zelscn check FILE" list "$scenarios/default.scn"
+row "missing file" 2 "missing.scn: cannot open" check "$work/missing.scn"
+row "sample refused, key named" 1 "bad_key.scn:4: unknown key \"colour\"" check "$scenarios/bad_key.scn"
+row "every refusal, not the first only" 1 "two_errors.scn:3: key \"run.2.delay_ms\"" \
+  check "$work/two_errors.scn"
+row "a suggestion for a mistyped key" 1 "two_errors.scn:1: unknown key \"tx_stauts\" (did you mean \"tx_status\"?)" \
+  check "$work/two_errors.scn"
+row "the refusals counted" 1 "two_errors.scn: refused (2)" check "$work/two_errors.scn"
+row "a default key's value" 0 "default card_address=C800" check "$work/good.scn"
+row "a given key's value" 0 "given   tx_status=5" check "$work/good.scn"
+row "a run key's value" 0 "given   run.2.tx_status=0" check "$work/good.scn"
+row "a sample's numeric set" 0 "given   values.2=-2.25,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,4999998.5" \
+  check "$scenarios/runs.scn"
+exit $((failed > 0))

@@ -1,0 +1,228 @@
+// The recorder, from hand-made call records (the pointees' bytes before and
+// after each call; on the host the argument words are not pointers): what
+// it writes must read back, through the sim's own scenario reader, as a
+// card that answers every call as recorded.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "scenario.h"
+#include "scenario_recorder.h"
+
+namespace {
+
+enum {
+  Init = 0, Tx = 1, StreamTest = 2, String = 3, Numeric = 4, ValToByte = 5, Connect = 6,
+  Disconnect = 7, CardInUse = 8, DLLVersion = 9, DLLDelay = 10, PowerOff = 11
+};
+
+typedef std::vector<uint8_t> Bytes;
+
+Bytes Int16(int16_t value) {
+  Bytes bytes(2);
+  memcpy(bytes.data(), &value, 2);
+  return bytes;
+}
+
+Bytes Table(const std::vector<int16_t> &entries) {
+  Bytes bytes(entries.size() * 2);
+  memcpy(bytes.data(), entries.data(), bytes.size());
+  return bytes;
+}
+
+Bytes Text(const std::string &text, size_t size = 80) {
+  Bytes bytes(size, 0);
+  memcpy(bytes.data(), text.data(), text.size());
+  return bytes;
+}
+
+Bytes Floats(const std::vector<uint32_t> &bits) {
+  Bytes bytes(bits.size() * 4);
+  memcpy(bytes.data(), bits.data(), bytes.size());
+  return bytes;
+}
+
+// One call: every argument's pointee before and after (empty for a value).
+CallRecord Call(int entry, const std::vector<Bytes> &before, const std::vector<Bytes> &after,
+                int64_t microseconds = 100, uint32_t result = 0) {
+  CallRecord call;
+  call.Entry = entry;
+  for (size_t i = 0; i < before.size(); ++i) {
+    call.Before[i] = before[i];
+    call.After[i] = after[i];
+  }
+  call.Returned = true;
+  call.Result = result;
+  call.Microseconds = microseconds;
+  return call;
+}
+
+std::vector<int16_t> AllOnes() { return std::vector<int16_t>(50, 1); }
+
+std::vector<int16_t> Cleared(std::vector<int16_t> table, std::vector<int> units) {
+  for (int unit : units) table[unit - 1] = 0;
+  return table;
+}
+
+// A whole run of the program's sequence: a card that fails at C800 with
+// init status 3 and is found at C900 (units 1 and 2 cleared), then the
+// unit calls with the given answers.
+struct RunAnswers {
+  int16_t TxStatus = 0;
+  std::string CommandAfter = "RE;SE;ST;TR";
+  int16_t LengthAfter = 11;
+  Bytes StringAfter = Text("ABC");
+  uint32_t Channel1 = 0x3FC00000;  // 1.5
+  int64_t NumericMicroseconds = 100;
+};
+
+std::vector<CallRecord> ProgramRun(const RunAnswers &a) {
+  Bytes ones = Table(AllOnes()), unit3 = Table(Cleared(AllOnes(), {1, 2}));
+  Bytes zeros20 = Floats(std::vector<uint32_t>(20, 0)), signals = Table(std::vector<int16_t>(20, 0));
+  std::vector<uint32_t> readings(20, 0);
+  readings[0] = a.Channel1;
+  std::vector<CallRecord> calls = {
+      Call(Connect, {Int16((int16_t)0xC800), Int16(-1)}, {Int16((int16_t)0xC800), Int16(1)}),
+      Call(Init, {ones, Int16(0), Int16(1)}, {ones, Int16(3), Int16(1)}),
+      Call(Disconnect, {Int16(1)}, {Int16(1)}),
+      Call(Connect, {Int16((int16_t)0xC900), Int16(1)}, {Int16((int16_t)0xC900), Int16(2)}),
+      Call(Init, {ones, Int16(3), Int16(2)}, {unit3, Int16(0), Int16(2)}),
+      Call(Tx, {Int16(3), Text("RE;SE;ST;TR"), Int16(1), Int16(11), Int16(2)},
+           {Int16(3), Text(a.CommandAfter), Int16(a.TxStatus), Int16(a.LengthAfter), Int16(2)})};
+  if (a.TxStatus != 0) return calls;
+  CallRecord delay = Call(DLLDelay, {Bytes()}, {Bytes()}, 300400);
+  delay.Words[0] = 300;
+  calls.push_back(delay);
+  calls.push_back(Call(StreamTest, {Int16(3), Int16(3), Int16(0), Int16(2)},
+                       {Int16(3), Int16(3), Int16(1), Int16(2)}));
+  calls.push_back(Call(String, {Int16(3), Int16(3), Text(""), Int16(13), Int16(1), Int16(2)},
+                       {Int16(3), Int16(3), a.StringAfter, Int16(13), Int16(1), Int16(2)}));
+  calls.push_back(Call(StreamTest, {Int16(3), Int16(0), Int16(1), Int16(2)},
+                       {Int16(3), Int16(0), Int16(1), Int16(2)}));
+  calls.push_back(Call(Numeric,
+                       {Int16(3), Int16(0), Int16(20), Int16(1), zeros20, signals, Int16(2)},
+                       {Int16(3), Int16(0), Int16(20), Int16(1), Floats(readings), signals,
+                        Int16(2)},
+                       a.NumericMicroseconds));
+  calls.push_back(Call(PowerOff, {Int16(2)}, {Int16(2)}));
+  calls.push_back(Call(Disconnect, {Int16(2)}, {Int16(2)}));
+  Bytes stale = Text("1.5");
+  Bytes version = stale;
+  const uint8_t high[] = {'V', 0xE9, '1', 0};
+  memcpy(version.data(), high, sizeof high);
+  calls.push_back(Call(DLLVersion, {stale}, {version}));
+  return calls;
+}
+
+RecordingOrigin Origin() {
+  RecordingOrigin origin;
+  origin.RecordedAt = "2026-12-18 13:00:00 UTC";
+  origin.LibraryPath = "C:\\ZEL\\ZELDRVR.DLL";
+  origin.LibraryBytes = 12345;
+  origin.CheckerVersion = "9.9.9";
+  origin.StartAddress = "C800";
+  return origin;
+}
+
+SimScenario ReadBack(const Recording &recording) {
+  SimScenario scenario;
+  std::string error;
+  EXPECT_TRUE(ParseScenario(recording.Text, "recorded.scn", scenario, error))
+      << error << "\n" << recording.Text;
+  return scenario;
+}
+
+TEST(ScenarioRecorder, OneRunReadsBackAsTheCardThatAnswered) {
+  Recording recording = RecordScenario({ProgramRun(RunAnswers())}, Origin());
+  SimScenario s = ReadBack(recording);
+  EXPECT_TRUE(recording.Unplayable.empty());
+  EXPECT_TRUE(s.ConnectFailsEverywhere) << "an address not tried must not connect";
+  ASSERT_EQ(2u, s.Addresses.size());
+  const SimAddressAnswer &first = s.Addresses[0xC800], &card = s.Addresses[0xC900];
+  EXPECT_EQ(1, *first.Handle);
+  EXPECT_EQ(3, *first.InitStatus);
+  EXPECT_EQ(SimOnlineUntouched, first.Online->Mode);
+  EXPECT_EQ(2, *card.Handle);
+  EXPECT_EQ(0, *card.InitStatus);
+  EXPECT_EQ(SimOnlineClear, card.Online->Mode);
+  EXPECT_EQ((std::vector<int>{1, 2}), card.Online->Units);
+  EXPECT_FALSE(s.TxCommand) << "a command left as it was is not written";
+  EXPECT_FALSE(s.TxLength);
+  EXPECT_EQ((Bytes{'A', 'B', 'C', 0}), s.StringBytes) << "written up to the zero after it";
+  EXPECT_EQ((Bytes{'V', 0xE9, '1', 0}), s.VersionBytes) << "high bytes kept exactly";
+  ASSERT_EQ(1u, s.NumericSets.size());
+  EXPECT_EQ(0x3FC00000u, s.NumericSets[0].ValueBits[0]);
+  EXPECT_EQ(300, s.DelayMs) << "Zel_DLLDelay's time is the sim's pause";
+  EXPECT_TRUE(s.RunCards.empty());
+}
+
+TEST(ScenarioRecorder, OpensWithWhereAndWhenAndListsEveryCall) {
+  std::string text = RecordScenario({ProgramRun(RunAnswers())}, Origin()).Text;
+  const char *expected[] = {
+      "# recorded 2026-12-18 13:00:00 UTC by zelcheck 9.9.9\n",
+      "# library C:\\ZEL\\ZELDRVR.DLL, 12345 bytes, version \"V\\xE91\"\n",
+      "# 1 run, card search from C800\n",
+      "# call Zel_Connect CardAddress=C800 CardHandle=-1\n",
+      "# call Zel_Tx UnitAddress=3 Command=\"RE;SE;ST;TR\" UnitStatus=1 Length=11 CardHandle=2\n",
+      "# call Zel_DLLDelay Delay=300\n",
+      "# call Zel_String UnitAddress=3 Stream=3 Length=13 UnitStatus=1 CardHandle=2\n",
+      "# call Zel_DLLVersion\n"};
+  for (const char *line : expected) EXPECT_NE(std::string::npos, text.find(line)) << line << text;
+  EXPECT_EQ(0u, text.find("# A recording")) << "the file begins with its comment lines";
+}
+
+// Rows: what run 2 and run 3 answer differently, and what the later
+// runs' cards must then say.
+TEST(ScenarioRecorder, LaterRunsSayWhatChanged) {
+  RunAnswers lengthened;
+  lengthened.CommandAfter = "RE;SE;ST;TR!";
+  lengthened.LengthAfter = 12;
+  lengthened.Channel1 = 0x7FC00000;
+  lengthened.NumericMicroseconds = 40100;
+  RunAnswers failing;
+  failing.TxStatus = 5;
+  std::vector<std::vector<CallRecord>> runs = {ProgramRun(RunAnswers()), ProgramRun(lengthened),
+                                               ProgramRun(failing), ProgramRun(RunAnswers())};
+  SimScenario s = ReadBack(RecordScenario(runs, Origin()));
+  ASSERT_EQ((std::vector<int>{2, 3, 4}), s.RunNumbers);
+  const SimScenario &two = s.RunCards[0], &three = s.RunCards[1], &four = s.RunCards[2];
+  EXPECT_EQ(Text("RE;SE;ST;TR!", 13), *two.TxCommand);
+  EXPECT_EQ(12, *two.TxLength);
+  EXPECT_EQ(5, three.TxStatus);
+  EXPECT_TRUE(three.TxCommand && three.TxCommand->empty())
+      << "run 3 leaves the command alone again: it writes nothing";
+  EXPECT_FALSE(three.TxLength) << "and leaves the length alone";
+  EXPECT_EQ(0, four.TxStatus);
+  ASSERT_EQ(3u, s.NumericSets.size()) << "by call: runs 1, 2, then run 4 back to 1.5";
+  EXPECT_EQ(0x7FC00000u, s.NumericSets[1].ValueBits[0]) << "NaN by its bit pattern";
+  EXPECT_EQ(0x3FC00000u, s.NumericSets[2].ValueBits[0]);
+  EXPECT_EQ(13, s.EntryDelayMs[Numeric]) << "mean of 0.1, 40.1, 0.1 ms, rounded";
+}
+
+TEST(ScenarioRecorder, SaysWhatTheSimCannotAnswerAlike) {
+  std::vector<CallRecord> run = ProgramRun(RunAnswers());
+  run[5].After[0] = Int16(9);  // Zel_Tx changed the unit address it only reads
+  CallRecord hung = Call(StreamTest, {Int16(3), Int16(3), Int16(0), Int16(2)},
+                         {Bytes(), Bytes(), Bytes(), Bytes()});
+  hung.Returned = false;
+  hung.Number = 12;
+  run.push_back(hung);
+  Recording recording = RecordScenario({run}, Origin());
+  ASSERT_EQ(2u, recording.Unplayable.size()) << recording.Text;
+  EXPECT_NE(std::string::npos, recording.Unplayable[0].find("changed UnitAddress"));
+  EXPECT_NE(std::string::npos, recording.Unplayable[1].find("did not return"));
+  EXPECT_NE(std::string::npos, recording.Text.find("# not replayed: run 1, call 12 (Zel_Test)"));
+  ReadBack(recording);
+}
+
+TEST(ScenarioRecorder, KeepsTheShutdownAnswer) {
+  std::vector<CallRecord> run = ProgramRun(RunAnswers());
+  run.push_back(Call(CardInUse, {}, {}, 100, 0xFFFF));
+  SimScenario s = ReadBack(RecordScenario({run}, Origin()));
+  EXPECT_EQ(-1, s.CardInUse) << "the 16-bit result, signed";
+}
+
+}  // namespace

@@ -1,0 +1,337 @@
+#include "scenario_recorder.h"
+
+#include <stdint.h>
+#include <string.h>
+
+#include <map>
+
+#include "sim_text.h"
+
+namespace {
+
+enum EntryIndex {
+#define ZEL_RECORDER_INDEX(name, result, parameters) name##Index,
+  ZEL_ENTRY_POINTS(ZEL_RECORDER_INDEX)
+#undef ZEL_RECORDER_INDEX
+};
+
+// A card's answers as key=value, in the order first set; an empty value
+// stands for a key not given (the sim's default behaviour of "left alone").
+struct CardKeys {
+  std::vector<std::string> Order;
+  std::map<std::string, std::string> Values;
+  void Set(const std::string &key, const std::string &value) {
+    if (!Values.count(key)) Order.push_back(key);
+    Values[key] = value;
+  }
+};
+
+// What a key given in an earlier run becomes when a later run leaves it out.
+std::string NotGivenValue(const std::string &key) {
+  return key == "tx_length" ? "untouched" : "hex:";
+}
+
+int16_t Int16At(const std::vector<uint8_t> &bytes) {
+  int16_t value = 0;
+  if (bytes.size() >= sizeof value) memcpy(&value, bytes.data(), sizeof value);
+  return value;
+}
+
+std::string Int16Text(const std::vector<uint8_t> &bytes) {
+  return std::to_string(Int16At(bytes));
+}
+
+std::vector<int16_t> Int16s(const std::vector<uint8_t> &bytes) {
+  std::vector<int16_t> values(bytes.size() / 2);
+  if (!values.empty()) memcpy(values.data(), bytes.data(), values.size() * 2);
+  return values;
+}
+
+// The bytes a driver wrote into a text buffer, as far as the buffer shows:
+// from the start to the last byte it changed, and the zero right after
+// that, if there is one (it ends the text). Empty: nothing changed.
+std::vector<uint8_t> WrittenBytes(const std::vector<uint8_t> &before,
+                                  const std::vector<uint8_t> &after) {
+  size_t end = 0;
+  for (size_t i = 0; i < after.size() && i < before.size(); ++i)
+    if (after[i] != before[i]) end = i + 1;
+  if (end > 0 && end < after.size() && after[end] == 0) ++end;
+  return std::vector<uint8_t>(after.begin(), after.begin() + end);
+}
+
+std::string WrittenText(const std::vector<uint8_t> &before, const std::vector<uint8_t> &after) {
+  std::vector<uint8_t> written = WrittenBytes(before, after);
+  return written.empty() ? "hex:" : BytesValue(written);
+}
+
+std::string UnitList(const std::vector<int> &units) {
+  std::string text;
+  for (size_t i = 0; i < units.size(); ++i) text += (i ? "," : "") + std::to_string(units[i]);
+  return text;
+}
+
+// The shortest online value that turns table before into after.
+std::string OnlineValue(const std::vector<uint8_t> &beforeBytes,
+                        const std::vector<uint8_t> &afterBytes) {
+  std::vector<int16_t> before = Int16s(beforeBytes), after = Int16s(afterBytes);
+  if (before == after) return "untouched";
+  std::vector<int> ones, cleared;
+  bool exact = true, clear = true;
+  for (size_t k = 0; k < after.size(); ++k) {
+    exact = exact && (after[k] == 0 || after[k] == 1);
+    if (after[k] == 1) ones.push_back((int)k + 1);
+    if (after[k] != before[k]) clear = clear && after[k] == 0;
+    if (after[k] == 0 && before[k] != 0) cleared.push_back((int)k + 1);
+  }
+  std::string table = "table:" + Int16ListValue(after.data(), after.size());
+  std::string best = table;
+  if (exact) best = ones.empty() ? "none" : UnitList(ones);
+  if (clear && !cleared.empty() && ("clear:" + UnitList(cleared)).size() < best.size())
+    best = "clear:" + UnitList(cleared);
+  return best;
+}
+
+std::string ReadingsValue(const std::vector<uint8_t> &bytes) {
+  std::string text;
+  for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+    uint32_t bits;
+    memcpy(&bits, bytes.data() + i, sizeof bits);
+    text += (i ? "," : "") + ReadingBitsValue(bits);
+  }
+  return text;
+}
+
+std::string SignalsValue(const std::vector<uint8_t> &bytes) {
+  std::vector<int16_t> codes = Int16s(bytes);
+  return Int16ListValue(codes.data(), codes.size());
+}
+
+// The call as the sim's journal shows it before its arrow: the name, then
+// every argument on entry except the buffers the driver only writes.
+std::string CallText(const CallRecord &call) {
+  const EntryArgumentList &arguments = EntryArguments[call.Entry];
+  std::string text = DriverEntryNames[call.Entry];
+  for (int i = 0; i < arguments.Count; ++i) {
+    const EntryArgument &argument = arguments.Arguments[i];
+    const std::vector<uint8_t> &before = call.Before[i];
+    bool buffer = argument.Kind == KindText || argument.Kind == KindReadings ||
+                  argument.Kind == KindSignals;
+    if (buffer && argument.Access == AccessOut) continue;
+    if (argument.Kind == KindValue32) {
+      text += NumberField(argument.Name, (long)(int32_t)call.Words[i]);
+    } else if (before.empty()) {
+      text += std::string(" ") + argument.Name + "=null";
+    } else if (argument.Kind == KindCardAddress) {
+      text += HexField(argument.Name, (uint16_t)Int16At(before));
+    } else if (argument.Kind == KindOnlineTable) {
+      std::vector<int16_t> table = Int16s(before);
+      text += TableField(argument.Name, table.data(), table.size());
+    } else if (argument.Kind == KindText) {
+      text += TextField(argument.Name, (const char *)before.data());
+    } else {
+      text += NumberField(argument.Name, Int16At(before));
+    }
+  }
+  return text;
+}
+
+// Reads the answers of one run's calls into card keys.
+struct RunReader {
+  int Run = 0;
+  CardKeys Card;
+  std::vector<std::string> NumericLines;  // values.N and signals.N, global
+  uint16_t Address = 0;                   // of the last Zel_Connect
+  std::vector<std::string> *Unplayable = nullptr;
+
+  void Note(const CallRecord &call, const std::string &what) {
+    Unplayable->push_back("run " + std::to_string(Run) + ", call " +
+                          std::to_string(call.Number) + " (" +
+                          DriverEntryNames[call.Entry] + "): " + what);
+  }
+
+  // A run's card gives one answer per key: a second, different one is
+  // noted, and the first kept.
+  void Answer(const CallRecord &call, const std::string &key, const std::string &value) {
+    auto known = Card.Values.find(key);
+    if (known != Card.Values.end() && known->second != value) {
+      Note(call, key + " was " + known->second + " earlier in the run, now " + value +
+                     "; the recording keeps the first");
+      return;
+    }
+    Card.Set(key, value);
+  }
+};
+
+struct Recorder {
+  std::vector<std::string> Unplayable;
+  int NumericCalls = 0;
+  std::string LastValues, LastSignals;
+  std::string CardInUse;      // the last Zel_CardInUse answer
+  std::string VersionText;    // the first version, for the header
+  int64_t Microseconds[ZelEntryPointCount] = {};
+  int Calls[ZelEntryPointCount] = {};
+};
+
+std::string AddressKey(uint16_t address, const char *part) {
+  return "address." + HexAddressValue(address) + "." + part;
+}
+
+void ReadSearchCall(const CallRecord &call, RunReader &run) {
+  if (call.Entry == Zel_ConnectIndex) {
+    run.Address = (uint16_t)Int16At(call.Before[0]);
+    run.Answer(call, AddressKey(run.Address, "handle"), Int16Text(call.After[1]));
+  } else {
+    run.Answer(call, AddressKey(run.Address, "init_status"), Int16Text(call.After[1]));
+    run.Answer(call, AddressKey(run.Address, "online"),
+               OnlineValue(call.Before[0], call.After[0]));
+  }
+}
+
+void ReadUnitCall(const CallRecord &call, RunReader &run) {
+  if (call.Entry == Zel_TxIndex) {
+    run.Answer(call, "tx_status", Int16Text(call.After[2]));
+    std::vector<uint8_t> command = WrittenBytes(call.Before[1], call.After[1]);
+    run.Answer(call, "tx_command", command.empty() ? "" : BytesValue(command));
+    bool lengthWritten = call.After[3] != call.Before[3];
+    run.Answer(call, "tx_length", lengthWritten ? Int16Text(call.After[3]) : "");
+  } else if (call.Entry == Zel_TestIndex) {
+    int16_t stream = Int16At(call.Before[1]);
+    const char *key = stream == 3   ? "stream3_status"
+                      : stream == 0 ? "stream0_status"
+                                    : "other_stream_status";
+    run.Answer(call, key, Int16Text(call.After[2]));
+  } else if (call.Entry == Zel_StringIndex) {
+    run.Answer(call, "string", WrittenText(call.Before[2], call.After[2]));
+    run.Answer(call, "string_status", Int16Text(call.After[4]));
+  }
+}
+
+// Numeric answers go by call (values.N): a set only where it changes.
+void ReadNumericCall(const CallRecord &call, RunReader &run, Recorder &recorder) {
+  run.Answer(call, "numeric_status", Int16Text(call.After[3]));
+  int set = ++recorder.NumericCalls;
+  std::string suffix = set > 1 ? "." + std::to_string(set) : "";
+  std::string values = ReadingsValue(call.After[4]), signals = SignalsValue(call.After[5]);
+  if (set == 1 || values != recorder.LastValues)
+    run.NumericLines.push_back("values" + suffix + "=" + values);
+  if (set == 1 || signals != recorder.LastSignals)
+    run.NumericLines.push_back("signals" + suffix + "=" + signals);
+  recorder.LastValues = values;
+  recorder.LastSignals = signals;
+}
+
+// Arguments the driver may only read, yet changed: the sim cannot do that.
+void NoteChangedInputs(const CallRecord &call, RunReader &run) {
+  const EntryArgumentList &arguments = EntryArguments[call.Entry];
+  for (int i = 0; i < arguments.Count; ++i)
+    if (arguments.Arguments[i].Access == AccessIn && call.After[i] != call.Before[i])
+      run.Note(call, std::string("the driver changed ") + arguments.Arguments[i].Name +
+                         ", which it only reads; the sim leaves it");
+}
+
+void ReadCall(const CallRecord &call, RunReader &run, Recorder &recorder) {
+  if (!call.Returned) {
+    run.Note(call, "did not return; its answer is not recorded");
+    return;
+  }
+  recorder.Microseconds[call.Entry] += call.Microseconds;
+  recorder.Calls[call.Entry] += 1;
+  NoteChangedInputs(call, run);
+  switch (call.Entry) {
+    case Zel_ConnectIndex:
+    case Zel_InitIndex: ReadSearchCall(call, run); break;
+    case Zel_TxIndex:
+    case Zel_TestIndex:
+    case Zel_StringIndex: ReadUnitCall(call, run); break;
+    case Zel_NumericIndex: ReadNumericCall(call, run, recorder); break;
+    case Zel_DLLVersionIndex:
+      run.Answer(call, "version", WrittenText(call.Before[0], call.After[0]));
+      if (recorder.VersionText.empty() && !call.After[0].empty())
+        recorder.VersionText = TextField("version", (const char *)call.After[0].data()).substr(9);
+      break;
+    case Zel_CardInUseIndex: recorder.CardInUse = std::to_string((int16_t)call.Result); break;
+    case Zel_ValToByteIndex: run.Note(call, "answered by the sim's own rule"); break;
+    default: break;  // Zel_DLLDelay (its time is its delay), Zel_PowerOff, Zel_Disconnect
+  }
+}
+
+std::string Header(const RecordingOrigin &origin, const Recorder &recorder, size_t runs) {
+  std::string size = origin.LibraryBytes >= 0 ? std::to_string(origin.LibraryBytes) + " bytes"
+                                              : "size unknown";
+  return "# A recording for the simulated ZEL driver: with it as ZELSIM, the sim's\n"
+         "# ZELDRVR.DLL answers every call as the driver below did (sim/README.md).\n"
+         "# recorded " + origin.RecordedAt + " by zelcheck " + origin.CheckerVersion + "\n"
+         "# library " + origin.LibraryPath + ", " + size + ", version " +
+         (recorder.VersionText.empty() ? "(not asked)" : recorder.VersionText) + "\n"
+         "# " + std::to_string(runs) + (runs == 1 ? " run" : " runs") +
+         ", card search from " + origin.StartAddress + "\n";
+}
+
+// Addresses that no key names do not connect; Zel_Init touches the table
+// only where a key says so.
+const char FirstRunKeys[] = "connect_fails=all\nonline=untouched\n";
+
+// Run 1 gives every key it knows; a later run what differs from the card
+// so far (a key it leaves out that was given becomes "not given" again).
+std::string CardLines(int run, const CardKeys &card, CardKeys &sofar) {
+  std::string text = run == 1 ? FirstRunKeys : "";
+  std::string prefix = run == 1 ? "" : "run." + std::to_string(run) + ".";
+  for (const std::string &key : card.Order) {
+    const std::string &value = card.Values.at(key);
+    auto known = sofar.Values.find(key);
+    std::string was = known == sofar.Values.end() ? "" : known->second;
+    if (value == was) continue;
+    text += prefix + key + "=" + (value.empty() ? NotGivenValue(key) : value) + "\n";
+    sofar.Set(key, value);
+  }
+  return text;
+}
+
+// How long calls took, as delays: Zel_DLLDelay's time is the sim's own
+// pause (delay_ms); every other entry point waits its mean time first.
+std::string DelayLines(const Recorder &recorder) {
+  std::string text = "\n# how long the calls took (mean, rounded to ms)\n";
+  for (int entry = 0; entry < ZelEntryPointCount; ++entry) {
+    if (recorder.Calls[entry] == 0) continue;
+    int64_t ms = (recorder.Microseconds[entry] / recorder.Calls[entry] + 500) / 1000;
+    if (ms > 60000) ms = 60000;
+    text += (entry == Zel_DLLDelayIndex ? std::string("delay_ms")
+                                        : std::string("delay.") + DriverEntryNames[entry]) +
+            "=" + std::to_string(ms) + "\n";
+  }
+  if (recorder.Calls[Zel_DLLDelayIndex] == 0) text += "delay_ms=0\n";
+  return text;
+}
+
+}  // namespace
+
+Recording RecordScenario(const std::vector<std::vector<CallRecord>> &runs,
+                         const RecordingOrigin &origin) {
+  Recorder recorder;
+  std::string body;
+  CardKeys sofar;
+  for (size_t r = 0; r < runs.size(); ++r) {
+    RunReader run;
+    run.Run = (int)r + 1;
+    run.Unplayable = &recorder.Unplayable;
+    body += "\n# run " + std::to_string(run.Run) + ": " + std::to_string(runs[r].size()) +
+            " calls\n";
+    for (const CallRecord &call : runs[r]) {
+      body += "# call " + CallText(call) + "\n";
+      ReadCall(call, run, recorder);
+    }
+    body += CardLines(run.Run, run.Card, sofar);
+    for (const std::string &line : run.NumericLines) body += line + "\n";
+  }
+  body += recorder.CardInUse.empty()
+              ? "\n# Zel_CardInUse was not asked: card_in_use keeps the sim's default\n"
+              : "\n# the shutdown question\ncard_in_use=" + recorder.CardInUse + "\n";
+  body += DelayLines(recorder);
+  Recording recording;
+  recording.Text = Header(origin, recorder, runs.size());
+  for (const std::string &note : recorder.Unplayable)
+    recording.Text += "# not replayed: " + note + "\n";
+  recording.Text += body;
+  recording.Unplayable = recorder.Unplayable;
+  return recording;
+}
