@@ -25,10 +25,14 @@ add_library(zel_check STATIC
   ${zelcheck_dir}/transcript.cpp
   ${zelcheck_dir}/unified_diff.cpp)
 target_include_directories(zel_check PUBLIC ${zelcheck_dir})
-# zelcheck is text assembly from end to end: optimised for size, with
-# unused functions dropped at the link, it stays a small console program.
-set(zelcheck_size_options $<$<CXX_COMPILER_ID:GNU>:-Os -ffunction-sections -fdata-sections>)
+# zelcheck is text assembly from end to end: optimised for size, without
+# C++ exceptions or their unwind tables (it throws and catches none; a
+# fault leaves a run by longjmp), and with unused functions dropped at the
+# link, it stays a small console program.
+set(zelcheck_size_options $<$<CXX_COMPILER_ID:GNU>:-Os -fno-exceptions -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections>)
 target_compile_options(zel_check PRIVATE ${zelcheck_size_options})
+# The sim's text helpers that zelcheck's recorder shares: size-optimised too.
+target_compile_options(zel_sim_text PRIVATE ${zelcheck_size_options})
 target_link_libraries(zel_check PUBLIC zel_tool_flags zel_driver_table zel_version zel_sim_text)
 
 if(WIN32)
