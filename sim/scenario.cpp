@@ -402,6 +402,17 @@ bool ParseStopAfter(const std::string &text, SimScenario &s, std::string &why) {
   return true;
 }
 
+bool ParseNumericX87Control(const std::string &text, SimScenario &s,
+                            std::string &why) {
+  uint16_t word = 0;
+  if (!ParseHexAddress(text, word, why)) {
+    why = Quoted(text) + " is not a 16-bit hex value (1 to 4 hex digits)";
+    return false;
+  }
+  s.NumericX87Control = word;
+  return true;
+}
+
 // The pointer arguments of each entry point, by their journal names: what
 // fault_write may name.
 const char *const PointerArguments[] = {
@@ -513,6 +524,7 @@ const OtherKey OtherKeys[] = {
     {"tx_command", ParseTxCommand},     {"tx_length", ParseTxLength},
     {"string", ParseString},            {"version", ParseVersion},
     {"delay_ms", ParseDelay},           {"stop_after", ParseStopAfter},
+    {"numeric_x87_control", ParseNumericX87Control},
     {"fault_write", ParseFaultWrites},  {"fault_read", ParseFaultReads},
     {"fault_state", ParseStateFaults},  {"hang", ParseHang},
 };
@@ -895,6 +907,7 @@ bool SameScenario(const SimScenario &a, const SimScenario &b) {
          a.OtherStreamStatus == b.OtherStreamStatus &&
          a.StringBytes == b.StringBytes && a.StringStatus == b.StringStatus &&
          a.NumericStatus == b.NumericStatus && SameSets(a.NumericSets, b.NumericSets) &&
+         a.NumericX87Control == b.NumericX87Control &&
          a.VersionBytes == b.VersionBytes && a.CardInUse == b.CardInUse &&
          a.DelayMs == b.DelayMs && a.StopAfter == b.StopAfter &&
          a.DeadStatus == b.DeadStatus && a.EntryDelayMs == b.EntryDelayMs && sameRuns &&

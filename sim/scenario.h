@@ -98,6 +98,7 @@ struct SimScenario {
   int16_t StringStatus;
   int16_t NumericStatus;
   std::vector<SimNumericSet> NumericSets;  // n-th call uses n-th, last repeats
+  std::optional<uint16_t> NumericX87Control;  // loaded as Zel_Numeric returns
   std::vector<uint8_t> VersionBytes;       // exactly what Zel_DLLVersion writes
   int16_t CardInUse;           // Zel_CardInUse's result
   int32_t DelayMs;             // pause of Zel_DLLDelay, whatever it is passed

@@ -24,6 +24,16 @@ bool Connected;          // a connect succeeded and no disconnect followed
 uint16_t ConnectedAddress;  // card address of that connect
 size_t NumericCalls;     // Zel_Numeric calls answered so far
 
+// Loads the run's x87 control word, if the scenario gives one, as a driver
+// that unmasks exceptions would leave it. Pending exception flags are
+// cleared first, so that only a later floating-point operation of the
+// caller can raise one.
+void LoadScriptedControlWord() {
+  if (!Card->NumericX87Control) return;
+  uint16_t controlWord = *Card->NumericX87Control;
+  __asm__ volatile("fnclex\n\tfldcw %0" : : "m"(controlWord));
+}
+
 // Returns true when the scenario's fault_state can be committed: only the
 // breaks_state variant has the code for it (SetStateBreaks).
 bool StateFaultsHonoured(const std::string &path, std::string &error) {
@@ -338,6 +348,7 @@ extern "C" int16_t ZELAPI Zel_Numeric(int16_t *unitAddress, int16_t *stream,
   if (!CardAnswers(Zel_NumericIndex, line)) {
     *unitStatus = Script.DeadStatus;
     WriteJournalLine(line + NumberField("UnitStatus", *unitStatus));
+    LoadScriptedControlWord();
     return *unitStatus;
   }
   size_t setIndex = std::min(NumericCalls++, Script.NumericSets.size() - 1);
@@ -355,6 +366,7 @@ extern "C" int16_t ZELAPI Zel_Numeric(int16_t *unitAddress, int16_t *stream,
                                     {"Count", count}, {"UnitStatus", unitStatus},
                                     {"Values", values}, {"Signals", signals},
                                     {"CardHandle", cardHandle}});
+  LoadScriptedControlWord();
   return status;
 }
 

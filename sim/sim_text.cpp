@@ -1,6 +1,5 @@
 #include "sim_text.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -45,16 +44,18 @@ std::string TableField(const char *name, const int16_t *entries, size_t count) {
 }
 
 // A finite reading as %.9g (which gives the float back exactly), any other
-// as its bit pattern.
+// as its bit pattern. Told apart by the bits: a NaN is never loaded as a
+// float, since a caller may run with x87 exceptions unmasked
+// (numeric_x87_control) and a signalling NaN would raise one.
 std::string ReadingsValue(const float *values, size_t count) {
   std::string text;
   for (size_t i = 0; i < count; ++i) {
     char reading[32];
-    if (std::isfinite(values[i])) {
+    uint32_t bits;
+    std::memcpy(&bits, &values[i], sizeof bits);
+    if ((bits & 0x7F800000u) != 0x7F800000u) {
       std::snprintf(reading, sizeof reading, "%.9g", static_cast<double>(values[i]));
     } else {
-      uint32_t bits;
-      std::memcpy(&bits, &values[i], sizeof bits);
       std::snprintf(reading, sizeof reading, "0x%08X", static_cast<unsigned>(bits));
     }
     text += (i ? "," : "") + std::string(reading);

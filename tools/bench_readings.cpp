@@ -56,7 +56,9 @@ const std::vector<float> &Inputs(int set) {
 const char *const SetNames[] = {"random", "typical"};
 
 void FormatWithFormatReading(float value, char *text) {
-  FormatReading(value, text);
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  FormatReading(bits, text);
 }
 
 void FormatWithSnprintf(float value, char *text) {

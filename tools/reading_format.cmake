@@ -2,7 +2,7 @@
 # reference over every bit pattern (or a range), in any FPU rounding mode.
 find_package(Threads REQUIRED)
 add_executable(verify_readings verify_readings.cpp)
-target_link_libraries(verify_readings PRIVATE zel_reading zel_reading_reference
+target_link_libraries(verify_readings PRIVATE zel_reading_check
   zel_tool_flags Threads::Threads)
 
 # bench_readings: FormatReading against snprintf and std::to_chars (host

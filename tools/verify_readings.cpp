@@ -8,7 +8,8 @@
 // leave every byte of a marker-filled 32-byte buffer after its terminating
 // zero untouched. --rounding sets the FPU rounding mode in every worker
 // (fesetround: SSE and, on the 32-bit target, the x87 control word) to show
-// that no text depends on it. Exit code 1 on any difference.
+// that no text depends on it. Exit code 1 on any difference. On a terminal,
+// stderr shows the patterns done, the rate and the time left as it runs.
 #include <atomic>
 #include <cfenv>
 #include <chrono>
@@ -21,8 +22,13 @@
 #include <thread>
 #include <vector>
 
-#include "reading_reference.h"
-#include "test/reading_format.h"
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "reading_check.h"
 
 namespace {
 
@@ -43,47 +49,16 @@ struct Options {
 };
 
 const uint64_t ChunkSize = 1 << 16;
-const unsigned char Marker = 0xA5;
 const int DifferencesShown = 10;
 
 // Shared by the workers.
 std::atomic<uint64_t> NextPattern;
+std::atomic<uint64_t> PatternsDone;  // for the progress line
+std::atomic<unsigned> WorkersRunning;
 std::atomic<uint64_t> DifferenceCount;
 std::mutex ShownLock;
 std::vector<std::string> ShownDifferences;
 std::string ModeReport;  // what the first worker saw of the rounding mode
-
-// Returns an empty string when bits formats right, else what is wrong.
-std::string CheckPattern(uint32_t bits) {
-  unsigned char buffer[32];
-  std::memset(buffer, Marker, sizeof buffer);
-  float reading;
-  std::memcpy(&reading, &bits, sizeof reading);
-  FormatReading(reading, reinterpret_cast<char *>(buffer));
-  size_t length = 0;
-  while (length < sizeof buffer && buffer[length] != 0) ++length;
-  std::string got(reinterpret_cast<char *>(buffer), length);
-  std::string expected = ReferenceReadingText(bits);
-  std::string fault;
-  if (length < 2 || length > ReadingTextSize - 1)
-    fault += " length " + std::to_string(length);
-  for (size_t i = length + 1; i < sizeof buffer; ++i)
-    if (buffer[i] != Marker) {
-      fault += " byte " + std::to_string(i) + " written";
-      break;
-    }
-  if (fault.empty() && got == expected) return "";
-  char text[96];
-  std::snprintf(text, sizeof text, "0x%08X: expected \"%s\", got \"%s\"",
-                unsigned(bits), expected.c_str(), got.c_str());
-  return text + fault;
-}
-
-uint32_t FloatBits(float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
 
 // Describes the rounding mode in effect: fegetround, the x87 control word
 // where there is one, and 1/3 and -1/3 as this thread's FPU rounds them.
@@ -120,18 +95,53 @@ void Worker(const Options &options, bool reportMode) {
   if (reportMode) ModeReport = DescribeRoundingMode();
   for (;;) {
     uint64_t first = NextPattern.fetch_add(ChunkSize);
-    if (first > options.To) return;
+    if (first > options.To) break;
     uint64_t last = first + ChunkSize - 1;
     if (last > options.To) last = options.To;
     for (uint64_t bits = first; bits <= last; ++bits) {
-      std::string difference = CheckPattern(uint32_t(bits));
+      std::string difference = ReadingDifference(uint32_t(bits));
       if (difference.empty()) continue;
       if (DifferenceCount.fetch_add(1) < DifferencesShown) {
         std::lock_guard<std::mutex> hold(ShownLock);
         ShownDifferences.push_back(difference);
       }
     }
+    PatternsDone += last - first + 1;
   }
+  --WorkersRunning;
+}
+
+bool StderrIsTerminal() {
+#if defined(_WIN32)
+  return _isatty(_fileno(stderr)) != 0;
+#else
+  return isatty(fileno(stderr)) != 0;
+#endif
+}
+
+// "1234567890 of 4294967296 patterns, 21.5 M/s, 2 min 10 s left", over
+// the terminal line's last text.
+void ShowProgress(uint64_t total, double seconds) {
+  uint64_t done = PatternsDone;
+  double rate = seconds > 0 ? double(done) / seconds : 0;
+  double left = rate > 0 ? double(total - done) / rate : 0;
+  std::fprintf(stderr, "\r%llu of %llu patterns, %.1f M/s, %d min %02d s left  ",
+               (unsigned long long)done, (unsigned long long)total, rate / 1e6,
+               int(left) / 60, int(left) % 60);
+  std::fflush(stderr);
+}
+
+// Shows the progress twice a second until the workers end, then clears the
+// line; requires the workers to be started.
+void ShowProgressUntilDone(uint64_t total,
+                           std::chrono::steady_clock::time_point start) {
+  while (WorkersRunning > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ShowProgress(total, std::chrono::duration<double>(
+                            std::chrono::steady_clock::now() - start).count());
+  }
+  std::fprintf(stderr, "\r%70s\r", "");
+  std::fflush(stderr);
 }
 
 bool ParseHex(const char *text, uint64_t *value) {
@@ -186,15 +196,17 @@ int main(int argc, char **argv) {
   std::fflush(stdout);
 
   NextPattern = options.From;
+  WorkersRunning = threads;
+  uint64_t checked = options.To - options.From + 1;
   auto start = std::chrono::steady_clock::now();
   std::vector<std::thread> workers;
   for (unsigned i = 0; i < threads; ++i)
     workers.emplace_back(Worker, std::cref(options), i == 0);
+  if (StderrIsTerminal()) ShowProgressUntilDone(checked, start);
   for (std::thread &worker : workers) worker.join();
   double seconds = std::chrono::duration<double>(
                        std::chrono::steady_clock::now() - start).count();
 
-  uint64_t checked = options.To - options.From + 1;
   uint64_t differences = DifferenceCount;
   std::printf("rounding mode in the workers: %s\n", ModeReport.c_str());
   for (const std::string &shown : ShownDifferences)

@@ -124,6 +124,10 @@ static void ReadStreamText(ReportDevice deviceContext, RunValues *run) {
 }
 
 // "Chan1=1.5, Sig=0," or "Chan20=ERROR, Sig=128,". Negative codes are valid.
+// The reading is copied as its bit pattern, never loaded as a float: a
+// driver may return with x87 exceptions unmasked, and loading a signalling
+// NaN would then end the program (tests/target/run keeps the run free of
+// floating-point instructions).
 static void WriteChannelLine(ReportDevice deviceContext, RunValues *run,
                              const char *name, int channel) {
   int16_t signal = ChannelSignals[channel];
@@ -133,7 +137,9 @@ static void WriteChannelLine(ReportDevice deviceContext, RunValues *run,
   if (signal >= InvalidSignal) {
     AppendLineText(&line, "ERROR");
   } else {
-    FormatReading(ChannelValues[channel], run->Value);
+    uint32_t readingBits;
+    memcpy(&readingBits, &ChannelValues[channel], sizeof readingBits);
+    FormatReading(readingBits, run->Value);
     AppendLineText(&line, run->Value);
   }
   AppendLineText(&line, ", Sig=");

@@ -80,6 +80,12 @@ SCENARIOS = [
      HEALTHY_START + STREAM_3 + ["ZELTEST Stream 0 Return Stat=1,", "ZELNUMERIC Stat=1,",
                                  "Chan1=1.#QNAN, Sig=0,", "Chan20=-1.#QNAN, Sig=0,", VERSION],
      None, FULL_RUN * 2, "a quiet NaN and a negative NaN with a payload"),
+    ("unmasked_signalling_nan",
+     HEALTHY_START + STREAM_3 + ["ZELTEST Stream 0 Return Stat=1,", "ZELNUMERIC Stat=1,",
+                                 "Chan1=1.#QNAN, Sig=0,", "Chan20=2.5, Sig=0,", VERSION],
+     None, FULL_RUN * 2,
+     "a signalling NaN, and Zel_Numeric returns with x87 invalid operation unmasked: "
+     "the reading is never loaded into the FPU, so the run goes on to its end"),
     ("format_texts",
      HEALTHY_START + ["ZELTEST Stream 3 Return Stat=1,", "ZELSTRING Stat=1, Str=%n%s%n%s%d%%,"]
      + STREAM_0 + ["DLL Version = %s%n%p%08X%%%c%ls%S"],

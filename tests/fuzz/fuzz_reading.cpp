@@ -4,8 +4,8 @@
 //
 // Checked for each reading: the text equals the reference's byte for byte;
 // it has 2 to 14 characters and its zero; nothing past that zero is
-// written, and nothing at all past byte 15, in a marked 32-byte buffer; and
-// a buffer of exactly 15 bytes takes the text (AddressSanitizer sees more).
+// written in a marked 32-byte buffer (tests/fixtures/reading_check); and a
+// buffer of exactly 15 bytes takes the text (AddressSanitizer sees more).
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -14,41 +14,30 @@
 #include <memory>
 #include <string>
 
+#include "reading_check.h"
 #include "reading_reference.h"
 #include "test/reading_format.h"
 
 namespace {
 
-const unsigned char Marker = 0xA5;
-
 void Fail(const char *what, uint32_t bits, const std::string &expected,
-          const char *got) {
-  fprintf(stderr, "reading fuzz: %s\nreading %08X: expected [%s] got [%.32s]\n", what,
-          bits, expected.c_str(), got);
+          const std::string &got) {
+  fprintf(stderr, "reading fuzz: %s\nreading %08X: expected [%s] got [%s]\n", what,
+          bits, expected.c_str(), got.c_str());
   abort();
 }
 
 void CheckReading(uint32_t bits) {
-  float reading;
-  memcpy(&reading, &bits, sizeof reading);
   std::string expected = ReferenceReadingText(bits);
-
-  char marked[32];
-  memset(marked, Marker, sizeof marked);
-  FormatReading(reading, marked);
-  const char *zero = (const char *)memchr(marked, 0, ReadingTextSize);
-  if (!zero) Fail("no zero within 15 bytes", bits, expected, "(unterminated)");
-  size_t length = (size_t)(zero - marked);
-  if (length < 2 || length > 14) Fail("length outside 2 to 14", bits, expected, marked);
-  for (size_t i = length + 1; i < sizeof marked; ++i)
-    if ((unsigned char)marked[i] != Marker)
-      Fail("a byte past the zero was written", bits, expected, marked);
-  if (expected != std::string(marked, length)) Fail("text differs", bits, expected, marked);
+  MarkedText marked = FormatIntoMarkedBuffer(bits);
+  if (!marked.Fault.empty()) Fail(marked.Fault.c_str(), bits, expected, marked.Text);
+  if (expected != marked.Text) Fail("text differs", bits, expected, marked.Text);
 
   std::unique_ptr<char[]> exact(new char[ReadingTextSize]);
-  FormatReading(reading, exact.get());
-  if (strncmp(exact.get(), marked, ReadingTextSize) != 0)
-    Fail("a second call gave another text", bits, expected, exact.get());
+  FormatReading(bits, exact.get());
+  if (strncmp(exact.get(), marked.Text.c_str(), ReadingTextSize) != 0)
+    Fail("a second call gave another text", bits, expected,
+         std::string(exact.get(), strnlen(exact.get(), ReadingTextSize)));
 }
 
 }  // namespace

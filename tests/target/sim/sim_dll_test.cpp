@@ -313,20 +313,29 @@ TEST(SimDll, RunsChangeAtEachVersionCall) {
 
 // delay.NAME: every call of NAME waits first; Zel_DLLDelay then pauses
 // delay_ms as well.
+int64_t MillisecondsNow() {
+  LARGE_INTEGER frequency, now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&now);
+  return now.QuadPart * 1000 / frequency.QuadPart;
+}
+
 TEST(SimDll, EntryDelaysComeBeforeTheAnswer) {
   LoadedSim sim;
   ASSERT_TRUE(LoadSimText("delay.Zel_Test=150\ndelay.Zel_DLLDelay=100\ndelay_ms=50", sim));
   int16_t unit = 3, stream = 3, status = 0, handle = 1;
-  DWORD start = GetTickCount();
+  // Timed with the performance counter: GetTickCount advances in steps
+  // that can make a 150 ms wait read as 137 ms.
+  int64_t start = MillisecondsNow();
   sim.Table.Zel_Test(&unit, &stream, &status, &handle);
-  DWORD test = GetTickCount() - start;
-  start = GetTickCount();
+  int64_t test = MillisecondsNow() - start;
+  start = MillisecondsNow();
   sim.Table.Zel_DLLDelay(300);
-  DWORD delay = GetTickCount() - start;
+  int64_t delay = MillisecondsNow() - start;
   UnloadSim(sim);
   EXPECT_EQ(1, status);
-  EXPECT_GE(test, 140u) << "Zel_Test took " << test << " ms";
-  EXPECT_GE(delay, 140u) << "Zel_DLLDelay took " << delay << " ms";
+  EXPECT_GE(test, 145) << "Zel_Test took " << test << " ms";
+  EXPECT_GE(delay, 145) << "Zel_DLLDelay took " << delay << " ms";
 }
 
 // Buffers of 96 bytes, filled with 0xEE: the sim writes exactly the bytes
@@ -432,6 +441,55 @@ TEST(SimDll, NumericSetsFollowOneAnotherAndKeepExactBits) {
     std::vector<std::string> journal = UnloadSim(sim);
     ASSERT_GE(journal.size(), 2u);
     EXPECT_NE(std::string::npos, journal[1].find(row.JournalValues)) << journal[1];
+  }
+}
+
+uint16_t X87ControlWord() {
+  uint16_t word;
+  __asm__ volatile("fnstcw %0" : "=m"(word));
+  return word;
+}
+
+void SetX87ControlWord(uint16_t word) {
+  __asm__ volatile("fnclex\n\tfldcw %0" : : "m"(word));
+}
+
+// Zel_Numeric returns with the scripted control word loaded, answering or
+// silent, and leaves it alone without the key; the signalling NaN it writes
+// keeps its bits. The word is read and put back before any floating-point
+// operation of the test's own.
+TEST(SimDll, NumericReturnsWithTheScriptedX87ControlWord) {
+  const uint16_t Masked = 0x027F;  // every exception masked
+  const struct {
+    const char *Scenario;
+    uint16_t Expected;  // as fnstcw reads it back: bit 6 always 1
+    bool Answers;  // writes the readings
+    const char *Reason;
+  } cases[] = {
+      {"numeric_x87_control=1332\nvalues=0x7F800001", 0x1372, true,
+       "invalid operation unmasked"},
+      {"numeric_x87_control=0x37F\nvalues=0x7F800001", 0x037F, true, "another word"},
+      {"values=0x7F800001", Masked, true, "no key: the caller's word stays"},
+      {"numeric_x87_control=1332\nstop_after=0", 0x1372, false, "a silent card too"},
+  };
+  for (const auto &row : cases) {
+    LoadedSim sim;
+    ASSERT_TRUE(LoadSimText(row.Scenario, sim)) << row.Reason;
+    float values[20];
+    int16_t signals[20], unit = 3, stream = 0, count = 20, status = 0, handle = 1;
+    uint16_t before = X87ControlWord();
+    SetX87ControlWord(Masked);
+    sim.Table.Zel_Numeric(&unit, &stream, &count, &status, values, signals, &handle);
+    uint16_t after = X87ControlWord();
+    SetX87ControlWord(before);
+    UnloadSim(sim);
+    EXPECT_EQ(row.Expected, after) << row.Reason;
+    uint32_t channel1;
+    std::memcpy(&channel1, &values[0], sizeof channel1);
+    EXPECT_EQ(row.Answers ? 1 : -1, status) << row.Reason;
+    if (row.Answers) {
+      EXPECT_EQ(0x7F800001u, channel1) << row.Reason;
+    }
   }
 }
 

@@ -41,10 +41,13 @@ sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 import zelharness as zh  # noqa: E402
 
 SECOND = "second driver"
-# Every sample but the refused bad_key, once; those whose answers change
-# from run to run, several times.
+# Every sample once, but the refused bad_key and unmasked_signalling_nan,
+# whose driver returns with another x87 control word: zelcheck names that a
+# convention fault (exit 3), and a recording keeps no control word. Those
+# whose answers change from run to run, several times.
+NOT_REPLAYED = {"bad_key.scn", "unmasked_signalling_nan.scn"}
 SAMPLES = sorted(name[:-4] for name in os.listdir(zh.SCENARIOS_DIR)
-                 if name.endswith(".scn") and name != "bad_key.scn")
+                 if name.endswith(".scn") and name not in NOT_REPLAYED)
 CASES = ([(name, 1) for name in SAMPLES] +
          [("runs", 4), ("stops_mid_run", 2), ("no_delay", 3), (SECOND, 3)])
 JSON_KEYS = ["lines", "repeats", "search", "unit_table", "exit_code"]

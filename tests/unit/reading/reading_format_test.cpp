@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "reading_check.h"
 #include "reading_reference.h"
 #include "test/reading_format.h"
 
@@ -20,54 +21,16 @@ struct ReadingCase {
   const char *Reason;  // the value, and what the row pins down
 };
 
-float FloatFromBits(uint32_t bits) {
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
-uint32_t FloatBits(float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
-std::string Hex(uint32_t bits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", unsigned(bits));
-  return text;
-}
-
-// Formats into a 32-byte buffer filled with a marker. Returns the text, or
-// sets fault when the text is not 2 to 14 characters or a byte after its
-// terminating zero changed.
-const unsigned char Marker = 0xA5;
-std::string FormatIntoMarkedBuffer(uint32_t bits, std::string *fault) {
-  unsigned char buffer[32];
-  std::memset(buffer, Marker, sizeof buffer);
-  FormatReading(FloatFromBits(bits), reinterpret_cast<char *>(buffer));
-  size_t length = 0;
-  while (length < ReadingTextSize && buffer[length] != 0) ++length;
-  fault->clear();
-  if (length < 2 || length > ReadingTextSize - 1) {
-    *fault = "length " + std::to_string(length) + " outside 2..14";
-    return std::string(reinterpret_cast<char *>(buffer), length);
-  }
-  for (size_t i = length + 1; i < sizeof buffer; ++i)
-    if (buffer[i] != Marker) *fault = "byte " + std::to_string(i) + " written";
-  return std::string(reinterpret_cast<char *>(buffer), length);
-}
-
 ::testing::AssertionResult FormatsAs(const ReadingCase &row) {
-  std::string fault;
-  std::string got = FormatIntoMarkedBuffer(row.Bits, &fault);
+  MarkedText got = FormatIntoMarkedBuffer(row.Bits);
   std::string reference = ReferenceReadingText(row.Bits);
-  if (fault.empty() && got == row.Text && reference == row.Text)
+  if (got.Fault.empty() && got.Text == row.Text && reference == row.Text)
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
-         << row.Reason << ": input " << Hex(row.Bits) << ", expected \""
-         << row.Text << "\", got \"" << got << "\"" << (fault.empty() ? "" : ", ")
-         << fault << ", reference \"" << reference << "\"";
+         << row.Reason << ": input " << HexBits(row.Bits) << ", expected \""
+         << row.Text << "\", got \"" << got.Text << "\""
+         << (got.Fault.empty() ? "" : ", ") << got.Fault << ", reference \""
+         << reference << "\"";
 }
 
 void CheckRows(const ReadingCase *rows, size_t count) {
@@ -212,7 +175,7 @@ TEST(ReadingReference, WidensLikeTheHardware) {
     double widened = wide;
     uint64_t hardware;
     std::memcpy(&hardware, &widened, sizeof hardware);
-    EXPECT_EQ(hardware, ReferenceWidenedBits(bits)) << Hex(bits);
+    EXPECT_EQ(hardware, ReferenceWidenedBits(bits)) << HexBits(bits);
   }
 }
 
@@ -246,9 +209,9 @@ TEST(ReadingReference, DecimalFormTo17Digits) {
   };
   for (const FormCase &row : rows) {
     ReferenceDecimal form = ReferenceDecimalForm(row.Bits);
-    EXPECT_STREQ(row.Digits, form.Digits) << Hex(row.Bits);
-    EXPECT_EQ(row.Exponent, form.PointPosition - 1) << Hex(row.Bits);
-    EXPECT_EQ(row.Negative, form.Negative) << Hex(row.Bits);
+    EXPECT_STREQ(row.Digits, form.Digits) << HexBits(row.Bits);
+    EXPECT_EQ(row.Exponent, form.PointPosition - 1) << HexBits(row.Bits);
+    EXPECT_EQ(row.Negative, form.Negative) << HexBits(row.Bits);
   }
 }
 
@@ -259,13 +222,8 @@ void ExpectSameAsReference(const std::vector<uint32_t> &patterns) {
   std::string shown;
   for (uint32_t magnitude : patterns) {
     for (uint32_t bits : {magnitude, magnitude ^ 0x80000000u}) {
-      std::string fault;
-      std::string got = FormatIntoMarkedBuffer(bits, &fault);
-      std::string expected = ReferenceReadingText(bits);
-      if (fault.empty() && got == expected) continue;
-      if (++differences <= 10)
-        shown += "\n  " + Hex(bits) + ": expected \"" + expected + "\", got \"" +
-                 got + "\" " + fault;
+      std::string difference = ReadingDifference(bits);
+      if (!difference.empty() && ++differences <= 10) shown += "\n  " + difference;
     }
   }
   EXPECT_EQ(0u, differences) << "of " << 2 * patterns.size() << shown;
@@ -329,7 +287,7 @@ TEST(ReadingSample, ExactHalvesNearEveryPowerOfTen) {
   for (uint32_t bits : patterns) {
     ReferenceDecimal form = ReferenceDecimalForm(bits);
     ASSERT_TRUE(std::strlen(form.Digits) == 8 && form.Digits[7] == '5')
-        << Hex(bits) << " is no half: " << form.Digits;
+        << HexBits(bits) << " is no half: " << form.Digits;
   }
   ExpectSameAsReference(patterns);
 }

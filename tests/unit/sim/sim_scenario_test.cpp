@@ -48,6 +48,8 @@ std::string Describe(const SimScenario &s) {
   }
   d << "\nVersionBytes=" << BytesText(s.VersionBytes) << "\nCardInUse=" << s.CardInUse
     << "\nDelayMs=" << s.DelayMs
+    << "\nNumericX87Control="
+    << (s.NumericX87Control ? Hex(*s.NumericX87Control) : "left alone")
     << "\nStopAfter=" << (s.StopAfter ? std::to_string(*s.StopAfter) : "never")
     << "\nDeadStatus=" << s.DeadStatus << "\nHang=" << s.HangEntry << ":" << s.HangCall
     << "\nEntryDelayMs=";
@@ -260,6 +262,10 @@ TEST(SimScenario, AcceptsEveryKeyAndValueForm) {
        }},
       {"stop_after never, no pause", "stop_after=never\ndelay_ms=0",
        [](SimScenario &s) { s.DelayMs = 0; }},
+      {"x87 control word, invalid operation unmasked", "numeric_x87_control=1332",
+       [](SimScenario &s) { s.NumericX87Control = 0x1332; }},
+      {"x87 control word 0 with 0x: kept, not taken as absent",
+       "numeric_x87_control=0x0", [](SimScenario &s) { s.NumericX87Control = 0; }},
       {"fault writes: past the end, before the start, a list",
        "fault_write=Zel_DLLVersion.Version:96, Zel_Init.OnlineTable:-1 Zel_Test.Stream:0",
        [](SimScenario &s) {
@@ -377,6 +383,9 @@ TEST(SimScenario, RefusesWithFileLineAndKey) {
       {"set 0", "signals.0=1", "t.scn:1: unknown key \"signals.0\""},
       {"pause over a minute", "delay_ms=60001",
        "t.scn:1: bad value for key \"delay_ms\": \"60001\" is not a pause from 0 to 60000 ms"},
+      {"x87 control word of five digits", "numeric_x87_control=1037F",
+       "t.scn:1: bad value for key \"numeric_x87_control\": \"1037F\" is not a 16-bit "
+       "hex value (1 to 4 hex digits)"},
       {"negative call count", "stop_after=-1",
        "t.scn:1: bad value for key \"stop_after\": \"-1\" is not never or a number of calls"},
       {"key given twice", "tx_status=1\n\ntx_status=2",
@@ -519,6 +528,12 @@ TEST(SimScenario, SampleScenariosMeanWhatTheirNamesSay) {
        }},
       {"stops_answering.scn", "silent after 2 calls, status -3",
        [](const SimScenario &s) { return s.StopAfter == 2 && s.DeadStatus == -3; }},
+      {"unmasked_signalling_nan.scn",
+       "a signalling NaN on channel 1, valid; x87 invalid operation unmasked",
+       [&](const SimScenario &s) {
+         return set(s, 0).ValueBits[0] == 0x7F800001 && set(s, 0).Signals[0] == 0 &&
+                s.NumericX87Control == 0x1332;
+       }},
       {"odd_statuses.scn", "statuses 2, -1 and 32767",
        [](const SimScenario &s) {
          return s.Stream3Status == 2 && s.StringStatus == -1 && s.NumericStatus == 32767;
