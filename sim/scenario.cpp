@@ -494,6 +494,25 @@ bool ParseStateFaults(const std::string &text, SimScenario &s, std::string &why)
   return true;
 }
 
+// "NAME" or "NAME:N", NAME an entry point: its N-th call (default the
+// first) never returns.
+bool ParseHang(const std::string &text, SimScenario &s, std::string &why) {
+  size_t colon = text.find(':');
+  std::string name = text.substr(0, colon);
+  int entry = -1;
+  for (int k = 0; k < ZelEntryPointCount; ++k)
+    if (name == DriverEntryNames[k]) entry = k;
+  long call = 1;
+  if (entry < 0 || (colon != std::string::npos &&
+                    !ParseDecimal(text.substr(colon + 1), 1, 1000000000, call))) {
+    why = Quoted(text) + " is not NAME or NAME:N, NAME an entry point and N from 1";
+    return false;
+  }
+  s.HangEntry = entry;
+  s.HangCall = static_cast<int32_t>(call);
+  return true;
+}
+
 struct OtherKey {
   const char *Key;
   bool (*Parse)(const std::string &text, SimScenario &s, std::string &why);
@@ -507,7 +526,7 @@ const OtherKey OtherKeys[] = {
     {"delay_ms", ParseDelay},           {"stop_after", ParseStopAfter},
     {"numeric_x87_control", ParseNumericX87Control},
     {"fault_write", ParseFaultWrites},  {"fault_read", ParseFaultReads},
-    {"fault_state", ParseStateFaults},
+    {"fault_state", ParseStateFaults},  {"hang", ParseHang},
 };
 
 enum KeyResult { KeyApplied, KeyBadValue, KeyUnknown, KeyNotPerRun };
@@ -587,7 +606,8 @@ KeyResult ApplyKey(const std::string &key, const std::string &value,
 bool SameForEveryRun(const std::string &key) {
   return NumericSetOf(key, "values") || NumericSetOf(key, "signals") ||
          key == "delay_ms" || StartsWith(key, "delay.") || key == "stop_after" ||
-         key == "dead_status" || StartsWith(key, "fault_") || StartsWith(key, "run.");
+         key == "dead_status" || StartsWith(key, "fault_") || StartsWith(key, "run.") ||
+         key == "hang";
 }
 
 // Returns the run number of "run.N.KEY" (2..SimMaxRuns) with rest set to
@@ -689,6 +709,8 @@ SimScenario DefaultScenario() {
   s.CardInUse = 0;
   s.DelayMs = 300;
   s.DeadStatus = -1;
+  s.HangEntry = -1;
+  s.HangCall = 0;
   s.EntryDelayMs.fill(0);
   return s;
 }
@@ -889,5 +911,5 @@ bool SameScenario(const SimScenario &a, const SimScenario &b) {
          a.VersionBytes == b.VersionBytes && a.CardInUse == b.CardInUse &&
          a.DelayMs == b.DelayMs && a.StopAfter == b.StopAfter &&
          a.DeadStatus == b.DeadStatus && a.EntryDelayMs == b.EntryDelayMs && sameRuns &&
-         SameFaults(a, b);
+         SameFaults(a, b) && a.HangEntry == b.HangEntry && a.HangCall == b.HangCall;
 }

@@ -109,6 +109,10 @@ struct SimScenario {
   std::vector<SimStateFault> StateFaults;  // breaks_state variant only
   // delay.NAME: every call of entry point k waits EntryDelayMs[k] first.
   std::array<int32_t, ZelEntryPointCount> EntryDelayMs;
+  // hang=NAME:N: the N-th call of entry point HangEntry never returns
+  // (HangEntry -1: none; HangCall from 1).
+  int HangEntry;
+  int32_t HangCall;
   // The cards of later runs that run.N.KEY lines change, in run order:
   // from run RunNumbers[i] on the card answers as RunCards[i] (whose
   // numeric sets, delays and silence are this scenario's). A run ends

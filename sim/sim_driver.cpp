@@ -84,9 +84,21 @@ const SimScenario *RunCard() {
   return card;
 }
 
+long EntryCalls[ZelEntryPointCount];  // calls received per entry point
+
+// Counts a call of entry; the one that hang names journals what it
+// received (received, up to the arrow) and never returns.
+void HangIfScripted(int entry, const std::string &received) {
+  long call = ++EntryCalls[entry];
+  if (entry != Script.HangEntry || call != Script.HangCall) return;
+  WriteJournalLine(received + " hangs");
+  for (;;) Sleep(INFINITE);
+}
+
 // Counts one call of entry, waits its delay.NAME and picks the run's card;
 // returns true while the card still answers.
-bool CardAnswers(int entry) {
+bool CardAnswers(int entry, const std::string &received) {
+  HangIfScripted(entry, received);
   if (Script.EntryDelayMs[entry] > 0) Sleep(static_cast<DWORD>(Script.EntryDelayMs[entry]));
   Card = RunCard();
   ++CallCount;
@@ -216,7 +228,7 @@ extern "C" Zel_TestProc Zel_Test;
 extern "C" int16_t ZELAPI Zel_Connect(uint16_t *cardAddress, int16_t *cardHandle) {
   std::string line = "Zel_Connect" + HexField("CardAddress", *cardAddress) +
                      NumberField("CardHandle", *cardHandle);
-  bool answers = CardAnswers(Zel_ConnectIndex);
+  bool answers = CardAnswers(Zel_ConnectIndex, line + " ->");
   *cardHandle = answers ? ConnectHandle(*cardAddress) : Card->FailedHandle;
   Connected = answers && *cardHandle >= 0;
   ConnectedAddress = *cardAddress;
@@ -231,7 +243,7 @@ extern "C" int16_t ZELAPI Zel_Init(int16_t *onlineTable, int16_t *initStatus,
                      NumberField("InitStatus", *initStatus) +
                      NumberField("CardHandle", *cardHandle) + " ->";
   bool wroteTable = false;
-  if (!CardAnswers(Zel_InitIndex)) {
+  if (!CardAnswers(Zel_InitIndex, line)) {
     *initStatus = Script.DeadStatus;
   } else if (!Connected) {
     *initStatus = Card->InitStatusElsewhere;
@@ -248,7 +260,7 @@ extern "C" int16_t ZELAPI Zel_Init(int16_t *onlineTable, int16_t *initStatus,
 }
 
 extern "C" int16_t ZELAPI Zel_Disconnect(int16_t *cardHandle) {
-  CardAnswers(Zel_DisconnectIndex);
+  CardAnswers(Zel_DisconnectIndex, "Zel_Disconnect" + NumberField("CardHandle", *cardHandle) + " ->");
   Connected = false;
   WriteJournalLine("Zel_Disconnect" + NumberField("CardHandle", *cardHandle));
   CommitFaults("Zel_Disconnect", {{"CardHandle", cardHandle}});
@@ -263,7 +275,7 @@ extern "C" int16_t ZELAPI Zel_Tx(int16_t *unitAddress, char *command,
                      NumberField("UnitStatus", *unitStatus) +
                      NumberField("Length", *length) +
                      NumberField("CardHandle", *cardHandle) + " ->";
-  if (!CardAnswers(Zel_TxIndex)) {
+  if (!CardAnswers(Zel_TxIndex, line)) {
     *unitStatus = Script.DeadStatus;
     WriteJournalLine(line + NumberField("UnitStatus", *unitStatus));
     return *unitStatus;
@@ -292,7 +304,7 @@ extern "C" int16_t ZEL_SIM_TEST_CONVENTION Zel_Test(int16_t *unitAddress,
                      NumberField("Stream", *stream) +
                      NumberField("UnitStatus", *unitStatus) +
                      NumberField("CardHandle", *cardHandle) + " ->";
-  *unitStatus = CardAnswers(Zel_TestIndex) ? StreamStatus(*stream) : Script.DeadStatus;
+  *unitStatus = CardAnswers(Zel_TestIndex, line) ? StreamStatus(*stream) : Script.DeadStatus;
   WriteJournalLine(line + NumberField("UnitStatus", *unitStatus));
   int16_t status = *unitStatus;
   CommitFaults("Zel_Test", {{"UnitAddress", unitAddress}, {"Stream", stream},
@@ -309,7 +321,7 @@ extern "C" int16_t ZELAPI Zel_String(int16_t *unitAddress, int16_t *stream,
                      NumberField("Length", *length) +
                      NumberField("UnitStatus", *unitStatus) +
                      NumberField("CardHandle", *cardHandle) + " ->";
-  if (!CardAnswers(Zel_StringIndex)) {
+  if (!CardAnswers(Zel_StringIndex, line)) {
     *unitStatus = Script.DeadStatus;
   } else {
     line += WriteText("Text", text, Card->StringBytes);
@@ -333,7 +345,7 @@ extern "C" int16_t ZELAPI Zel_Numeric(int16_t *unitAddress, int16_t *stream,
                      NumberField("Count", *count) +
                      NumberField("UnitStatus", *unitStatus) +
                      NumberField("CardHandle", *cardHandle) + " ->";
-  if (!CardAnswers(Zel_NumericIndex)) {
+  if (!CardAnswers(Zel_NumericIndex, line)) {
     *unitStatus = Script.DeadStatus;
     WriteJournalLine(line + NumberField("UnitStatus", *unitStatus));
     LoadScriptedControlWord();
@@ -361,7 +373,7 @@ extern "C" int16_t ZELAPI Zel_Numeric(int16_t *unitAddress, int16_t *stream,
 // Never called by the program; clamps the value to a byte.
 extern "C" int16_t ZELAPI Zel_ValToByte(int16_t *value) {
   std::string line = "Zel_ValToByte" + NumberField("Value", *value) + " ->";
-  CardAnswers(Zel_ValToByteIndex);
+  CardAnswers(Zel_ValToByteIndex, line);
   *value = std::clamp<int16_t>(*value, 0, 255);
   WriteJournalLine(line + NumberField("Value", *value));
   int16_t clamped = *value;
@@ -370,14 +382,14 @@ extern "C" int16_t ZELAPI Zel_ValToByte(int16_t *value) {
 }
 
 extern "C" int16_t ZELAPI Zel_PowerOff(int16_t *cardHandle) {
-  CardAnswers(Zel_PowerOffIndex);
+  CardAnswers(Zel_PowerOffIndex, "Zel_PowerOff" + NumberField("CardHandle", *cardHandle) + " ->");
   WriteJournalLine("Zel_PowerOff" + NumberField("CardHandle", *cardHandle));
   CommitFaults("Zel_PowerOff", {{"CardHandle", cardHandle}});
   return 0;
 }
 
 extern "C" int16_t ZELAPI Zel_CardInUse(void) {
-  CardAnswers(Zel_CardInUseIndex);
+  CardAnswers(Zel_CardInUseIndex, "Zel_CardInUse ->");
   WriteJournalLine("Zel_CardInUse -> " + std::to_string(Card->CardInUse));
   return Card->CardInUse;
 }
@@ -385,7 +397,7 @@ extern "C" int16_t ZELAPI Zel_CardInUse(void) {
 // The buffer is written only; the library answers even when the card is
 // silent.
 extern "C" int16_t ZELAPI Zel_DLLVersion(char *version) {
-  CardAnswers(Zel_DLLVersionIndex);
+  CardAnswers(Zel_DLLVersionIndex, "Zel_DLLVersion ->");
   std::string written = WriteText("Version", version, Card->VersionBytes);
   ++VersionCalls;
   WriteJournalLine("Zel_DLLVersion ->" + written);
@@ -396,17 +408,27 @@ extern "C" int16_t ZELAPI Zel_DLLVersion(char *version) {
 // Pauses for the scenario's delay_ms, whatever delay it is passed (after
 // the wait of delay.Zel_DLLDelay, if any).
 extern "C" int16_t ZELAPI Zel_DLLDelay(int32_t delay) {
-  CardAnswers(Zel_DLLDelayIndex);
+  CardAnswers(Zel_DLLDelayIndex, "Zel_DLLDelay" + NumberField("Delay", delay) + " ->");
   if (Script.DelayMs > 0) Sleep(static_cast<DWORD>(Script.DelayMs));
   WriteJournalLine("Zel_DLLDelay" + NumberField("Delay", delay) + " ->" +
                    NumberField("Paused", Script.DelayMs));
   return 0;
 }
 
+// ZEL_SIM_MISSING_IMPORT is defined only for the missing_import variant: it
+// imports a function of ZELHWIO.DLL, a library that exists nowhere, so the
+// system refuses to load the driver for want of its dependency.
+#if defined(ZEL_SIM_MISSING_IMPORT)
+extern "C" __declspec(dllimport) int ZelHw_Probe(void);
+#endif
+
 // The scenario is read at load; the unload line tells a release by
 // FreeLibrary (reserved null) from the end of the process.
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
+#if defined(ZEL_SIM_MISSING_IMPORT)
+    if (instance == NULL) ZelHw_Probe();  // never true: keeps the import
+#endif
     DisableThreadLibraryCalls(instance);
     OpenJournal();
     LoadScenario();

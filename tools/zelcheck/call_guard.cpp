@@ -11,16 +11,11 @@
 #include "call_record.h"
 #include "check_run.h"
 #include "contract_checks.h"
+#include "entry_index.h"
 #include "entry_shapes.h"
 #include "guarded_memory.h"
 
 namespace {
-
-enum EntryIndex {
-#define ZEL_ENTRY_INDEX(name, result, parameters) name##Index,
-  ZEL_ENTRY_POINTS(ZEL_ENTRY_INDEX)
-#undef ZEL_ENTRY_INDEX
-};
 
 // The parameter lists as plain function types, to take apart in GuardStub.
 #define ZEL_GUARD_SHAPE(name, result, parameters) typedef result name##Shape parameters;

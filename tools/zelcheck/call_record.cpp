@@ -8,6 +8,7 @@ std::vector<CallRecord> Calls;  // of the current run
 int CurrentRun;
 CallObserver Observers[MaxCallObservers];
 int ObserverCount;
+void (*ReturnGate)();
 
 // The bytes that argument word of kind points to now; empty for a value
 // or a null pointer.
@@ -49,7 +50,10 @@ int NoteCallStarting(int entry, const uint32_t *words, int count) {
   return (int)Calls.size() - 1;
 }
 
+void SetCallReturnGate(void (*gate)()) { ReturnGate = gate; }
+
 void NoteCallEnded(int index, uint32_t result, int stackDifference, int64_t microseconds) {
+  if (ReturnGate != nullptr) ReturnGate();
   CallRecord &call = Calls[index];
   const EntryArgumentList &arguments = EntryArguments[call.Entry];
   for (int i = 0; i < arguments.Count; ++i)

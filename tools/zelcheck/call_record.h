@@ -49,6 +49,10 @@ const std::vector<CallRecord> &RunCalls();
 // and the pointees on entry, tells the observers, and returns its index.
 int NoteCallStarting(int entry, const uint32_t *words, int count);
 
+// Sets the function NoteCallEnded calls first, before it touches the
+// record: a watchdog that has given up on the call keeps it from returning.
+void SetCallReturnGate(void (*gate)());
+
 // Used by the guard: fills in the return of call index (pointees now,
 // result, stack difference, duration) and tells the observers.
 void NoteCallEnded(int index, uint32_t result, int stackDifference, int64_t microseconds);

@@ -1,37 +1,53 @@
 #include "check_options.h"
 
+#include <stdio.h>
+
 namespace {
 
 const char Usage[] =
-    "usage: zelcheck [--addr HEX] [--dll PATH] [--expect FILE] [--repeat N]"
-    " [--json]\n"
-    "                [--no-contract] [--record FILE.scn]\n"
+    "usage: zelcheck [--addr HEX] [--dll PATH] [--expect FILE]\n"
+    "                [--write-expect FILE] [--repeat N] [--until-fail] [--trace]\n"
+    "                [--timeout SECONDS] [--json] [--no-contract]\n"
+    "                [--record FILE.scn] [--version] [--help]\n"
     "\n"
     "Loads the ZEL driver, reports how its twelve entry points bind, runs the\n"
     "driver test of zeltest.exe with every call checked against the driver's\n"
     "contract (stack, registers, flags, x87 and SSE state, the memory it is\n"
-    "handed) and prints the card search, the unit table and the report lines.\n"
+    "handed) and prints the card search, the unit table and the report lines\n"
+    "as they come.\n"
     "\n"
-    "  --addr HEX     card address where the search begins, as zeltest's addr\n"
-    "                 option: four hex positions, a short text fills the\n"
-    "                 high-order ones, a non-hex character counts 0\n"
-    "  --dll PATH     load this file (as given) instead of ZELDRVR.DLL\n"
-    "  --expect FILE  compare the report lines with FILE, one line each\n"
-    "  --repeat N     run N times (1 to 10000) and report runs that differ\n"
-    "                 from the first\n"
-    "  --json         print everything as one JSON document\n"
-    "  --no-contract  check only the stack pointer after each call\n"
-    "  --record FILE  write a scenario for the simulated driver that answers\n"
-    "                 every call of these runs as this driver did\n"
-    "  --help         print this text\n"
+    "  --addr HEX           card address where the search begins, as zeltest's\n"
+    "                       addr option: four hex positions, a short text fills\n"
+    "                       the high-order ones, a non-hex character counts 0\n"
+    "  --dll PATH           load this file (as given) instead of ZELDRVR.DLL\n"
+    "  --expect FILE        compare the report lines with FILE, one line each;\n"
+    "                       {*} in a line of FILE stands for any text\n"
+    "  --write-expect FILE  write this run's report lines to FILE\n"
+    "  --repeat N           run N times (1 to 10000) and report runs that differ\n"
+    "                       from the first\n"
+    "  --until-fail         stop at the first run whose lines differ from run 1\n"
+    "                       (up to N runs, or 10000 without --repeat)\n"
+    "  --trace              list every driver call: arguments, what it wrote\n"
+    "                       back, result, microseconds\n"
+    "  --timeout SECONDS    give up on a driver call after SECONDS (default 30;\n"
+    "                       0 waits for ever)\n"
+    "  --json               print everything as one JSON document\n"
+    "  --no-contract        check only the stack pointer after each call\n"
+    "  --record FILE        write a scenario for the simulated driver that\n"
+    "                       answers every call of these runs as this driver did\n"
+    "  --version            print zelcheck's version\n"
+    "  --help               print this text\n"
     "\n"
-    "exit codes:\n"
+    "exit codes (when several apply, the first of 2, 6, 3, 5, 1):\n"
     "  0  all as expected\n"
     "  1  the report differs from FILE or between repeats\n"
     "  2  the library did not load or an entry point is missing\n"
     "  3  a contract fault: stack pointer, registers, flags, x87 or SSE state,\n"
     "     or memory outside what the call was handed\n"
-    "  4  bad usage, or FILE cannot be read\n";
+    "  4  bad usage, or FILE cannot be read or written\n"
+    "  5  the driver test did not get through (an ERROR line, or Zel_Tx status\n"
+    "     not 0)\n"
+    "  6  a driver call did not return in time\n";
 
 // Returns true with count set when text is a whole number 1..MaxRepeatCount.
 bool ReadRepeatCount(const std::string &text, int &count) {
@@ -43,6 +59,24 @@ bool ReadRepeatCount(const std::string &text, int &count) {
   }
   if (value < 1 || value > MaxRepeatCount) return false;
   count = value;
+  return true;
+}
+
+// Returns true with seconds set when text is a whole number of seconds
+// 0..MaxTimeoutSeconds; else sets error.
+bool ReadTimeout(const std::string &text, int &seconds, std::string &error) {
+  long value = 0;
+  bool good = !text.empty() && text.size() <= 6;
+  for (char c : text) {
+    if (c < '0' || c > '9') good = false;
+    value = value * 10 + (c - '0');
+  }
+  if (!good || value > MaxTimeoutSeconds) {
+    error = "--timeout needs a whole number of seconds from 0 to " +
+            std::to_string(MaxTimeoutSeconds) + ", not \"" + text + "\"";
+    return false;
+  }
+  seconds = (int)value;
   return true;
 }
 
@@ -76,19 +110,46 @@ bool StoreValue(const std::string &name, const std::string &value,
     options.DriverPath = value;
   } else if (name == "--expect") {
     options.ExpectPath = value;
+  } else if (name == "--write-expect") {
+    options.WriteExpectPath = value;
+  } else if (name == "--timeout") {
+    return ReadTimeout(value, options.TimeoutSeconds, error);
   } else if (name == "--record") {
     options.RecordPath = value;
   } else if (!ReadRepeatCount(value, options.RepeatCount)) {
     error = "--repeat needs a whole number from 1 to " +
             std::to_string(MaxRepeatCount) + ", not \"" + value + "\"";
     return false;
+  } else {
+    options.RepeatGiven = true;
   }
   return true;
 }
 
 bool TakesValue(const std::string &name) {
   return name == "--addr" || name == "--dll" || name == "--expect" ||
-         name == "--repeat" || name == "--record";
+         name == "--repeat" || name == "--write-expect" || name == "--timeout" ||
+         name == "--record";
+}
+
+// The options that take no value, and the field each one sets.
+struct FlagOption {
+  const char *Name;
+  bool CheckOptions::*Field;
+  bool Value;  // what the option sets the field to
+};
+
+const FlagOption Flags[] = {
+    {"--json", &CheckOptions::Json, true},
+    {"--trace", &CheckOptions::Trace, true},
+    {"--until-fail", &CheckOptions::UntilFail, true},
+    {"--no-contract", &CheckOptions::CheckContract, false},
+};
+
+const FlagOption *FindFlag(const std::string &name) {
+  for (const FlagOption &flag : Flags)
+    if (name == flag.Name) return &flag;
+  return nullptr;
 }
 
 }  // namespace
@@ -99,13 +160,14 @@ OptionsOutcome ParseCheckOptions(const std::vector<std::string> &arguments,
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string &word = arguments[i];
     if (word == "--help" || word == "-h" || word == "/?") return OptionsHelp;
+    if (word == "--version") return OptionsVersion;
     OptionWord option = SplitOptionWord(word);
-    if (option.Name == "--json" || option.Name == "--no-contract") {
+    if (const FlagOption *flag = FindFlag(option.Name)) {
       if (option.HasInlineValue) {
         error = option.Name + " takes no value";
         return OptionsBad;
       }
-      if (option.Name == "--json") parsed.Json = true; else parsed.CheckContract = false;
+      parsed.*flag->Field = flag->Value;
       continue;
     }
     if (!TakesValue(option.Name)) {
@@ -128,3 +190,29 @@ OptionsOutcome ParseCheckOptions(const std::vector<std::string> &arguments,
 }
 
 const char *UsageText() { return Usage; }
+
+static bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+std::string AddressTextNote(const std::string &text, unsigned used) {
+  std::vector<std::string> notes;
+  if (text.empty()) notes.push_back("an empty text counts 0");
+  if (text.size() > 4) notes.push_back("only its first four characters are read");
+  if (!text.empty() && text.size() < 4)
+    notes.push_back("a text of fewer than four characters fills the high-order positions");
+  for (size_t i = 0; i < text.size() && i < 4; ++i)
+    if (!IsHexDigit(text[i]))
+      notes.push_back(std::string("'") + text[i] + "' is not a hex digit and counts 0");
+  if (notes.empty()) return "";
+  char address[8];
+  snprintf(address, sizeof address, "%04X", used & 0xFFFF);
+  std::string note = "--addr \"" + text + "\": ";
+  for (size_t i = 0; i < notes.size(); ++i) note += (i ? "; " : "") + notes[i];
+  return note + ": the search starts at " + address;
+}
+
+int RunsToMake(const CheckOptions &options) {
+  if (options.UntilFail && !options.RepeatGiven) return MaxRepeatCount;
+  return options.RepeatCount;
+}

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-enum { MaxRepeatCount = 10000 };
+enum { MaxRepeatCount = 10000, DefaultTimeoutSeconds = 30, MaxTimeoutSeconds = 86400 };
 
 struct CheckOptions {
   bool HasAddress = false;
@@ -15,11 +15,16 @@ struct CheckOptions {
   std::string ExpectPath;    // --expect; empty: no comparison
   int RepeatCount = 1;       // --repeat
   bool Json = false;         // --json
+  bool Trace = false;        // --trace: every driver call
+  bool UntilFail = false;    // --until-fail: stop at the first run that differs
+  bool RepeatGiven = false;  // --repeat was given (--until-fail alone runs up to the most)
+  std::string WriteExpectPath;  // --write-expect; empty: none written
+  int TimeoutSeconds = DefaultTimeoutSeconds;  // --timeout; 0 waits for ever
   bool CheckContract = true; // off with --no-contract: the stack check only
   std::string RecordPath;    // --record; empty: no recording
 };
 
-enum OptionsOutcome { OptionsRun, OptionsHelp, OptionsBad };
+enum OptionsOutcome { OptionsRun, OptionsHelp, OptionsVersion, OptionsBad };
 
 // Reads the arguments after the program name. An option given twice keeps
 // its last value. Returns OptionsBad with error set when they do not parse.
@@ -28,5 +33,14 @@ OptionsOutcome ParseCheckOptions(const std::vector<std::string> &arguments,
 
 // The usage text, exit codes included, ending in a newline.
 const char *UsageText();
+
+// Returns a note on an --addr text that zeltest's addr option reads
+// unusually (empty, shorter or longer than four characters, a character
+// that is not hex), naming the address used; "" for four hex digits.
+std::string AddressTextNote(const std::string &text, unsigned used);
+
+// Returns the runs to make: --repeat's count, or with --until-fail alone
+// the most allowed.
+int RunsToMake(const CheckOptions &options);
 
 #endif

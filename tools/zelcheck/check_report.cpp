@@ -1,5 +1,6 @@
 #include "check_report.h"
 
+#include "transcript.h"
 #include "unified_diff.h"
 
 void NoteRepeat(CheckReport &report, int run, const std::vector<std::string> &lines) {
@@ -12,7 +13,8 @@ void NoteRepeat(CheckReport &report, int run, const std::vector<std::string> &li
 
 void CompareWithExpectation(CheckReport &report) {
   if (report.Expected)
-    report.ExpectDiff = UnifiedDiff(report.ExpectedLines, report.FirstRun.Lines);
+    report.ExpectDiff = UnifiedDiff(report.ExpectedLines, report.FirstRun.Lines, "expected",
+                                    "actual", DiffContextLines, ExpectedLineMatches);
 }
 
 bool BindingComplete(const BindingReport &binding) {
@@ -24,7 +26,9 @@ bool BindingComplete(const BindingReport &binding) {
 
 int DecideExitCode(const CheckReport &report) {
   if (!BindingComplete(report.Binding)) return ExitBindingFailed;
+  if (report.Hung.Happened) return ExitCallHung;
   if (HasContractFault(report.Contract)) return ExitContractFault;
+  if (report.FailedRun != 0) return ExitTestFailed;
   if (!report.Repeats.empty()) return ExitDiffers;
   if (report.Expected && !report.ExpectDiff.empty()) return ExitDiffers;
   return ExitAsExpected;
@@ -37,6 +41,8 @@ const char *ExitCodeMeaning(int code) {
     case ExitBindingFailed: return "binding failed";
     case ExitContractFault: return "contract fault";
     case ExitBadUsage: return "bad usage";
+    case ExitTestFailed: return "the driver test did not get through";
+    case ExitCallHung: return "a driver call did not return in time";
   }
   return "unknown";
 }

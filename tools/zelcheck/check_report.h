@@ -11,6 +11,7 @@
 #include "call_record.h"
 #include "check_options.h"
 #include "contract_faults.h"
+#include "load_diagnosis.h"
 #include "near_miss.h"
 #include "search_map.h"
 
@@ -20,6 +21,8 @@ enum CheckExitCode {
   ExitBindingFailed = 2,
   ExitContractFault = 3,
   ExitBadUsage = 4,
+  ExitTestFailed = 5,  // the driver test did not get through
+  ExitCallHung = 6,    // a driver call did not return in time
 };
 
 struct EntryBinding {
@@ -36,6 +39,7 @@ struct BindingReport {
   unsigned long LoadError = 0; // GetLastError of a failed load
   std::string LoadErrorText;
   std::vector<EntryBinding> Entries;  // all twelve, in binding order, once loaded
+  LoadDiagnosis Diagnosis;     // why it did not load; filled only then
 };
 
 struct RunRecord {
@@ -44,6 +48,22 @@ struct RunRecord {
   std::vector<CallRecord> Calls;   // every driver call, in order
   std::vector<ContractFault> Contract;  // faults and notes, in call order
   bool Faulted = false;            // stopped by a contract fault
+};
+
+// A driver call that had not returned when the timeout ran out.
+struct HungCall {
+  bool Happened = false;
+  int Run = 0;            // 0: the shutdown question
+  CallRecord Call;        // as it was entered
+  std::string Message;    // "Zel_Init(...) at C900 has not returned after 30 s"
+};
+
+// Zel_CardInUse, asked at the end as zeltest asks it when its window closes.
+struct ShutdownAnswer {
+  bool Asked = false;   // zeltest would ask: the library loaded and bound up to it
+  bool Answered = false;
+  int16_t InUse = 0;    // the 16-bit result
+  CallRecord Call;      // valid once answered
 };
 
 struct RepeatDifference {
@@ -65,6 +85,15 @@ struct CheckReport {
   bool Expected = false;                   // --expect given and read
   std::vector<std::string> ExpectedLines;
   std::string ExpectDiff;                  // "" when the first run matches
+  int FailedRun = 0;                       // first run that did not get through
+  std::vector<std::string> TestFailures;   // why that run did not
+  bool StoppedAtDifference = false;        // --until-fail ended the runs
+  HungCall Hung;
+  ShutdownAnswer Shutdown;
+  // Every returned call's duration per entry point, over all runs.
+  std::vector<int64_t> Durations[ZelEntryPointCount];
+  std::string AddressNote;                 // how an unusual --addr text was read
+  bool FirstRunLive = false;               // its sections were printed as it ran
   int ExitCode = ExitAsExpected;
 };
 
@@ -85,8 +114,9 @@ bool HasContractFault(const std::vector<ContractFault> &findings);
 // faults).
 void NoteRunContract(CheckReport &report, int run, const std::vector<ContractFault> &findings);
 
-// Returns the exit code: binding failure before a contract fault before
-// a difference (from the expectation or between runs).
+// Returns the exit code, the first that applies of: binding failure, a
+// call that hung, a contract fault, a test that did not get through, a
+// difference (from the expectation or between runs).
 int DecideExitCode(const CheckReport &report);
 
 // Returns the one-line meaning of an exit code.

@@ -24,6 +24,14 @@ bool RunSequenceUnlessFault() {
   return true;
 }
 
+int16_t CardInUseAnswer;
+
+bool AskCardInUseUnlessFault() {
+  if (setjmp(RunExit) != 0) return false;
+  CardInUseAnswer = DriverTable.Zel_CardInUse();
+  return true;
+}
+
 }  // namespace
 
 void NoteStoppingFault(const ContractFault &fault) {
@@ -49,11 +57,27 @@ RunRecord RunOnce(int run) {
   bool completed = RunSequenceUnlessFault();
   RunInProgress = false;
 
+  RunRecord record = CurrentRunRecord();
+  record.Faulted = !completed;
+  return record;
+}
+
+RunRecord CurrentRunRecord() {
   RunRecord record;
   record.Lines = SunkLines();
   record.Search = CurrentSearchRecord();
   record.Calls = RunCalls();
   record.Contract = RunContractFaults();
-  record.Faulted = !completed;
   return record;
+}
+
+bool AskCardInUse(int16_t &answer, std::vector<ContractFault> &findings) {
+  ClearRunContractFaults();
+  BeginRunCalls(0);
+  RunInProgress = true;
+  bool completed = AskCardInUseUnlessFault();
+  RunInProgress = false;
+  answer = CardInUseAnswer;
+  findings = RunContractFaults();
+  return completed;
 }

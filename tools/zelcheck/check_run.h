@@ -11,6 +11,15 @@
 // contract faults and notes of its calls; Faulted when a fault stopped it.
 RunRecord RunOnce(int run);
 
+// The current run's record as it stands: its lines, search, calls and
+// contract findings so far (for a run that cannot end: a call hangs).
+RunRecord CurrentRunRecord();
+
+// Asks Zel_CardInUse through the guard, as zeltest does when its window
+// closes; its call is recorded as run 0. Returns false when a contract
+// fault stopped the call; findings gets the call's contract findings.
+bool AskCardInUse(int16_t &answer, std::vector<ContractFault> &findings);
+
 // Notes fault of a call that cannot be gone on from, StoppedRun set.
 void NoteStoppingFault(const ContractFault &fault);
 

@@ -1,17 +1,25 @@
 #include "driver_loader.h"
 
+#include <stdio.h>
+
 #include <string>
 
 #include "driver/driver_table.h"
 #include "driver/library_search.h"
+#include "driver_search_folders.h"
 
 namespace {
 
-// The system's text for error, without its closing line break.
-std::string SystemErrorText(DWORD error) {
-  char text[512] = "";
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                NULL, error, 0, text, sizeof text, NULL);
+const char DriverFileName[] = ZEL_DRIVER_FILE_NAME;
+
+// The system's text for error with every insert filled by file (the
+// messages of a failed load name the file as %1), without its line break.
+std::string SystemErrorText(DWORD error, const std::string &file) {
+  char text[1024] = "";
+  DWORD_PTR inserts[9];
+  for (DWORD_PTR &insert : inserts) insert = (DWORD_PTR)file.c_str();
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY,
+                                NULL, error, 0, text, sizeof text, (va_list *)inserts);
   while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
                         text[length - 1] == ' '))
     --length;
@@ -27,22 +35,154 @@ std::string ModuleFileName(HMODULE module) {
   }
 }
 
+enum { MaxImageBytes = 64 << 20 };
+
+// Reads at most MaxImageBytes of the file; false when it cannot be opened.
+bool ReadFileBytes(const std::string &path, std::vector<uint8_t> &bytes) {
+  FILE *file = fopen(path.c_str(), "rb");
+  if (file == NULL) return false;
+  uint8_t block[65536];
+  size_t got;
+  while (bytes.size() < MaxImageBytes && (got = fread(block, 1, sizeof block, file)) > 0)
+    bytes.insert(bytes.end(), block, block + got);
+  fclose(file);
+  return true;
+}
+
+bool FileExists(const std::string &path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string InFolder(const std::string &folder, const std::string &name) {
+  if (folder.empty()) return name;
+  char last = folder[folder.size() - 1];
+  return folder + (last == '\\' || last == '/' ? "" : "\\") + name;
+}
+
+bool IsApiSetName(const std::string &name) {
+  return _strnicmp(name.c_str(), "api-ms-", 7) == 0 || _strnicmp(name.c_str(), "ext-ms-", 7) == 0;
+}
+
+// Where the system would find an imported library: one this process has
+// loaded already, an API set the system provides, or the first of folders
+// that holds it. Nothing is loaded to find out.
+ImportLook FindImport(const std::string &name, const std::vector<SearchFolder> &folders) {
+  ImportLook look;
+  look.Name = name;
+  look.Found = true;
+  if (GetModuleHandleA(name.c_str()) != NULL) {
+    look.Where = "loaded already";
+    return look;
+  }
+  if (IsApiSetName(name)) {
+    look.Where = "provided by the system (API set)";
+    return look;
+  }
+  for (const SearchFolder &folder : folders)
+    if (FileExists(InFolder(folder.Path, name))) {
+      look.Where = folder.Path + " (" + folder.Role + ")";
+      return look;
+    }
+  look.Found = false;
+  return look;
+}
+
+// Reads the file's headers and, for a 32-bit x86 library, looks for each
+// library it imports where the system looks for the libraries of a library
+// loaded so.
+void ExamineFile(const std::string &path, LoadDiagnosis &diagnosis) {
+  diagnosis.File = path;
+  diagnosis.FileExists = FileExists(path);
+  std::vector<uint8_t> bytes;
+  if (!diagnosis.FileExists || !ReadFileBytes(path, bytes)) return;
+  diagnosis.ImageRead = true;
+  diagnosis.Image = ReadPeImage(bytes);
+  if (!IsI386(diagnosis.Image) || diagnosis.Image.Is64Bit) return;  // its imports are not ours
+  std::vector<SearchFolder> folders = ImportSearchFolders(path, diagnosis.ByName);
+  for (const std::string &name : diagnosis.Image.Imports)
+    diagnosis.Imports.push_back(FindImport(name, folders));
+}
+
+const char *FolderRole(LibraryFolderKind kind) {
+  switch (kind) {
+    case LibraryFolderProgram: return "program's folder";
+    case LibraryFolderSystem: return "system folder";
+    case LibraryFolderSystem16: return "16-bit system folder";
+    case LibraryFolderWindows: return "Windows folder";
+    case LibraryFolderPath: return "PATH";
+  }
+  return "folder";
+}
+
+// What a skipped folder was; "" for one that was looked in.
+const char *SkipReason(LibraryFolderOutcome outcome) {
+  switch (outcome) {
+    case LibraryFolderUnknown: return "skipped: the system did not give it whole";
+    case LibraryFolderRelative: return "skipped: it stands for the current folder";
+    case LibraryFolderTooLong: return "skipped: too long for a path";
+    default: return "";
+  }
+}
+
+// The library search's observer: each folder as the load walked it, the
+// file found in it, and what the file is (read from its headers).
+void NoteFolderStep(const LibraryFolderStep *step, void *context) {
+  LoadDiagnosis &diagnosis = *static_cast<LoadDiagnosis *>(context);
+  FolderLook look;
+  look.Folder = step->Folder;
+  look.Role = FolderRole(step->Kind);
+  look.Holds = step->Outcome == LibraryFileLoaded || step->Outcome == LibraryFileNotLoaded;
+  look.What = SkipReason(step->Outcome);
+  if (step->Outcome == LibraryFileNotLoaded) {
+    std::vector<uint8_t> bytes;
+    look.What = ReadFileBytes(step->FilePath, bytes) ? ImageSummary(ReadPeImage(bytes))
+                                                     : std::string("unreadable");
+    look.What += ", which did not load (error " + std::to_string(step->LoadError) + ")";
+    diagnosis.File = step->FilePath;
+  } else if (step->Outcome == LibraryFileLoaded) {
+    look.What = "loaded";
+  }
+  diagnosis.Folders.push_back(look);
+}
+
+// A copy in the current folder: the search leaves it out on purpose.
+void NoteSkippedCopy(LoadDiagnosis &diagnosis) {
+  std::string current = InFolder(CurrentFolder(), DriverFileName);
+  if (FileExists(current)) diagnosis.SkippedCopy = current;
+}
+
+void DiagnoseFailedLoad(BindingReport &binding) {
+  LoadDiagnosis &diagnosis = binding.Diagnosis;
+  diagnosis.Made = true;
+  diagnosis.ByName = binding.SafeSearch;
+  if (!diagnosis.ByName) return ExamineFile(binding.Requested, diagnosis);
+  NoteSkippedCopy(diagnosis);
+  if (!diagnosis.File.empty()) ExamineFile(diagnosis.File, diagnosis);
+}
+
 }  // namespace
 
 HMODULE LoadDriverLibrary(const CheckOptions &options, BindingReport &binding) {
   binding.SafeSearch = options.DriverPath.empty();
-  binding.Requested = binding.SafeSearch ? ZEL_DRIVER_FILE_NAME : options.DriverPath;
+  binding.Requested = binding.SafeSearch ? DriverFileName : options.DriverPath;
   UINT previousErrorMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  // The folders a search by name walks are kept as it walks them; they
+  // explain a failure.
+  LoadDiagnosis &steps = binding.Diagnosis;
   HMODULE library = binding.SafeSearch
-                        ? FindAndLoadLibrary(ZEL_DRIVER_FILE_NAME, NULL, NULL)
+                        ? FindAndLoadLibrary(DriverFileName, NoteFolderStep, &steps)
                         : LoadLibraryA(binding.Requested.c_str());
   DWORD error = GetLastError();
   SetErrorMode(previousErrorMode);
 
   binding.Loaded = library != NULL;
+  if (library != NULL) binding.Diagnosis = LoadDiagnosis();  // nothing to explain
   if (library == NULL) {
     binding.LoadError = error;
-    binding.LoadErrorText = SystemErrorText(error);
+    DiagnoseFailedLoad(binding);
+    const std::string &file = binding.Diagnosis.File;
+    binding.LoadErrorText = SystemErrorText(error, file.empty() ? binding.Requested : file);
   } else {
     binding.LoadedPath = ModuleFileName(library);
   }

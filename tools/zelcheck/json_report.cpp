@@ -1,10 +1,82 @@
 #include "json_report.h"
 
+#include "call_trace.h"
 #include "contract_report.h"
 #include "json_writer.h"
+#include "run_outcome.h"
 #include "text_report.h"
+#include "zel_version.h"
 
 namespace {
+
+void WriteStrings(JsonWriter &json, const std::string &key,
+                  const std::vector<std::string> &texts) {
+  json.Key(key);
+  json.BeginArray();
+  for (const std::string &text : texts) json.String(text);
+  json.EndArray();
+}
+
+void WriteFolders(JsonWriter &json, const LoadDiagnosis &d) {
+  json.Key("folders_searched");
+  json.BeginArray();
+  for (const FolderLook &look : d.Folders) {
+    json.BeginObject();
+    json.Key("folder");
+    json.String(look.Folder);
+    json.Key("role");
+    json.String(look.Role);
+    json.Key("holds_driver");
+    json.Bool(look.Holds);
+    json.Key("what");
+    if (look.Holds) json.String(look.What); else json.Null();
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("skipped_in_current_folder");
+  if (d.SkippedCopy.empty()) json.Null(); else json.String(d.SkippedCopy);
+}
+
+void WriteImports(JsonWriter &json, const LoadDiagnosis &d) {
+  json.Key("imports");
+  json.BeginArray();
+  for (const ImportLook &look : d.Imports) {
+    json.BeginObject();
+    json.Key("name");
+    json.String(look.Name);
+    json.Key("found");
+    json.Bool(look.Found);
+    json.Key("where");
+    if (look.Found) json.String(look.Where); else json.Null();
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
+void WriteDiagnosis(JsonWriter &json, const LoadDiagnosis &d) {
+  json.Key("diagnosis");
+  if (!d.Made) {
+    json.Null();
+    return;
+  }
+  json.BeginObject();
+  json.Key("by_name");
+  json.Bool(d.ByName);
+  if (d.ByName) WriteFolders(json, d);
+  json.Key("file");
+  if (d.File.empty()) json.Null(); else json.String(d.File);
+  json.Key("file_exists");
+  json.Bool(d.FileExists);
+  json.Key("windows_library");
+  json.Bool(d.Image.IsImage);
+  json.Key("machine");
+  if (d.Image.IsImage) json.String(MachineName(d.Image.Machine)); else json.Null();
+  json.Key("is_64_bit");
+  json.Bool(d.Image.Is64Bit);
+  WriteImports(json, d);
+  WriteStrings(json, "findings", DiagnosisFindings(d));
+  json.EndObject();
+}
 
 void WriteLibrary(JsonWriter &json, const BindingReport &binding) {
   json.Key("library");
@@ -28,6 +100,7 @@ void WriteLibrary(JsonWriter &json, const BindingReport &binding) {
     json.String(binding.LoadErrorText);
     json.EndObject();
   }
+  WriteDiagnosis(json, binding.Diagnosis);
   json.EndObject();
 }
 
@@ -94,21 +167,134 @@ void WriteUnitTable(JsonWriter &json, const SearchRecord *search) {
   json.EndObject();
 }
 
+// The lines as text, and beside them each line's bytes in hex.
 void WriteLines(JsonWriter &json, const std::string &key,
                 const std::vector<std::string> &lines) {
-  json.Key(key);
+  WriteStrings(json, key, lines);
+  std::vector<std::string> hex;
+  for (const std::string &line : lines) hex.push_back(HexBytes(line));
+  WriteStrings(json, key + "_hex", hex);
+}
+
+// One argument's value on entry and on return; a text also as its bytes.
+void WriteArgument(JsonWriter &json, const CallRecord &call, int argument) {
+  const EntryArgument &info = EntryArguments[call.Entry].Arguments[argument];
+  json.BeginObject();
+  json.Key("name");
+  json.String(info.Name);
+  for (int after = 0; after < 2; ++after) {
+    json.Key(after ? "on_return" : "on_entry");
+    if (after && !call.Returned) json.Null(); else json.String(ArgumentText(call, argument, after != 0));
+    if (info.Kind != KindText) continue;
+    const std::vector<uint8_t> &bytes = after ? call.After[argument] : call.Before[argument];
+    json.Key(after ? "on_return_hex" : "on_entry_hex");
+    json.String(HexBytes(std::string(bytes.begin(), bytes.end())));
+  }
+  json.EndObject();
+}
+
+void WriteCall(JsonWriter &json, const CallRecord &call) {
+  json.BeginObject();
+  json.Key("run");
+  json.Number(call.Run);
+  json.Key("number");
+  json.Number(call.Number);
+  json.Key("entry_point");
+  json.String(DriverEntryNames[call.Entry]);
+  json.Key("arguments");
   json.BeginArray();
-  for (const std::string &line : lines) json.String(line);
+  for (int i = 0; i < EntryArguments[call.Entry].Count; ++i) WriteArgument(json, call, i);
   json.EndArray();
+  json.Key("returned");
+  json.Bool(call.Returned);
+  json.Key("result");
+  if (call.Returned) json.Number((int16_t)call.Result); else json.Null();
+  json.Key("stack_difference");
+  json.Number(call.StackDifference);
+  json.Key("microseconds");
+  if (call.Returned) json.Number(call.Microseconds); else json.Null();
+  json.EndObject();
+}
+
+void WriteDurations(JsonWriter &json, const CheckReport &report) {
+  json.Key("durations");
+  json.BeginArray();
+  for (const DurationRow &row : DurationRows(report.Durations, ZelEntryPointCount)) {
+    json.BeginObject();
+    json.Key("entry_point");
+    json.String(DriverEntryNames[row.Entry]);
+    json.Key("calls");
+    json.Number((long long)row.Calls);
+    json.Key("minimum_us");
+    json.Number(row.Minimum);
+    json.Key("median_us");
+    json.Number(row.Median);
+    json.Key("maximum_us");
+    json.Number(row.Maximum);
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
+// The first run's calls, then the shutdown question's, and a hung call of
+// a later run; the durations over every run.
+void WriteTrace(JsonWriter &json, const CheckReport &report) {
+  if (!report.Options.Trace) return;
+  json.Key("calls");
+  json.BeginArray();
+  if (report.RunsDone > 0)
+    for (const CallRecord &call : report.FirstRun.Calls) WriteCall(json, call);
+  if (report.Shutdown.Answered) WriteCall(json, report.Shutdown.Call);
+  if (report.Hung.Happened && report.Hung.Run != 1) WriteCall(json, report.Hung.Call);
+  json.EndArray();
+  WriteDurations(json, report);
+}
+
+void WriteOutcome(JsonWriter &json, const CheckReport &report) {
+  json.Key("hung_call");
+  if (!report.Hung.Happened) {
+    json.Null();
+  } else {
+    json.BeginObject();
+    json.Key("entry_point");
+    json.String(DriverEntryNames[report.Hung.Call.Entry]);
+    json.Key("run");
+    json.Number(report.Hung.Run);
+    json.Key("timeout_seconds");
+    json.Number(report.Options.TimeoutSeconds);
+    json.Key("message");
+    json.String(report.Hung.Message);
+    json.Key("call");
+    WriteCall(json, report.Hung.Call);
+    json.EndObject();
+  }
+  json.Key("failed_run");
+  if (report.FailedRun) json.Number(report.FailedRun); else json.Null();
+  WriteStrings(json, "test_failures", report.TestFailures);
+  WriteStrings(json, "remarks", report.RunsDone > 0 ? RunRemarks(report.FirstRun)
+                                                   : std::vector<std::string>());
+  json.Key("shutdown");
+  if (!report.Shutdown.Answered) {
+    json.Null();
+  } else {
+    json.BeginObject();
+    json.Key("card_in_use");
+    json.Number(report.Shutdown.InUse);
+    json.Key("zeltest_keeps_library");
+    json.Bool(report.Shutdown.InUse != 0);
+    json.EndObject();
+  }
 }
 
 void WriteRepeats(JsonWriter &json, const CheckReport &report) {
   json.Key("repeats");
   json.BeginObject();
   json.Key("requested");
-  json.Number(report.Options.RepeatCount);
+  json.Number(RunsToMake(report.Options));
   json.Key("completed");
   json.Number(report.RunsDone);
+  json.Key("stopped_at_difference");
+  json.Bool(report.StoppedAtDifference);
   json.Key("differing");
   json.BeginArray();
   for (const RepeatDifference &repeat : report.Repeats) {
@@ -146,16 +332,22 @@ std::string JsonReport(const CheckReport &report) {
   const SearchRecord *search = first ? &first->Search : nullptr;
   JsonWriter json;
   json.BeginObject();
+  json.Key("version");
+  json.String(ZEL_VERSION_TEXT);
   WriteLibrary(json, report.Binding);
   WriteEntryPoints(json, report.Binding);
   json.Key("start_address");
   json.String(Hex4(report.StartAddress));
+  json.Key("start_address_note");
+  if (report.AddressNote.empty()) json.Null(); else json.String(report.AddressNote);
   WriteContractFindings(json, report);
   WriteSearch(json, search);
   WriteUnitTable(json, search);
   WriteLines(json, "lines", first ? first->Lines : std::vector<std::string>());
+  WriteTrace(json, report);
   WriteRepeats(json, report);
   WriteExpectation(json, report);
+  WriteOutcome(json, report);
   json.Key("exit_code");
   json.Number(report.ExitCode);
   json.Key("exit_meaning");

@@ -4,11 +4,36 @@ namespace {
 
 const char HexDigits[] = "0123456789abcdef";
 
-std::string UnicodeEscape(unsigned char byte) {
-  return std::string("\\u00") + HexDigits[byte >> 4] + HexDigits[byte & 0xF];
+// Windows-1252's bytes 0x80 to 0x9F; the rest of the upper half is Latin-1.
+const unsigned short High1252[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+std::string UnicodeEscape(unsigned value) {
+  std::string text = "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) text += HexDigits[(value >> shift) & 0xF];
+  return text;
 }
 
 }  // namespace
+
+unsigned Windows1252ToUnicode(unsigned char byte) {
+  return byte >= 0x80 && byte < 0xA0 ? High1252[byte - 0x80] : byte;
+}
+
+std::string HexBytes(const std::string &text) {
+  static const char Upper[] = "0123456789ABCDEF";
+  std::string hex;
+  for (char c : text) {
+    unsigned char byte = (unsigned char)c;
+    if (!hex.empty()) hex += ' ';
+    hex += Upper[byte >> 4];
+    hex += Upper[byte & 0xF];
+  }
+  return hex;
+}
 
 std::string JsonQuote(const std::string &text) {
   std::string quoted = "\"";
@@ -24,7 +49,7 @@ std::string JsonQuote(const std::string &text) {
       case '\t': quoted += "\\t"; break;
       default:
         if (byte < 0x20 || byte >= 0x7F)
-          quoted += UnicodeEscape(byte);
+          quoted += UnicodeEscape(Windows1252ToUnicode(byte));
         else
           quoted += c;
     }

@@ -7,10 +7,19 @@
 #include <vector>
 
 // Returns text as a JSON string literal, quotes included. Text is bytes of
-// the ANSI code page, not UTF-8: '"', '\\' and control characters are
-// escaped, and every byte from 0x7F up becomes \u00XX (the byte's value),
-// so the result is always valid JSON.
+// the ANSI code page, Windows-1252: each byte stands for the character it
+// means there ('"', '\\' and control characters escaped, everything from
+// 0x7F up as \uXXXX of its Unicode value), so the result is always valid,
+// pure-ASCII JSON.
 std::string JsonQuote(const std::string &text);
+
+// Returns the Unicode value of a Windows-1252 byte; the five bytes the code
+// page leaves undefined map to the control characters of the same value,
+// as the system's own conversion does.
+unsigned Windows1252ToUnicode(unsigned char byte);
+
+// Returns the bytes of text as upper-case hex pairs separated by blanks.
+std::string HexBytes(const std::string &text);
 
 class JsonWriter {
  public:

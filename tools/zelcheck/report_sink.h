@@ -9,4 +9,7 @@
 const std::vector<std::string> &SunkLines();
 void ClearSunkLines();
 
+// Sets the function told of each line as it is written (null: none).
+void SetReportLineListener(void (*listener)(const std::string &line));
+
 #endif

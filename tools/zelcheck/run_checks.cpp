@@ -1,23 +1,27 @@
 #include "run_checks.h"
 
 #include <stdio.h>
+#include <windows.h>
 
 #include "call_guard.h"
+#include "call_trace.h"
 #include "check_run.h"
 #include "driver_loader.h"
 #include "entry_binding.h"
+#include "entry_index.h"
 #include "json_report.h"
+#include "live_output.h"
+#include "run_outcome.h"
 #include "record_file.h"
 #include "search_map.h"
 #include "test/card_search.h"
 #include "text_report.h"
+#include "transcript.h"
+#include "watchdog.h"
 
 namespace {
 
-void Print(const std::string &text) {
-  fputs(text.c_str(), stdout);
-  fflush(stdout);
-}
+CheckReport *Report;  // for the watchdog, which completes it
 
 bool BindDriverTable(CheckReport &report) {
   HMODULE library = LoadDriverLibrary(report.Options, report.Binding);
@@ -27,46 +31,141 @@ bool BindDriverTable(CheckReport &report) {
 
 // The recorders sit in front of the guards, so that what they see went
 // through the guard already: the program's own variables, with what the
-// driver wrote copied back. Returns false when the guards cannot be had.
-bool GuardDriverTable(const CheckOptions &options) {
+// driver wrote copied back. A library that loaded is guarded even when
+// binding failed, for the shutdown question. Returns false when the guards
+// cannot be had.
+bool GuardDriverTable(const CheckOptions &options, bool bound) {
   if (!InstallCallGuards(DriverTable, options.CheckContract)) {
     fprintf(stderr, "zelcheck: no guarded memory for the contract checks (try --no-contract)\n");
     return false;
   }
   InstallSearchRecorders(DriverTable);
-  DriverBound = 1;
+  DriverBound = bound ? 1 : 0;
   return true;
 }
 
-// Runs up to the count asked for; a contract fault ends the runs.
+// Keeps the run's calls' durations and whether it got through.
+void NoteRunOutcome(CheckReport &report, int run, const RunRecord &record) {
+  for (const CallRecord &call : record.Calls)
+    if (call.Returned) report.Durations[call.Entry].push_back(call.Microseconds);
+  if (report.FailedRun != 0 || record.Faulted) return;
+  std::vector<std::string> failures = TestFailures(record);
+  if (failures.empty()) return;
+  report.FailedRun = run;
+  report.TestFailures = failures;
+}
+
+// Runs up to the count asked for; a fault ends the runs, and with
+// --until-fail so does the first run that differs.
 void RunRepeatedly(CheckReport &report) {
-  for (int run = 1; run <= report.Options.RepeatCount; ++run) {
+  int runs = RunsToMake(report.Options);
+  for (int run = 1; run <= runs; ++run) {
     RunRecord record = RunOnce(run);
     report.RunsDone = run;
     NoteRunContract(report, run, record.Contract);
     if (!report.Options.RecordPath.empty()) report.RecordedCalls.push_back(record.Calls);
-    if (run == 1)
+    if (run == 1) {
       report.FirstRun = record;
-    else
+      EndLiveRun();
+    } else {
       NoteRepeat(report, run, record.Lines);
+    }
+    NoteRunOutcome(report, run, record);
     if (record.Faulted || HasContractFault(record.Contract)) return;
+    if (report.Options.UntilFail && !report.Repeats.empty()) {
+      report.StoppedAtDifference = true;
+      return;
+    }
   }
+}
+
+// Returns true when a contract fault stopped a run: nothing more is asked
+// of a driver that left nothing to go on with.
+bool RunStoppedByFault(const CheckReport &report) {
+  for (const ContractFault &finding : report.Contract)
+    if (finding.StoppedRun) return true;
+  return false;
+}
+
+// zeltest asks Zel_CardInUse when its window closes, if the library
+// loaded and binding got as far as that entry point.
+void AskShutdownQuestion(CheckReport &report) {
+  const std::vector<EntryBinding> &entries = report.Binding.Entries;
+  if (!report.Binding.Loaded || (int)entries.size() <= Zel_CardInUseIndex) return;
+  if (RunStoppedByFault(report)) return;
+  for (int i = 0; i <= Zel_CardInUseIndex; ++i)
+    if (!entries[i].Found) return;
+  ShutdownAnswer &answer = report.Shutdown;
+  answer.Asked = true;
+  std::vector<ContractFault> findings;
+  answer.Answered = AskCardInUse(answer.InUse, findings);
+  if (answer.Answered) answer.Call = RunCalls().back();
+  NoteRunContract(report, 0, findings);
+}
+
+// On the watchdog thread: the report as it stands, with the hung call
+// named, then the end of the process.
+void FinishAfterHang(const CallRecord &call) {
+  CheckReport &report = *Report;
+  HungCall &hung = report.Hung;
+  hung.Happened = true;
+  hung.Run = call.Run;
+  hung.Call = call;
+  hung.Message = HungCallMessage(RunCalls(), call, report.Options.TimeoutSeconds);
+  RunRecord current = CurrentRunRecord();
+  if (call.Run == 1) {
+    report.RunsDone = 1;
+    report.FirstRun = current;
+  } else if (call.Run > report.RunsDone) {
+    report.RunsDone = call.Run;
+  }
+  NoteRunContract(report, call.Run, current.Contract);
+  report.ExitCode = DecideExitCode(report);
+  if (report.Options.Json) {
+    Print(JsonReport(report));
+  } else {
+    EndLiveRun();
+    Print(RunSections(report));
+  }
+  fflush(stdout);
+  fflush(stderr);
+  ExitProcess((UINT)report.ExitCode);
+}
+
+bool WriteExpectationFile(const CheckReport &report) {
+  const std::string &path = report.Options.WriteExpectPath;
+  if (path.empty() || report.RunsDone == 0) return true;
+  if (WriteTranscript(path, report.FirstRun.Lines)) return true;
+  fprintf(stderr, "zelcheck: cannot write the expectation file %s\n", path.c_str());
+  return false;
 }
 
 }  // namespace
 
 int RunChecks(CheckReport &report) {
+  Report = &report;
   report.StartAddress = StartAddress;
   bool text = !report.Options.Json;
   bool bound = BindDriverTable(report);
   if (text) Print(BindingSection(report.Binding));
-  bool guarded = bound && GuardDriverTable(report.Options);
+  bool guarded = report.Binding.Loaded && GuardDriverTable(report.Options, bound);
   if (guarded) {
+    if (text) StartLiveOutput(report);
+    StartWatchdog(report.Options.TimeoutSeconds, FinishAfterHang);
+  }
+  if (guarded && bound) {
     RunRepeatedly(report);
     CompareWithExpectation(report);
-    if (!report.Options.RecordPath.empty()) WriteRecording(report);
   }
+  if (guarded) AskShutdownQuestion(report);
+  if (guarded && bound && !report.Options.RecordPath.empty()) {
+    // The shutdown question joins the last run's calls in the recording.
+    if (report.Shutdown.Answered && !report.RecordedCalls.empty())
+      report.RecordedCalls.back().push_back(report.Shutdown.Call);
+    WriteRecording(report);
+  }
+  bool written = WriteExpectationFile(report);
   report.ExitCode = bound && !guarded ? ExitBindingFailed : DecideExitCode(report);
   Print(text ? RunSections(report) : JsonReport(report));
-  return report.ExitCode;
+  return written ? report.ExitCode : ExitBadUsage;
 }

@@ -2,7 +2,9 @@
 
 #include <stdio.h>
 
+#include "call_trace.h"
 #include "contract_report.h"
+#include "run_outcome.h"
 
 namespace {
 
@@ -22,15 +24,36 @@ std::string EntryLine(const EntryBinding &entry) {
 }
 
 std::string SearchSection(const CheckReport &report, const SearchRecord &search) {
-  std::string text = "== search (start " + Hex4(report.StartAddress) + ")\n";
+  std::string text = SearchHeading(report);
   if (search.Attempts.empty()) text += "  no address tried\n";
-  for (const SearchAttempt &attempt : search.Attempts) {
-    text += "  " + Hex4(attempt.Address) + "  handle " + std::to_string(attempt.Handle);
-    text += attempt.Initialised
-                ? "  Zel_Init status " + std::to_string(attempt.InitStatus) + "\n"
-                : "  no Zel_Init\n";
-  }
+  for (const SearchAttempt &attempt : search.Attempts)
+    text += AttemptStart(attempt.Address) + AttemptHandle(attempt.Handle) + AttemptEnd(attempt);
   return text;
+}
+
+}  // namespace
+
+std::string SearchHeading(const CheckReport &report) {
+  std::string text = "== search (start " + Hex4(report.StartAddress) + ")\n";
+  if (!report.AddressNote.empty()) text += "  note: " + report.AddressNote + "\n";
+  return text;
+}
+
+std::string AttemptStart(uint16_t address) { return "  " + Hex4(address); }
+
+std::string AttemptHandle(int16_t handle) { return "  handle " + std::to_string(handle); }
+
+std::string AttemptEnd(const SearchAttempt &attempt) {
+  return attempt.Initialised ? "  Zel_Init status " + std::to_string(attempt.InitStatus) + "\n"
+                             : "  no Zel_Init\n";
+}
+
+std::string StoppedRunNote(const CheckReport &report) {
+  if (report.Hung.Happened && report.Hung.Run == 1)
+    return "(run stopped: " + std::string(DriverEntryNames[report.Hung.Call.Entry]) +
+           " has not returned)\n";
+  if (report.FirstRun.Faulted) return "(run stopped by a contract fault)\n";
+  return "";
 }
 
 std::string UnitTableSection(const SearchRecord &search) {
@@ -47,11 +70,58 @@ std::string UnitTableSection(const SearchRecord &search) {
   return text + "  online: " + UnitRanges(OnlineUnits(search)) + "\n";
 }
 
-std::string ReportSection(const RunRecord &run) {
+namespace {
+
+std::string ReportSection(const CheckReport &report, const RunRecord &run) {
   std::string text = "== report\n";
   for (const std::string &line : run.Lines) text += line + "\n";
-  if (run.Faulted) text += "(run stopped by a contract fault)\n";
+  return text + StoppedRunNote(report);
+}
+
+std::string TraceSection(const CheckReport &report) {
+  if (!report.Options.Trace) return "";
+  std::string text = "== trace (run 1";
+  if (report.RunsDone > 1) text += " of " + std::to_string(report.RunsDone);
+  text += "; arguments on entry, what the call wrote back, result, duration)\n";
+  for (const CallRecord &call : report.FirstRun.Calls)
+    text += "  " + std::to_string(call.Number) + ". " + TraceLine(call) + "\n";
+  if (report.Shutdown.Answered) text += "  at the end: " + TraceLine(report.Shutdown.Call) + "\n";
+  if (report.Hung.Happened && report.Hung.Run != 1)
+    text += "  run " + std::to_string(report.Hung.Run) + ": " + TraceLine(report.Hung.Call) + "\n";
+  if (report.RunsDone <= 1) return text;
+  text += "  durations over " + std::to_string(report.RunsDone) +
+          " runs, microseconds (calls, minimum, median, maximum):\n";
+  for (const DurationRow &row : DurationRows(report.Durations, ZelEntryPointCount)) {
+    char line[96];
+    snprintf(line, sizeof line, "    %-16s %6u %9lld %9lld %9lld\n", DriverEntryNames[row.Entry],
+             (unsigned)row.Calls, (long long)row.Minimum, (long long)row.Median,
+             (long long)row.Maximum);
+    text += line;
+  }
   return text;
+}
+
+std::string ShutdownSection(const CheckReport &report) {
+  const ShutdownAnswer &answer = report.Shutdown;
+  if (!answer.Asked || report.Hung.Happened) return "";
+  std::string text = "== shutdown (Zel_CardInUse, as zeltest asks it when its window closes)\n";
+  if (!answer.Answered) return text + "  Zel_CardInUse did not return normally\n";
+  text += "  Zel_CardInUse gave " + std::to_string(answer.InUse) + ": ";
+  return text + (answer.InUse != 0 ? "the card is in use: zeltest would keep the library loaded\n"
+                                   : "the card is not in use: zeltest would release the library\n");
+}
+
+std::string ResultSection(const CheckReport &report) {
+  std::string text = "== result\n";
+  if (report.Hung.Happened) text += "  " + report.Hung.Message + "\n";
+  if (report.FailedRun != 0) {
+    text += "  run " + std::to_string(report.FailedRun) + " did not get through:\n";
+    for (const std::string &why : report.TestFailures) text += "    " + why + "\n";
+  }
+  if (report.RunsDone > 0)
+    for (const std::string &remark : RunRemarks(report.FirstRun)) text += "  " + remark + "\n";
+  return text + "  exit " + std::to_string(report.ExitCode) + ": " +
+         ExitCodeMeaning(report.ExitCode) + "\n";
 }
 
 std::string ExpectationSection(const CheckReport &report) {
@@ -61,12 +131,20 @@ std::string ExpectationSection(const CheckReport &report) {
 }
 
 std::string RepeatSection(const CheckReport &report) {
-  if (report.Options.RepeatCount <= 1) return "";
+  if (RunsToMake(report.Options) <= 1) return "";
   std::string text = "== repeats (" + std::to_string(report.RunsDone) + " of " +
-                     std::to_string(report.Options.RepeatCount) + " runs)\n";
-  if (report.Repeats.empty()) return text + "  every run gave the lines of run 1\n";
+                     std::to_string(RunsToMake(report.Options)) + " runs)\n";
+  bool hungLater = report.Hung.Happened && report.Hung.Run > 1;
+  if (hungLater)
+    text += "  run " + std::to_string(report.Hung.Run) + " did not end: " +
+            DriverEntryNames[report.Hung.Call.Entry] + " has not returned\n";
+  if (report.Repeats.empty())
+    return text + (hungLater ? "  every run that ended gave the lines of run 1\n"
+                             : "  every run gave the lines of run 1\n");
   for (const RepeatDifference &repeat : report.Repeats)
     text += "  run " + std::to_string(repeat.Run) + " differs from run 1:\n" + repeat.Diff;
+  if (report.StoppedAtDifference)
+    text += "  stopped at run " + std::to_string(report.RunsDone) + " (--until-fail)\n";
   return text;
 }
 
@@ -96,7 +174,8 @@ std::string BindingSection(const BindingReport &binding) {
                                        : " (path as given)";
   if (!binding.Loaded)
     return text + "  " + binding.Requested + how + " could not be loaded: error " +
-           std::to_string(binding.LoadError) + " " + binding.LoadErrorText + "\n";
+           std::to_string(binding.LoadError) + " " + binding.LoadErrorText + "\n" +
+           DiagnosisText(binding.Diagnosis);
   text += "  library " + binding.LoadedPath + "\n  loaded for " + binding.Requested + how + "\n";
   int found = 0;
   for (const EntryBinding &entry : binding.Entries) {
@@ -109,12 +188,12 @@ std::string BindingSection(const BindingReport &binding) {
 
 std::string RunSections(const CheckReport &report) {
   std::string text;
-  if (report.RunsDone > 0) {
+  if (report.RunsDone > 0 && !report.FirstRunLive) {
     const RunRecord &first = report.FirstRun;
     text += SearchSection(report, first.Search) + UnitTableSection(first.Search) +
-            ReportSection(first);
+            ReportSection(report, first);
   }
-  text += ContractSection(report) + ExpectationSection(report) + RepeatSection(report);
-  return text + "== result\n  exit " + std::to_string(report.ExitCode) + ": " +
-         ExitCodeMeaning(report.ExitCode) + "\n";
+  text += ContractSection(report) + TraceSection(report) + ExpectationSection(report) +
+          RepeatSection(report) + ShutdownSection(report);
+  return text + ResultSection(report);
 }

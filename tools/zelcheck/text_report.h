@@ -15,6 +15,21 @@ std::string BindingSection(const BindingReport &binding);
 // the exit code.
 std::string RunSections(const CheckReport &report);
 
+// The heading of the search section, with the note on an unusual --addr.
+std::string SearchHeading(const CheckReport &report);
+
+// The start of an attempt's line ("  C800"), its handle ("  handle 1"),
+// and its end ("  Zel_Init status 0" or "  no Zel_Init", with the newline).
+std::string AttemptStart(uint16_t address);
+std::string AttemptHandle(int16_t handle);
+std::string AttemptEnd(const SearchAttempt &attempt);
+
+// The unit table section as the search left it.
+std::string UnitTableSection(const SearchRecord &search);
+
+// The line that closes a report stopped early, with its newline.
+std::string StoppedRunNote(const CheckReport &report);
+
 // Returns "3 5-9 12" for the units 3, 5, 6, 7, 8, 9 and 12; "none" for none.
 std::string UnitRanges(const std::vector<int> &units);
 

@@ -1,7 +1,6 @@
 #include "transcript.h"
 
-#include <fstream>
-#include <sstream>
+#include <stdio.h>
 
 std::vector<std::string> SplitTranscript(const std::string &text) {
   std::vector<std::string> lines;
@@ -17,11 +16,47 @@ std::vector<std::string> SplitTranscript(const std::string &text) {
 }
 
 bool ReadTranscript(const std::string &path, std::vector<std::string> &lines) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) return false;
-  lines = SplitTranscript(text.str());
+  FILE *file = fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  std::string text;
+  char block[4096];
+  size_t got;
+  while ((got = fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
+  bool failed = ferror(file) != 0;
+  fclose(file);
+  if (failed) return false;
+  lines = SplitTranscript(text);
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
   return true;
+}
+
+bool WriteTranscript(const std::string &path, const std::vector<std::string> &lines) {
+  FILE *file = fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  for (const std::string &line : lines) {
+    fwrite(line.data(), 1, line.size(), file);
+    fputc('\n', file);
+  }
+  bool failed = ferror(file) != 0;
+  return fclose(file) == 0 && !failed;
+}
+
+// Matches expected from piece onwards against actual from at onwards: the
+// literal text up to the next wildcard, then the rest, trying every place
+// the wildcard may end.
+static bool MatchFrom(const std::string &expected, size_t piece, const std::string &actual,
+                      size_t at) {
+  size_t star = expected.find(EXPECT_ANY_TEXT, piece);
+  size_t literal = (star == std::string::npos ? expected.size() : star) - piece;
+  if (actual.compare(at, literal, expected, piece, literal) != 0) return false;
+  at += literal;
+  if (star == std::string::npos) return at == actual.size();
+  size_t next = star + sizeof EXPECT_ANY_TEXT - 1;
+  for (size_t end = at; end <= actual.size(); ++end)
+    if (MatchFrom(expected, next, actual, end)) return true;
+  return false;
+}
+
+bool ExpectedLineMatches(const std::string &expected, const std::string &actual) {
+  return MatchFrom(expected, 0, actual, 0);
 }

@@ -10,8 +10,19 @@
 // final line end closes the last line rather than starting an empty one.
 std::vector<std::string> SplitTranscript(const std::string &text);
 
-// Reads the file at path (bytes as they stand) into lines; returns false
-// when it cannot be read.
+// Reads the file at path (bytes as they stand) into lines, empty lines at
+// its end left out; returns false when it cannot be read.
 bool ReadTranscript(const std::string &path, std::vector<std::string> &lines);
+
+// Writes lines to path, each ending in a line feed; returns false when the
+// file cannot be written.
+bool WriteTranscript(const std::string &path, const std::vector<std::string> &lines);
+
+// The part of an expected line that stands for any text, none included.
+#define EXPECT_ANY_TEXT "{*}"
+
+// Returns true when actual is expected, each EXPECT_ANY_TEXT in expected
+// standing for any text; everything else must be the same, byte for byte.
+bool ExpectedLineMatches(const std::string &expected, const std::string &actual);
 
 #endif

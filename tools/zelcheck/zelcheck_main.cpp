@@ -9,7 +9,9 @@
 #include "record_file.h"
 #include "run_checks.h"
 #include "shell/command_line.h"
+#include "test/card_search.h"
 #include "transcript.h"
+#include "zel_version.h"
 
 int main(int argc, char **argv) {
   CheckReport report;
@@ -19,8 +21,11 @@ int main(int argc, char **argv) {
     case OptionsHelp:
       fputs(UsageText(), stdout);
       return ExitAsExpected;
+    case OptionsVersion:
+      printf("zelcheck %s\n", ZEL_VERSION_TEXT);
+      return ExitAsExpected;
     case OptionsBad:
-      fprintf(stderr, "zelcheck: %s\n\n%s", error.c_str(), UsageText());
+      fprintf(stderr, "zelcheck: %s; zelcheck --help for usage\n", error.c_str());
       return ExitBadUsage;
     case OptionsRun:
       break;
@@ -38,6 +43,9 @@ int main(int argc, char **argv) {
     fprintf(stderr, "zelcheck: cannot write the recording %s\n", recordPath.c_str());
     return ExitBadUsage;
   }
-  if (report.Options.HasAddress) ParseHexAddress(report.Options.AddressText.c_str());
+  if (report.Options.HasAddress) {
+    ParseHexAddress(report.Options.AddressText.c_str());
+    report.AddressNote = AddressTextNote(report.Options.AddressText, StartAddress);
+  }
   return RunChecks(report);
 }

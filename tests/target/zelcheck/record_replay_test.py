@@ -200,13 +200,19 @@ def check_case(options, session, name, runs):
     replay_lines, replay_calls = zeltest_runs(session, runs, scenario=recording)
     if source_lines != replay_lines:
         problems.append(f"zeltest lines:\n    recorded {source_lines}\n    replayed {replay_lines}")
-    if replay_lines[0] != original["lines"]:
+    # zelcheck's JSON gives each line as what its bytes mean in Windows-1252
+    # and its bytes in hex; zeltest's lines are read byte for byte.
+    zelcheck_lines = [bytes.fromhex(h).decode("latin-1") for h in original["lines_hex"]]
+    if replay_lines[0] != zelcheck_lines:
         problems.append(f"zeltest and zelcheck lines:\n    zeltest  {replay_lines[0]}\n"
-                        f"    zelcheck {original['lines']}")
+                        f"    zelcheck {zelcheck_lines}")
     if sim:
         problems += compare_calls(source_calls, replay_calls, "zeltest journal")
     else:
-        problems += compare_calls(seen, replay_calls, "recorded calls vs zeltest replay",
+        # zelcheck ends with the shutdown question; zeltest asks it only as
+        # its window closes, after its journal was read.
+        runs_only = seen[:-1] if seen and seen[-1].call == "Zel_CardInUse" else seen
+        problems += compare_calls(runs_only, replay_calls, "recorded calls vs zeltest replay",
                                   effects=False)
     return problems
 

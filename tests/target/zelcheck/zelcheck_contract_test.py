@@ -21,6 +21,13 @@ from zelcheck_exe_test import FAST, HEALTHY, Case, expect_equal  # noqa: E402
 
 FULL_RUN = ["Zel_Connect", "Zel_Init", "Zel_Tx", "Zel_DLLDelay", "Zel_Test", "Zel_String",
             "Zel_Test", "Zel_Numeric", "Zel_PowerOff", "Zel_Disconnect", "Zel_DLLVersion"]
+# After the runs zelcheck asks Zel_CardInUse, as zeltest does when its
+# window closes, unless a fault stopped a run: then nothing more is called.
+AT_END = ["Zel_CardInUse"]
+
+
+def calls_then_shutdown(calls, stopped):
+    return calls + ([] if stopped else AT_END)
 REGISTER = re.compile(r"0x[0-9A-F]{8}")
 FIELDS = ("entry_point", "call", "kind", "subject", "before", "after", "message", "stopped_run")
 
@@ -54,7 +61,8 @@ def contract_json(faults, notes=(), lines=HEALTHY, calls=FULL_RUN):
         expect_findings(p, "contract_faults", list(faults), doc["contract_faults"])
         expect_findings(p, "contract_notes", list(notes), doc["contract_notes"])
         expect_equal(p, "lines", lines, doc["lines"])
-        expect_equal(p, "driver calls", calls, o.driver_calls())
+        stopped = any(f["stopped_run"] for f in doc["contract_faults"])
+        expect_equal(p, "driver calls", calls_then_shutdown(calls, stopped), o.driver_calls())
         return p
     return check
 
@@ -68,7 +76,8 @@ def contract_text(section, report=HEALTHY, calls=FULL_RUN):
         if len(got) != len(section) or not all(matches(e, g) for e, g in zip(section, got)):
             p.append(f"contract section:\n      expected {section!r}\n      got      {got!r}")
         expect_equal(p, "report", report, o.section("report"))
-        expect_equal(p, "driver calls", calls, o.driver_calls())
+        stopped = "; the run stopped there" in o.out
+        expect_equal(p, "driver calls", calls_then_shutdown(calls, stopped), o.driver_calls())
         return p
     return check
 
@@ -169,7 +178,7 @@ def state_rows():
              ["--repeat", "3", "--dll", "{variant:breaks_state}"], 3,
              scenario=FAST + "fault_state=Zel_Numeric:ebx\n",
              check=lambda o: [] if "== repeats (1 of 3 runs)" in o.out and
-             o.driver_calls() == FULL_RUN else ["repeats went on: " + repr(o.driver_calls())]),
+             o.driver_calls() == FULL_RUN + AT_END else ["repeats went on: " + repr(o.driver_calls())]),
         Case("--no-contract: state faults unchecked (and still put right)",
              ["--json", "--no-contract", "--dll", "{variant:breaks_state}"], 0,
              scenario=FAST + "fault_state=Zel_Tx:x87_control_word Zel_Numeric:ebx\n",

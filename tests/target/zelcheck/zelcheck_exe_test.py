@@ -19,6 +19,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 from dataclasses import dataclass, field
 from typing import Callable, List, Optional
 
@@ -80,6 +81,12 @@ class Case:
     files: dict = field(default_factory=dict)  # name -> text, in the case folder
     check: Optional[Callable[["Outcome"], List[str]]] = None  # problems found
     setup: Optional[Callable[[str], dict]] = None  # -> program, cwd and env overrides
+    # Texts that stdout must show while the program still runs (a call
+    # hangs, --timeout 0); the program is then ended and code is None.
+    while_running: Optional[List[str]] = None
+    # Run through cmake/wine-run --console, as the README says, with a
+    # display set that does not exist: any use of X would complain.
+    via_wine_run: bool = False
 
 
 class Runner:
@@ -107,15 +114,39 @@ class Runner:
         program = where.get("program", self.options.program)
         args = [a.replace("{case}", windows_path(case_dir)) for a in case.args]
         out_path, err_path = os.path.join(case_dir, "out"), os.path.join(case_dir, "err")
-        with open(out_path, "wb") as out, open(err_path, "wb") as err:
-            code = subprocess.call(
-                ["bash", "-c", 'source "$0" && exec wine "$@"',
-                 self.options.wine_env, program] + args,
-                stdout=out, stderr=err, stdin=subprocess.DEVNULL, env=env,
-                cwd=where.get("cwd", case_dir), timeout=120)
         read = lambda p: open(p, "rb").read().decode("latin-1").replace("\r\n", "\n")
+        command = ["bash", "-c", 'source "$0" && exec wine "$@"',
+                   self.options.wine_env, program] + args
+        if case.via_wine_run:
+            wine_run = os.path.join(os.path.dirname(self.options.wine_env), "wine-run")
+            command = ["bash", wine_run, "--console", program] + args
+            env["DISPLAY"] = ":987"
+        with open(out_path, "wb") as out, open(err_path, "wb") as err:
+            process = subprocess.Popen(
+                command,
+                stdout=out, stderr=err, stdin=subprocess.DEVNULL, env=env,
+                cwd=where.get("cwd", case_dir))
+            if case.while_running is None:
+                code = process.wait(timeout=120)
+            else:
+                code = wait_for_output(process, out_path, case.while_running, read)
         lines = read(journal).splitlines() if os.path.exists(journal) else []
         return Outcome(code, read(out_path), read(err_path), lines, case_dir)
+
+
+def wait_for_output(process, out_path, texts, read, seconds=60):
+    """Waits until stdout holds every text while process runs, then ends it.
+    Returns None when it was still running, else its exit code."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline and process.poll() is None:
+        if all(t in read(out_path) for t in texts):
+            break
+        time.sleep(0.2)
+    if process.poll() is not None:
+        return process.returncode
+    process.kill()
+    process.wait()
+    return None
 
 
 def expect_equal(problems, what, expected, got):
@@ -146,8 +177,15 @@ def healthy_text(o):
                  ["  online: 3-50"], o.section("unit table"))
     expect_equal(p, "report lines", HEALTHY, o.section("report"))
     expect_equal(p, "expectation", ["  the report matches"], o.section("expectation"))
-    expect_equal(p, "result", ["  exit 0: all as expected", ""], o.section("result"))
+    expect_equal(p, "shutdown", ["  Zel_CardInUse gave 0: the card is not in use: zeltest would "
+                                 "release the library"], o.section("shutdown"))
+    expect_equal(p, "result", [CHANNEL_20_REMARK, "  exit 0: all as expected", ""],
+                 o.section("result"))
+    expect_equal(p, "no trace unless asked", False, "== trace" in o.out)
     return p
+
+
+CHANNEL_20_REMARK = "  channel 20 is marked not valid (signal 128)"
 
 
 def healthy_json(o):
@@ -164,8 +202,17 @@ def healthy_json(o):
     expect_equal(p, "online", list(range(3, 51)), doc["unit_table"]["online"])
     expect_equal(p, "lines", HEALTHY, doc["lines"])
     expect_equal(p, "contract", ([], []), (doc["contract_faults"], doc["contract_notes"]))
-    expect_equal(p, "repeats", {"requested": 1, "completed": 1, "differing": []}, doc["repeats"])
+    expect_equal(p, "repeats", {"requested": 1, "completed": 1, "stopped_at_difference": False,
+                                "differing": []}, doc["repeats"])
     expect_equal(p, "expectation matched", True, doc["expectation"]["matched"])
+    expect_equal(p, "version", OPTIONS.version, doc["version"])
+    expect_equal(p, "lines in hex", [" ".join(f"{ord(c):02X}" for c in line) for line in HEALTHY],
+                 doc["lines_hex"])
+    expect_equal(p, "shutdown", {"card_in_use": 0, "zeltest_keeps_library": False},
+                 doc["shutdown"])
+    expect_equal(p, "outcome", (None, None, [], ["channel 20 is marked not valid (signal 128)"]),
+                 (doc["hung_call"], doc["failed_run"], doc["test_failures"], doc["remarks"]))
+    expect_equal(p, "no calls unless traced", False, "calls" in doc)
     expect_equal(p, "exit", (0, "all as expected"), (doc["exit_code"], doc["exit_meaning"]))
     return p
 
@@ -207,6 +254,10 @@ def no_card_text(o):
     expect_equal(p, "unit table", ["  Zel_Init was not called"], o.section("unit table"))
     expect_equal(p, "report", [HEALTHY[0], "ERROR - Could Not Locate ZEL Adaptor Card",
                                HEALTHY[-1]], o.section("report"))
+    expect_equal(p, "result", ["  run 1 did not get through:",
+                               '    the report says "ERROR - Could Not Locate ZEL Adaptor Card"',
+                               "  exit 5: the driver test did not get through", ""],
+                 o.section("result"))
     return p
 
 
@@ -217,16 +268,17 @@ def expectation_differs(o):
         " " + HEALTHY[5], " " + HEALTHY[6], " " + HEALTHY[7],
         "-Chan1=2.5, Sig=0,", "+Chan1=1.5, Sig=0,",
         " " + HEALTHY[9], " " + HEALTHY[10]], o.section("expectation"))
-    expect_equal(p, "result", ["  exit 1: the report differs from the expectation or between "
-                               "repeats", ""], o.section("result"))
+    expect_equal(p, "result", [CHANNEL_20_REMARK, "  exit 1: the report differs from the "
+                               "expectation or between repeats", ""], o.section("result"))
     return p
 
 
 def bad_usage(message):
     def check(o):
         p = []
+        expect_equal(p, "stderr, one line", 1, len(o.err.splitlines()))
         expect_in(p, o.err, "zelcheck: " + message, "stderr")
-        expect_in(p, o.err, "usage: zelcheck [--addr HEX]", "stderr")
+        expect_in(p, o.err, "; zelcheck --help for usage\n", "stderr")
         expect_equal(p, "stdout", "", o.out)
         expect_equal(p, "driver calls", [], o.journal)
         return p
@@ -253,7 +305,7 @@ def help_text(o):
     p = []
     expect_in(p, o.out, "usage: zelcheck [--addr HEX] [--dll PATH] [--expect FILE]")
     expect_in(p, o.out, "  3  a contract fault: stack pointer, registers, flags, x87 or SSE state,")
-    expect_in(p, o.out, "  --no-contract  check only the stack pointer after each call")
+    expect_in(p, o.out, "  --no-contract        check only the stack pointer after each call")
     return p
 
 
@@ -291,7 +343,8 @@ def repeats_same(o):
     expect_equal(p, "repeats", ["  every run gave the lines of run 1"], o.section("repeats (3 of 3"))
     one_run = ["Zel_Connect", "Zel_Init", "Zel_Tx", "Zel_DLLDelay", "Zel_Test", "Zel_String",
                "Zel_Test", "Zel_Numeric", "Zel_PowerOff", "Zel_Disconnect", "Zel_DLLVersion"]
-    expect_equal(p, "driver calls (three full runs)", 3 * one_run, o.driver_calls())
+    expect_equal(p, "driver calls (three full runs, then the shutdown question)",
+                 3 * one_run + ["Zel_CardInUse"], o.driver_calls())
     return p
 
 
@@ -307,6 +360,8 @@ def wrong_convention_text(o):
                  ["(run stopped by a contract fault)"], o.section("report"))
     expect_equal(p, "repeats", True, "== repeats (1 of 3 runs)" in o.out)
     # The run stopped at the faulted call: no power-off, disconnect or version.
+    # The run stopped at the faulted call: no further driver call, the
+    # shutdown question included.
     expect_equal(p, "driver calls", ["Zel_Connect", "Zel_Init", "Zel_Tx", "Zel_DLLDelay",
                                      "Zel_Test"], o.driver_calls())
     expect_equal(p, "result", ["  exit 3: contract fault", ""], o.section("result"))
@@ -362,7 +417,11 @@ def one_missing(missing):
         expect_equal(p, "entry points", [[n, "MISSING; no near miss exported" if n == missing
                                           else "found"] for n in ENTRY_POINTS], got)
         expect_in(p, o.out, "  11 of 12 entry points found")
-        expect_equal(p, "driver calls", [], o.driver_calls())
+        # zeltest's binding stops at the first missing name; it asks
+        # Zel_CardInUse at shutdown only when it got that far.
+        asked = ENTRY_POINTS.index(missing) > ENTRY_POINTS.index("Zel_CardInUse")
+        expect_equal(p, "driver calls", ["Zel_CardInUse"] if asked else [], o.driver_calls())
+        expect_equal(p, "shutdown section", asked, "== shutdown" in o.out)
         return p
     return check
 
@@ -409,6 +468,319 @@ def escaped_version(o):
     return p
 
 
+
+def not_loadable_says_missing(o):
+    p = not_loadable(o)
+    d = o.json()["library"]["diagnosis"]
+    expect_equal(p, "file exists", False, d["file_exists"])
+    expect_equal(p, "finding", [d["file"] + " does not exist"], d["findings"])
+    return p
+
+
+NEEDS_32 = "zeltest.exe and zelcheck.exe are 32-bit programs and need a 32-bit ZELDRVR.DLL"
+
+
+def sixty_four_bit_by_path(o):
+    p = []
+    path = variant("x64")
+    line = [l for l in o.section("binding") if "could not be loaded" in l]
+    expect_equal(p, "load line", [f"  {path} (path as given) could not be loaded: error 193 "
+                                  f"Bad EXE format for {path}."], line)
+    expect_equal(p, "no unfilled insert", False, "%1" in o.out)
+    expect_in(p, o.out, f"  => {path} is a 64-bit library for AMD64 (64-bit x86): {NEEDS_32}\n")
+    expect_equal(p, "result", ["  exit 2: binding failed", ""], o.section("result"))
+    return p
+
+
+def sixty_four_bit_by_name(o):
+    """The program's folder holds the 64-bit build; the current one a good copy."""
+    p = []
+    d = o.json()["library"]["diagnosis"]
+    alone = windows_path(os.path.join(o.case_dir, "alone"))
+    folders = d["folders_searched"]
+    expect_equal(p, "one folder: the search ends at the copy that does not load",
+                 [[alone.lower(), "program's folder", True,
+                   "a 64-bit library for AMD64 (64-bit x86), which did not load (error 193)"]],
+                 [[f["folder"].lower(), f["role"], f["holds_driver"], f["what"]] for f in folders])
+    expect_equal(p, "copy in the current folder skipped",
+                 windows_path(os.path.join(o.case_dir, "cwd", "ZELDRVR.DLL")).lower(),
+                 (d["skipped_in_current_folder"] or "").lower())
+    expect_equal(p, "machine", ("AMD64 (64-bit x86)", True), (d["machine"], d["is_64_bit"]))
+    expect_equal(p, "finding", True, d["findings"][0].endswith(NEEDS_32))
+    expect_equal(p, "error text filled", False, "%1" in o.json()["library"]["error"]["text"])
+    return p
+
+
+def sixty_four_bit_by_name_text(o):
+    p = []
+    lines = o.section("binding")
+    expect_equal(p, "folders heading", "  folders searched, in order:", lines[1])
+    expect_equal(p, "first folder", True, lines[2].lower().startswith(
+        "    1. " + windows_path(os.path.join(o.case_dir, "alone")).lower() +
+        " (program's folder): zeldrvr.dll, a 64-bit library for amd64"))
+    expect_equal(p, "the search ends there", "    (the search ends at the first copy it finds)",
+                 lines[3])
+    expect_equal(p, "skipped copy", True, lines[4].endswith(
+        "ZELDRVR.DLL is not loaded on purpose: the current folder is kept out of the search, "
+        "as zeltest keeps it"))
+    return p
+
+
+def missing_import(o):
+    p = []
+    path = variant("missing_import")
+    expect_in(p, o.out, f"  {path} imports:\n")
+    expect_in(p, o.out, "    ZELHWIO.DLL: NOT FOUND\n")
+    expect_in(p, o.out, f"  => {path} imports ZELHWIO.DLL, which is in none of the folders "
+              "searched: install ZELHWIO.DLL or build the driver without it\n")
+    found = [l for l in o.section("binding") if l.lower().startswith("    kernel32.dll: ")]
+    expect_equal(p, "kernel32 found", ["    KERNEL32.dll: loaded already"], found)
+    return p
+
+
+def not_a_library(o):
+    p = []
+    d = o.json()["library"]["diagnosis"]
+    expect_equal(p, "windows library", False, d["windows_library"])
+    expect_equal(p, "finding", [d["file"] + " is not a Windows library: it does not begin with "
+                                "the MZ header of a Windows program or library"], d["findings"])
+    return p
+
+
+def version_line(o):
+    p = []
+    expect_equal(p, "stdout", f"zelcheck {OPTIONS.version}\n", o.out)
+    expect_equal(p, "stderr", "", o.err)
+    expect_equal(p, "driver not loaded", [], o.journal)
+    return p
+
+
+def help_lists_exit_codes(o):
+    p = help_text(o)
+    for line in ("  5  the driver test did not get through", "  6  a driver call did not return",
+                 "exit codes (when several apply, the first of 2, 6, 3, 5, 1):", "--timeout",
+                 "--trace", "--until-fail", "--write-expect FILE", "--version"):
+        expect_in(p, o.out, line)
+    return p
+
+
+def test_failed(report, reasons):
+    def check(o):
+        p = []
+        expect_equal(p, "report", report, o.section("report"))
+        expect_equal(p, "result", ["  run 1 did not get through:"] +
+                     ["    " + r for r in reasons] +
+                     ["  exit 5: the driver test did not get through", ""], o.section("result"))
+        return p
+    return check
+
+
+def stream3_idle(o):
+    p = []
+    expect_equal(p, "result", ["  stream 3 gave status 0, not 1: it was not read",
+                               CHANNEL_20_REMARK, "  exit 0: all as expected", ""],
+                 o.section("result"))
+    return p
+
+
+def hung(message, report_tail, run=1):
+    def check(o):
+        p = []
+        result = o.section("result")
+        expect_equal(p, "result: the hung call first, exit 6 last",
+                     ["  " + message, "  exit 6: a driver call did not return in time", ""],
+                     result[:1] + result[-2:])
+        if report_tail is not None:
+            expect_equal(p, "report ends", report_tail, o.section("report")[-len(report_tail):])
+        expect_equal(p, "journal: the call hung", True,
+                     any(l.endswith(" hangs") for l in o.journal))
+        return p
+    return check
+
+
+HUNG_INIT = "Zel_Init(OnlineTable=[1*50] CardHandle=1) at C900 has not returned after 1 s"
+
+
+def hung_init_text(o):
+    p = hung(HUNG_INIT, [HEALTHY[0], "(run stopped: Zel_Init has not returned)"])(o)
+    expect_equal(p, "search", ["  C800  handle 1  Zel_Init status 1",
+                               "  C900  handle 1  (Zel_Init has not returned)"],
+                 o.section("search"))
+    expect_equal(p, "unit table as the first Zel_Init left it", "  online: 1-50",
+                 o.section("unit table")[-1])
+    return p
+
+
+def hung_init_json(o):
+    p = []
+    doc = o.json()
+    h = doc["hung_call"]
+    expect_equal(p, "hung call", ("Zel_Init", 1, 1, HUNG_INIT),
+                 (h["entry_point"], h["run"], h["timeout_seconds"], h["message"]))
+    expect_equal(p, "hung call's record", (False, None, None),
+                 (h["call"]["returned"], h["call"]["result"], h["call"]["microseconds"]))
+    expect_equal(p, "exit", (6, "a driver call did not return in time"),
+                 (doc["exit_code"], doc["exit_meaning"]))
+    expect_equal(p, "search so far", [("C800", 1, 1), ("C900", 1, None)],
+                 [(a["address"], a["handle"], a["init_status"]) for a in doc["search"]])
+    expect_equal(p, "calls traced", ["Zel_Connect", "Zel_Init", "Zel_Disconnect", "Zel_Connect",
+                                     "Zel_Init"], [c["entry_point"] for c in doc["calls"]])
+    expect_equal(p, "the last not returned", False, doc["calls"][-1]["returned"])
+    return p
+
+
+def trace_text(o):
+    p = []
+    lines = o.section("trace")
+    expect_equal(p, "calls, then the shutdown question", 12, len(lines))
+    expect_equal(p, "first call", "  1. Zel_Connect(CardAddress=C800) wrote CardHandle=1; "
+                 "result 0; ", lines[0][:lines[0].rfind(";") + 2] if lines else "")
+    expect_equal(p, "Zel_Init", True, lines[1].startswith(
+        "  2. Zel_Init(OnlineTable=[1*50] CardHandle=1) wrote OnlineTable=[0 0 1*48] "
+        "InitStatus=0; result 0; "))
+    expect_equal(p, "Zel_Tx", True, lines[2].startswith(
+        '  3. Zel_Tx(UnitAddress=3 Command="RE;SE;ST;TR" Length=11 CardHandle=1) wrote '
+        'UnitStatus=0; result 0; '))
+    expect_equal(p, "Zel_Numeric", True, lines[7].startswith(
+        "  8. Zel_Numeric(UnitAddress=3 Stream=0 Count=20 CardHandle=1) wrote UnitStatus=1 "
+        "Values=[1.5 0*19] Signals=[0*19 128]; result 1; "))
+    expect_equal(p, "shutdown call", True, lines[11].startswith(
+        "  at the end: Zel_CardInUse() wrote nothing; result 0; "))
+    expect_equal(p, "durations in us", True, all(l.endswith(" us") for l in lines))
+    return p
+
+
+def trace_json(o):
+    p = []
+    calls = o.json()["calls"]
+    expect_equal(p, "entry points", ["Zel_Connect", "Zel_Init", "Zel_Tx", "Zel_DLLDelay",
+                                     "Zel_Test", "Zel_String", "Zel_Test", "Zel_Numeric",
+                                     "Zel_PowerOff", "Zel_Disconnect", "Zel_DLLVersion",
+                                     "Zel_CardInUse"], [c["entry_point"] for c in calls])
+    expect_equal(p, "runs (0: the shutdown question)", [1] * 11 + [0], [c["run"] for c in calls])
+    tx = calls[2]
+    expect_equal(p, "Zel_Tx arguments", [
+        {"name": "UnitAddress", "on_entry": "3", "on_return": "3"},
+        {"name": "Command", "on_entry": '"RE;SE;ST;TR"', "on_return": '"RE;SE;ST;TR"'},
+        {"name": "UnitStatus", "on_entry": "1", "on_return": "0"},
+        {"name": "Length", "on_entry": "11", "on_return": "11"},
+        {"name": "CardHandle", "on_entry": "1", "on_return": "1"}],
+        [{k: v for k, v in a.items() if not k.endswith("_hex")} for a in tx["arguments"]])
+    expect_equal(p, "command bytes", "52 45 3B 53 45 3B 53 54 3B 54 52 00",
+                 tx["arguments"][1]["on_entry_hex"][:35])
+    delay = calls[3]
+    expect_equal(p, "Zel_DLLDelay took the sim's pause", True, delay["microseconds"] >= 40000)
+    expect_equal(p, "all returned, stack kept", True,
+                 all(c["returned"] and c["stack_difference"] == 0 for c in calls))
+    return p
+
+
+def durations(o):
+    p = []
+    rows = {}
+    lines = o.section("trace")
+    at = [i for i, l in enumerate(lines) if l.startswith("  durations over 3 runs")]
+    expect_equal(p, "durations heading", 1, len(at))
+    for line in lines[at[0] + 1:] if at else []:
+        name, calls, low, median, high = line.split()
+        rows[name] = (int(calls), int(low), int(median), int(high))
+    expect_equal(p, "entry points timed", sorted(["Zel_Connect", "Zel_Init", "Zel_Tx",
+                                                  "Zel_DLLDelay", "Zel_Test", "Zel_String",
+                                                  "Zel_Numeric", "Zel_PowerOff", "Zel_Disconnect",
+                                                  "Zel_DLLVersion"]), sorted(rows))
+    expect_equal(p, "Zel_Test twice a run", 6, rows.get("Zel_Test", (0,))[0])
+    tx = rows.get("Zel_Tx", (0, 0, 0, 0))
+    expect_equal(p, "Zel_Tx: 3 calls of at least 50 ms (delay.Zel_Tx)", True,
+                 tx[0] == 3 and 50000 <= tx[1] <= tx[2] <= tx[3])
+    expect_equal(p, "Zel_Connect quick", True, rows.get("Zel_Connect", (0, 0, 0, 10**9))[3] < 50000)
+    return p
+
+
+def until_fail(o):
+    p = []
+    expect_in(p, o.out, "== repeats (2 of 10000 runs)\n")
+    expect_in(p, o.out, "  run 2 differs from run 1:\n")
+    expect_in(p, o.out, "  stopped at run 2 (--until-fail)\n")
+    expect_equal(p, "two runs made", 2, o.driver_calls().count("Zel_Connect"))
+    return p
+
+
+def until_fail_none(o):
+    p = []
+    expect_equal(p, "repeats", ["  every run gave the lines of run 1"], o.section("repeats (4 of 4"))
+    return p
+
+
+def shutdown_in_use(o):
+    p = []
+    expect_equal(p, "shutdown", ["  Zel_CardInUse gave 1: the card is in use: zeltest would keep "
+                                 "the library loaded"], o.section("shutdown"))
+    return p
+
+
+def written_expectation(o):
+    p = []
+    with open(os.path.join(o.case_dir, "written.txt"), "rb") as f:
+        expect_equal(p, "file", ("\n".join(HEALTHY) + "\n").encode("latin-1"), f.read())
+    return p
+
+
+def expectation_matches(o):
+    p = []
+    expect_equal(p, "expectation", ["  the report matches"], o.section("expectation"))
+    return p
+
+
+def trailing_blanks_shown(o):
+    p = []
+    expect_in(p, "\n".join(o.section("expectation")), "-Chan1=1.5, Sig=0,[2 blanks at the end]\n"
+              "+Chan1=1.5, Sig=0,\n")
+    return p
+
+
+def address_note(note, start):
+    def check(o):
+        p = []
+        doc = o.json()
+        expect_equal(p, "note", note, doc["start_address_note"])
+        expect_equal(p, "start", start, doc["start_address"])
+        return p
+    return check
+
+
+def address_note_text(o):
+    p = []
+    expect_equal(p, "search heading and note", ["  note: --addr \"dZ\": a text of fewer than four "
+                                                "characters fills the high-order positions; 'Z' "
+                                                "is not a hex digit and counts 0: the search "
+                                                "starts at D000"], o.section("search")[:1])
+    return p
+
+
+def code_page_text(o):
+    p = []
+    doc = o.json()
+    raw = json.loads(o.out.encode("latin-1").decode("ascii"))  # pure ASCII on the wire
+    expect_equal(p, "version line", "DLL Version = \u20ac\u00e9\u2122\u0081", doc["lines"][-1])
+    expect_equal(p, "its bytes", "44 4C 4C 20 56 65 72 73 69 6F 6E 20 3D 20 80 E9 99 81",
+                 raw["lines_hex"][-1])
+    expect_equal(p, "stdout is ASCII", True, all(ord(c) < 128 for c in o.out))
+    return p
+
+
+def quiet(o):
+    p = []
+    expect_equal(p, "stderr", "", o.err)
+    expect_in(p, o.out, "== result\n")
+    return p
+
+
+def shows_while_hung(o):
+    p = []
+    expect_equal(p, "still running when seen", None, o.code)
+    return p
+
+
 def program_alone(case_dir):
     """The program in a folder of its own; the sim's driver in the current one."""
     alone = os.path.join(case_dir, "alone")
@@ -418,6 +790,15 @@ def program_alone(case_dir):
     shutil.copy(OPTIONS.program, alone)
     shutil.copy(OPTIONS.sim, cwd)
     return {"program": os.path.join(alone, os.path.basename(OPTIONS.program)), "cwd": cwd}
+
+
+def program_alone_with(driver):
+    """The program alone with driver beside it; the sim's driver in the current folder."""
+    def setup(case_dir):
+        where = program_alone(case_dir)
+        shutil.copy(driver(), os.path.dirname(where["program"]))
+        return where
+    return setup
 
 
 def program_alone_and_on_path(case_dir):
@@ -455,9 +836,9 @@ def cases():
              scenario=FAST + "card_address=D400\n",
              check=search_of(("D000", 1, 1), ("D100", 1, 1), ("D200", 1, 1), ("D300", 1, 1),
                              ("D400", 1, 0), start="D000")),
-        Case("--addr C85: off the page, the card is never met", ["--addr", "C85", "--json"], 0,
+        Case("--addr C85: off the page, the card is never met", ["--addr", "C85", "--json"], 5,
              scenario=FAST + "card_address=D400\n", check=not_found_everywhere),
-        Case("no card: one connect, no init", [], 0, scenario=FAST + "connect_fails=all\n",
+        Case("no card: one connect, no init", [], 5, scenario=FAST + "connect_fails=all\n",
              check=no_card_text),
         Case("report differs from the expectation", ["--expect", "{case}\\changed.txt"], 1,
              files={"changed.txt": changed}, check=expectation_differs),
@@ -497,6 +878,118 @@ def cases():
              setup=program_alone, check=from_current_directory),
         Case("driver text with quote, backslash, tab and code page bytes, JSON", ["--json"], 0,
              scenario=FAST + "version=hex:22 5C 09 E9 41 01 00\n", check=escaped_version),
+        # --- conventions
+        Case("--version", ["--version"], 0, check=version_line),
+        Case("--version through wine-run --console: nothing on stderr", ["--version"], 0,
+             via_wine_run=True, check=version_line),
+        Case("a whole run through wine-run --console: nothing on stderr", [], 0, scenario=FAST,
+             via_wine_run=True, check=quiet),
+        Case("--help names every option and exit code", ["--help"], 0, check=help_lists_exit_codes),
+        Case("--timeout of half a second", ["--timeout", "0.5"], 4,
+             check=bad_usage('--timeout needs a whole number of seconds from 0 to 86400, '
+                             'not "0.5"')),
+        Case("--addr dZ: the note names the address used", ["--addr", "dZ"], 0,
+             scenario=FAST + "card_address=D000\n", check=address_note_text),
+        Case("--addr C8001: five characters", ["--addr", "C8001", "--json"], 0, scenario=FAST,
+             check=address_note('--addr "C8001": only its first four characters are read: the '
+                                'search starts at C800', "C800")),
+        Case("--addr C800: no note", ["--addr", "C800", "--json"], 0, scenario=FAST,
+             check=address_note(None, "C800")),
+        Case("code page bytes: what they mean in Windows-1252, and the raw bytes", ["--json"], 0,
+             scenario=FAST + "version=hex:80 E9 99 81 00\n", check=code_page_text),
+        # --- the driver test did not get through: exit 5; remarks leave the code alone
+        Case("no units online", [], 5, scenario=FAST + "online=none\n",
+             check=test_failed([HEALTHY[0], HEALTHY[1], "ERROR - No ZELs Online", HEALTHY[-1]],
+                               ['the report says "ERROR - No ZELs Online"'])),
+        Case("Zel_Tx status 5", [], 5, scenario=FAST + "tx_status=5\n",
+             check=test_failed(HEALTHY[:3] + ["ZELTX Sent Command=RE;SE;ST;TR, Len=11, Stat=5,",
+                                              HEALTHY[-1]],
+                               ["Zel_Tx gave status 5, not 0: the command was not sent"])),
+        Case("no card, against a healthy expectation: 5 before 1", ["--expect", "{case}\\h.txt"], 5,
+             scenario=FAST + "connect_fails=all\n", files={"h.txt": healthy}),
+        Case("stream 3 idle: a remark, exit 0", [], 0, scenario=FAST + "stream3_status=0\n",
+             check=stream3_idle),
+        # --- timeout: exit 6, the hung call named, output complete
+        Case("Zel_Init hangs at the second address", ["--timeout", "1"], 6,
+             scenario=FAST + "card_address=C900\nhang=Zel_Init:2\n", check=hung_init_text),
+        Case("Zel_Init hangs, JSON stays whole", ["--timeout=1", "--json", "--trace"], 6,
+             scenario=FAST + "card_address=C900\nhang=Zel_Init:2\n", check=hung_init_json),
+        Case("Zel_Numeric hangs: the lines before it stay", ["--timeout", "1"], 6,
+             scenario=FAST + "hang=Zel_Numeric\n",
+             check=hung("Zel_Numeric(UnitAddress=3 Stream=0 Count=20 CardHandle=1) at C800 has not "
+                        "returned after 1 s", HEALTHY[:7] + ["(run stopped: Zel_Numeric has not "
+                                                             "returned)"])),
+        Case("Zel_DLLVersion hangs: no card address for a call that takes none",
+             ["--timeout", "1"], 6, scenario=FAST + "hang=Zel_DLLVersion\n",
+             check=hung("Zel_DLLVersion() has not returned after 1 s", None)),
+        Case("Zel_Tx hangs in run 2 of 3", ["--timeout", "1", "--repeat", "3"], 6,
+             scenario=FAST + "hang=Zel_Tx:2\n",
+             check=lambda o: hung("Zel_Tx(UnitAddress=3 Command=\"RE;SE;ST;TR\" Length=11 "
+                                  "CardHandle=1) at C800 has not returned after 1 s",
+                                  HEALTHY[-2:])(o) +
+             ([] if o.section("repeats (2 of 3") == [
+                 "  run 2 did not end: Zel_Tx has not returned",
+                 "  every run that ended gave the lines of run 1"] else
+              ["repeats: " + repr(o.section("repeats"))])),
+        Case("the shutdown question hangs", ["--timeout", "1"], 6,
+             scenario=FAST + "hang=Zel_CardInUse\n",
+             check=hung("Zel_CardInUse() has not returned after 1 s", HEALTHY[-2:])),
+        Case("binding failed outranks a hang (2 before 6)", ["--timeout", "1", "--dll",
+             variant("no_Zel_PowerOff")], 2, scenario=FAST + "hang=Zel_CardInUse\n"),
+        Case("a hang outranks a contract fault (6 before 3)", ["--timeout", "1", "--dll",
+             variant("breaks_state")], 6,
+             scenario=FAST + "fault_state=Zel_Numeric:ebx\nhang=Zel_CardInUse\n",
+             check=hung("Zel_CardInUse() has not returned after 1 s", None)),
+        Case("the same driver without the hang: exit 3", ["--dll", variant("breaks_state")], 3,
+             scenario=FAST + "fault_state=Zel_Numeric:ebx\n"),
+        Case("delay.Zel_Test 1500 ms against --timeout 1", ["--timeout", "1"], 6,
+             scenario=FAST + "delay.Zel_Test=1500\n"),
+        Case("delay.Zel_Test 1500 ms with --timeout 0: waits", ["--timeout", "0"], 0,
+             scenario=FAST + "delay.Zel_Test=1500\n"),
+        # --- as it happens: seen while the call still hangs
+        Case("search lines printed while Zel_Init hangs", ["--timeout", "0"], None,
+             scenario=FAST + "card_address=C900\nhang=Zel_Init:2\n",
+             while_running=["  C800  handle 1  Zel_Init status 1\n  C900  handle 1"],
+             check=shows_while_hung),
+        Case("report lines printed while Zel_Numeric hangs", ["--timeout", "0"], None,
+             scenario=FAST + "hang=Zel_Numeric\n",
+             while_running=["== report\n" + "\n".join(HEALTHY[:7]) + "\n"], check=shows_while_hung),
+        # --- trace
+        Case("--trace", ["--trace"], 0, scenario="delay_ms=50\n", check=trace_text),
+        Case("--trace, JSON", ["--trace", "--json"], 0, scenario="delay_ms=50\n", check=trace_json),
+        Case("--trace --repeat 3: durations", ["--trace", "--repeat", "3"], 0,
+             scenario=FAST + "delay.Zel_Tx=50\n", check=durations),
+        Case("--until-fail stops at the first run that differs", ["--until-fail"], 1,
+             scenario=RUNS_SCENARIO, check=until_fail),
+        Case("--until-fail --repeat 4, runs that agree", ["--until-fail", "--repeat", "4"], 0,
+             scenario=FAST, check=until_fail_none),
+        # --- why the library will not load
+        Case("--dll of a file that is not there: said so", ["--dll", "{case}\\none\\ZELDRVR.DLL",
+             "--json"], 2, check=not_loadable_says_missing),
+        Case("64-bit driver by path", ["--dll", variant("x64")], 2, check=sixty_four_bit_by_path),
+        Case("64-bit driver by name, a copy in the current folder", ["--json"], 2,
+             setup=program_alone_with(lambda: os.path.join(OPTIONS.variants, "x64", "ZELDRVR.DLL")),
+             check=sixty_four_bit_by_name),
+        Case("64-bit driver by name, text", [], 2,
+             setup=program_alone_with(lambda: os.path.join(OPTIONS.variants, "x64", "ZELDRVR.DLL")),
+             check=sixty_four_bit_by_name_text),
+        Case("driver imports a library that exists nowhere", ["--dll", variant("missing_import")],
+             2, check=missing_import),
+        Case("a text file as the driver", ["--dll", "{case}\\notes.txt", "--json"], 2,
+             files={"notes.txt": "not a library\n"}, check=not_a_library),
+        # --- the shutdown question
+        Case("card in use at the end", [], 0, scenario=FAST + "card_in_use=1\n",
+             check=shutdown_in_use),
+        # --- expectations
+        Case("--write-expect writes the lines", ["--write-expect", "{case}\\written.txt"], 0,
+             scenario=FAST, check=written_expectation),
+        Case("--expect with {*} for a reading and empty lines at the end",
+             ["--expect", "{case}\\any.txt"], 0, scenario=FAST + "values=3.25\n",
+             files={"any.txt": healthy.replace("Chan1=1.5, Sig=0,", "Chan1={*}, Sig=0,") + "\n\n"},
+             check=expectation_matches),
+        Case("--expect: blanks at a line's end shown in the diff", ["--expect", "{case}\\b.txt"], 1,
+             scenario=FAST, files={"b.txt": healthy.replace("Chan1=1.5, Sig=0,", "Chan1=1.5, Sig=0,  ")},
+             check=trailing_blanks_shown),
     ]
 
 
@@ -504,7 +997,7 @@ def parse_options():
     """The command line of this script (and of the others that use its table runner)."""
     global OPTIONS
     parser = argparse.ArgumentParser()
-    for name in ("--program", "--sim", "--variants", "--wine-env"):
+    for name in ("--program", "--sim", "--variants", "--wine-env", "--version"):
         parser.add_argument(name, required=True)
     OPTIONS = parser.parse_args()
     return OPTIONS
@@ -525,7 +1018,8 @@ def run_cases(rows):
             outcomes = list(pool.map(runner.run, rows, range(len(rows))))
         for case, outcome in zip(rows, outcomes):
             problems = []
-            expect_equal(problems, "exit code", case.code, outcome.code)
+            if case.while_running is None:
+                expect_equal(problems, "exit code", case.code, outcome.code)
             if case.check:
                 try:
                     problems += case.check(outcome)

@@ -51,7 +51,10 @@ std::string Describe(const SimScenario &s) {
     << "\nNumericX87Control="
     << (s.NumericX87Control ? Hex(*s.NumericX87Control) : "left alone")
     << "\nStopAfter=" << (s.StopAfter ? std::to_string(*s.StopAfter) : "never")
-    << "\nDeadStatus=" << s.DeadStatus << "\n";
+    << "\nDeadStatus=" << s.DeadStatus << "\nHang=" << s.HangEntry << ":" << s.HangCall
+    << "\nEntryDelayMs=";
+  for (int32_t ms : s.EntryDelayMs) d << ms << ",";
+  d << "\n";
   return d.str();
 }
 
@@ -105,6 +108,22 @@ TEST(SimScenario, AcceptsEveryKeyAndValueForm) {
        }},
       {"connect fails everywhere", "connect_fails=all",
        [](SimScenario &s) { s.ConnectFailsEverywhere = true; }},
+      {"hang: the first call of an entry point", "hang=Zel_Init",
+       [](SimScenario &s) {
+         s.HangEntry = 0;
+         s.HangCall = 1;
+       }},
+      {"hang: the N-th call", "hang=Zel_PowerOff:3",
+       [](SimScenario &s) {
+         s.HangEntry = 11;
+         s.HangCall = 3;
+       }},
+      {"delay per entry point, the extremes", "delay.Zel_Tx=60000\ndelay.Zel_CardInUse=0\n"
+       "delay.Zel_Connect=7",
+       [](SimScenario &s) {
+         s.EntryDelayMs[1] = 60000;
+         s.EntryDelayMs[6] = 7;
+       }},
       {"connect fails at a list, commas and blanks mixed",
        "connect_fails=C800, 0xD400 d500",
        [](SimScenario &s) { s.ConnectFailAddresses = {0xC800, 0xD400, 0xD500}; }},
@@ -297,6 +316,18 @@ TEST(SimScenario, RefusesWithFileLineAndKey) {
   for (int i = 1; i < 51; ++i) zeros51 += ",0";
   const BadCase cases[] = {
       {"unknown key", "colour=blue", "t.scn:1: unknown key \"colour\""},
+      {"hang of no entry point", "hang=Zel_Nothing",
+       "t.scn:1: bad value for key \"hang\": \"Zel_Nothing\" is not NAME or NAME:N, NAME an "
+       "entry point and N from 1"},
+      {"hang of call 0", "hang=Zel_Init:0",
+       "t.scn:1: bad value for key \"hang\": \"Zel_Init:0\" is not NAME or NAME:N, NAME an "
+       "entry point and N from 1"},
+      {"delay of no entry point", "delay.Zel_Nothing=5",
+       "t.scn:1: unknown key \"delay.Zel_Nothing\""},
+      {"delay past a minute", "delay.Zel_Tx=60001",
+       "t.scn:1: bad value for key \"delay.Zel_Tx\": \"60001\" is not a pause from 0 to 60000 ms"},
+      {"delay given twice", "delay.Zel_Tx=1\ndelay.Zel_Tx=2",
+       "t.scn:2: key \"delay.Zel_Tx\" given twice (first on line 1)"},
       {"keys are case-sensitive", "TX_STATUS=1", "t.scn:1: unknown key \"TX_STATUS\""},
       {"line counts comments and blanks", "# one\n\ntx_status=five",
        "t.scn:3: bad value for key \"tx_status\": \"five\" is not a whole number "

@@ -28,8 +28,18 @@ TEST(JsonQuote, EscapesWhatJsonNeedsAndEveryByteOutsideAscii) {
       {"\xe9t\xe9", "\"\\u00e9t\\u00e9\"", "code page bytes: the byte's value"},
       {"\xc3\xa9", "\"\\u00c3\\u00a9\"", "UTF-8 bytes too: the text is not UTF-8"},
       {"\xff", "\"\\u00ff\"", "the highest byte"},
+      {"\x80\x99\x9f", "\"\\u20ac\\u2122\\u0178\"",
+       "Windows-1252's own characters: euro, trade mark, Y diaeresis"},
+      {"\x81\x8d\x8f\x90\x9d", "\"\\u0081\\u008d\\u008f\\u0090\\u009d\"",
+       "the five undefined bytes: the control character of the same value"},
+      {"\xa0", "\"\\u00a0\"", "from 0xA0 up, Latin-1"},
   };
   for (const QuoteCase &c : cases) EXPECT_EQ(c.Expected, JsonQuote(c.Text)) << c.Reason;
+}
+
+TEST(JsonQuote, RawBytesInHex) {
+  EXPECT_EQ("", HexBytes(""));
+  EXPECT_EQ("41 00 E9 FF", HexBytes(std::string("A\0\xE9\xFF", 4)));
 }
 
 TEST(JsonWriter, SeparatesNestsAndIndents) {

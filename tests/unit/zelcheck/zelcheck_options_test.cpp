@@ -5,13 +5,18 @@
 #include <vector>
 
 #include "check_options.h"
+#include "shell/command_line.h"
+#include "test/card_search.h"
 
 namespace {
 
 std::string Show(const CheckOptions &o) {
   return std::string("addr=") + (o.HasAddress ? "\"" + o.AddressText + "\"" : "-") +
          " dll=" + o.DriverPath + " expect=" + o.ExpectPath +
-         " repeat=" + std::to_string(o.RepeatCount) + " json=" + (o.Json ? "1" : "0");
+         " repeat=" + std::to_string(o.RepeatCount) + " json=" + (o.Json ? "1" : "0") +
+         (o.Trace ? " trace" : "") + (o.UntilFail ? " until-fail" : "") +
+         (o.WriteExpectPath.empty() ? "" : " write=" + o.WriteExpectPath) +
+         " timeout=" + std::to_string(o.TimeoutSeconds);
 }
 
 std::string Join(const std::vector<std::string> &words) {
@@ -20,7 +25,7 @@ std::string Join(const std::vector<std::string> &words) {
   return text;
 }
 
-const char Defaults[] = "addr=- dll= expect= repeat=1 json=0";
+const char Defaults[] = "addr=- dll= expect= repeat=1 json=0 timeout=30";
 
 struct OptionsCase {
   std::vector<std::string> Arguments;
@@ -31,22 +36,22 @@ struct OptionsCase {
 };
 
 TEST(CheckOptions, ParsesEachOptionAndRefusesBadOnes) {
-  static const char Marker[] = "addr=\"9\" dll=m.dll expect=m.txt repeat=7 json=1";
+  static const char Marker[] = "addr=\"9\" dll=m.dll expect=m.txt repeat=7 json=1 timeout=9";
   const OptionsCase cases[] = {
       {{}, OptionsRun, Defaults, "", "nothing given: defaults"},
-      {{"--addr", "D4"}, OptionsRun, "addr=\"D4\" dll= expect= repeat=1 json=0", "",
+      {{"--addr", "D4"}, OptionsRun, "addr=\"D4\" dll= expect= repeat=1 json=0 timeout=30", "",
        "the text is kept for ParseHexAddress"},
-      {{"--addr=C850"}, OptionsRun, "addr=\"C850\" dll= expect= repeat=1 json=0", "",
+      {{"--addr=C850"}, OptionsRun, "addr=\"C850\" dll= expect= repeat=1 json=0 timeout=30", "",
        "inline value"},
-      {{"--addr", ""}, OptionsRun, "addr=\"\" dll= expect= repeat=1 json=0", "",
+      {{"--addr", ""}, OptionsRun, "addr=\"\" dll= expect= repeat=1 json=0 timeout=30", "",
        "an empty text is given (it reads as 0, like addr)"},
-      {{"--addr", "--json"}, OptionsRun, "addr=\"--json\" dll= expect= repeat=1 json=0", "",
+      {{"--addr", "--json"}, OptionsRun, "addr=\"--json\" dll= expect= repeat=1 json=0 timeout=30", "",
        "the next argument is the value, whatever it is"},
-      {{"--addr", "1", "--addr", "2"}, OptionsRun, "addr=\"2\" dll= expect= repeat=1 json=0", "",
+      {{"--addr", "1", "--addr", "2"}, OptionsRun, "addr=\"2\" dll= expect= repeat=1 json=0 timeout=30", "",
        "the last one wins"},
       {{"--dll", "d\\ZELDRVR.DLL", "--expect", "t.txt", "--repeat", "25", "--json"}, OptionsRun,
-       "addr=- dll=d\\ZELDRVR.DLL expect=t.txt repeat=25 json=1", "", "all together"},
-      {{"--repeat=10000"}, OptionsRun, "addr=- dll= expect= repeat=10000 json=0", "",
+       "addr=- dll=d\\ZELDRVR.DLL expect=t.txt repeat=25 json=1 timeout=30", "", "all together"},
+      {{"--repeat=10000"}, OptionsRun, "addr=- dll= expect= repeat=10000 json=0 timeout=30", "",
        "the largest count"},
       {{"--repeat", "1"}, OptionsRun, Defaults, "", "the smallest count"},
       {{"--repeat", "10001"}, OptionsBad, Marker, "--repeat needs a whole number", "too many"},
@@ -68,6 +73,18 @@ TEST(CheckOptions, ParsesEachOptionAndRefusesBadOnes) {
       {{"--help"}, OptionsHelp, Marker, "", "help"},
       {{"--repeat", "0", "-h"}, OptionsBad, Marker, "--repeat", "the first problem wins"},
       {{"--json", "/?"}, OptionsHelp, Marker, "", "help after an option"},
+      {{"--version"}, OptionsVersion, Marker, "", "version"},
+      {{"--trace", "--until-fail", "--write-expect", "w.txt", "--timeout", "0"}, OptionsRun,
+       "addr=- dll= expect= repeat=1 json=0 trace until-fail write=w.txt timeout=0", "",
+       "trace, until-fail, write-expect, and a timeout of 0 (wait for ever)"},
+      {{"--timeout=86400"}, OptionsRun, "addr=- dll= expect= repeat=1 json=0 timeout=86400", "",
+       "the longest timeout, a day"},
+      {{"--timeout", "86401"}, OptionsBad, Marker, "--timeout needs a whole number", "too long"},
+      {{"--timeout", "1.5"}, OptionsBad, Marker, "not \"1.5\"", "whole seconds only"},
+      {{"--timeout", "-1"}, OptionsBad, Marker, "not \"-1\"", "negative"},
+      {{"--timeout="}, OptionsBad, Marker, "--timeout needs a non-empty value", "empty"},
+      {{"--trace=1"}, OptionsBad, Marker, "--trace takes no value", "a flag"},
+      {{"--write-expect"}, OptionsBad, Marker, "--write-expect needs a value", "value missing"},
   };
   for (const OptionsCase &c : cases) {
     CheckOptions options;
@@ -77,6 +94,7 @@ TEST(CheckOptions, ParsesEachOptionAndRefusesBadOnes) {
     options.ExpectPath = "m.txt";
     options.RepeatCount = 7;
     options.Json = true;
+    options.TimeoutSeconds = 9;
     std::string error;
     OptionsOutcome outcome = ParseCheckOptions(c.Arguments, options, error);
     std::string row = std::string(c.Reason) + ": " + Join(c.Arguments);
@@ -85,6 +103,34 @@ TEST(CheckOptions, ParsesEachOptionAndRefusesBadOnes) {
     if (c.Outcome == OptionsBad) {
       EXPECT_NE(std::string::npos, error.find(c.Error)) << row << "\n  error: " << error;
     }
+  }
+}
+
+struct NoteCase {
+  const char *Text;
+  const char *Note;
+  const char *Reason;
+};
+
+TEST(CheckOptions, NotesAnAddressTextZeltestReadsUnusually) {
+  const NoteCase cases[] = {
+      {"C800", "", "four hex digits: nothing to say"},
+      {"d4e0", "", "lower case is hex too"},
+      {"D4", "--addr \"D4\": a text of fewer than four characters fills the high-order "
+             "positions: the search starts at D400", "short"},
+      {"C8001", "--addr \"C8001\": only its first four characters are read: the search starts "
+                "at C800", "long"},
+      {"dZ", "--addr \"dZ\": a text of fewer than four characters fills the high-order "
+             "positions; 'Z' is not a hex digit and counts 0: the search starts at D000",
+       "short, and a non-hex character"},
+      {"C8G0x", "--addr \"C8G0x\": only its first four characters are read; 'G' is not a hex "
+                "digit and counts 0: the search starts at C800",
+       "a non-hex character past the fourth is not read, so not named"},
+      {"", "--addr \"\": an empty text counts 0: the search starts at 0000", "empty"},
+  };
+  for (const NoteCase &c : cases) {
+    ParseHexAddress(c.Text);
+    EXPECT_EQ(c.Note, AddressTextNote(c.Text, StartAddress)) << c.Reason;
   }
 }
 

@@ -53,6 +53,34 @@ TEST(CheckReport, ExitCodeTakesTheGravestOutcome) {
   for (const ExitCase &c : cases) EXPECT_EQ(c.Code, DecideExitCode(MakeReport(c))) << c.Reason;
 }
 
+struct OrderCase {
+  Binding Bound;
+  bool Hung, Fault, TestFailed, Differs;
+  int Code;
+  const char *Reason;
+};
+
+// When several apply: 2, then 6, then 3, then 5, then 1.
+TEST(CheckReport, ExitCodeOrderWithHangsAndFailedTests) {
+  const OrderCase cases[] = {
+      {Complete, false, false, true, false, 5, "the test did not get through"},
+      {Complete, false, false, true, true, 5, "5 before 1"},
+      {Complete, false, true, true, true, 3, "3 before 5"},
+      {Complete, true, false, false, false, 6, "a call hung"},
+      {Complete, true, true, true, true, 6, "6 before 3, 5 and 1"},
+      {OneMissing, true, true, true, true, 2, "2 before everything (the shutdown question hung)"},
+      {NotLoaded, false, false, true, false, 2, "not loaded"},
+  };
+  for (const OrderCase &c : cases) {
+    CheckReport report = MakeReport({c.Bound, c.Fault, c.Differs, false, false, 0, ""});
+    report.Hung.Happened = c.Hung;
+    report.FailedRun = c.TestFailed ? 1 : 0;
+    EXPECT_EQ(c.Code, DecideExitCode(report)) << c.Reason;
+  }
+  EXPECT_STREQ("the driver test did not get through", ExitCodeMeaning(ExitTestFailed));
+  EXPECT_STREQ("a driver call did not return in time", ExitCodeMeaning(ExitCallHung));
+}
+
 ContractFault Finding(ContractKind kind, int run) {
   ContractFault finding;
   finding.Kind = kind;

@@ -1,0 +1,163 @@
+// Reading a file's PE headers: what is and is not a Windows library, the
+// machine, and the imported library names, from small hand-made images.
+#include <gtest/gtest.h>
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "load_diagnosis.h"
+#include "pe_image.h"
+
+namespace {
+
+void Put16(std::vector<uint8_t> &b, size_t at, uint32_t v) {
+  b[at] = v & 0xFF;
+  b[at + 1] = (v >> 8) & 0xFF;
+}
+
+void Put32(std::vector<uint8_t> &b, size_t at, uint32_t v) {
+  Put16(b, at, v & 0xFFFF);
+  Put16(b, at + 2, v >> 16);
+}
+
+struct ImageSpec {
+  uint16_t Machine = 0x14C;
+  bool Pe32Plus = false;
+  bool Library = true;
+  std::vector<std::string> Imports;
+  bool CutImportTable = false;  // the file ends inside the import descriptors
+};
+
+// One section ".idata" at RVA 0x1000, file offset 0x200, holding the import
+// descriptors and then the names.
+std::vector<uint8_t> MakeImage(const ImageSpec &spec) {
+  std::vector<uint8_t> b(0x600, 0);
+  b[0] = 'M';
+  b[1] = 'Z';
+  const size_t pe = 0x80;
+  Put32(b, 0x3C, pe);
+  b[pe] = 'P';
+  b[pe + 1] = 'E';
+  size_t file = pe + 4, optional = file + 20;
+  size_t optionalBytes = spec.Pe32Plus ? 240 : 224;
+  Put16(b, file, spec.Machine);
+  Put16(b, file + 2, 1);  // one section
+  Put16(b, file + 16, (uint32_t)optionalBytes);
+  Put16(b, file + 18, spec.Library ? 0x2102 : 0x0102);
+  Put16(b, optional, spec.Pe32Plus ? 0x20B : 0x10B);
+  size_t count = optional + (spec.Pe32Plus ? 108 : 92);
+  Put32(b, count, 16);
+  Put32(b, count + 4 + 8, 0x1000);  // import directory RVA
+  Put32(b, count + 4 + 12, 40);
+  size_t section = optional + optionalBytes;
+  Put32(b, section + 8, 0x400);    // virtual size
+  Put32(b, section + 12, 0x1000);  // virtual address
+  Put32(b, section + 16, 0x400);   // raw size
+  Put32(b, section + 20, 0x200);   // raw offset
+  size_t names = 0x200 + 20 * (spec.Imports.size() + 1);
+  for (size_t i = 0; i < spec.Imports.size(); ++i) {
+    size_t descriptor = 0x200 + 20 * i;
+    Put32(b, descriptor, 0x1300);
+    Put32(b, descriptor + 12, (uint32_t)(0x1000 + names - 0x200));
+    Put32(b, descriptor + 16, 0x1300);
+    for (size_t k = 0; k < spec.Imports[i].size(); ++k) b[names + k] = spec.Imports[i][k];
+    names += spec.Imports[i].size() + 1;
+  }
+  if (spec.CutImportTable) b.resize(0x200 + 30);
+  return b;
+}
+
+TEST(PeImage, ReadsMachineKindAndImports) {
+  ImageSpec good;
+  good.Imports = {"KERNEL32.dll", "ZELHWIO.DLL"};
+  PeImage image = ReadPeImage(MakeImage(good));
+  EXPECT_TRUE(image.IsImage);
+  EXPECT_TRUE(IsI386(image));
+  EXPECT_FALSE(image.Is64Bit);
+  EXPECT_TRUE(image.IsLibrary);
+  EXPECT_EQ((std::vector<std::string>{"KERNEL32.dll", "ZELHWIO.DLL"}), image.Imports);
+  EXPECT_FALSE(image.ImportsCut);
+  EXPECT_EQ("a 32-bit x86 library", ImageSummary(image));
+}
+
+struct KindCase {
+  uint16_t Machine;
+  bool Pe32Plus, Library;
+  const char *Summary;
+  const char *Reason;
+};
+
+TEST(PeImage, NamesEachMachineAndKind) {
+  const KindCase cases[] = {
+      {0x8664, true, true, "a 64-bit library for AMD64 (64-bit x86)", "the x64 build"},
+      {0xAA64, true, true, "a 64-bit library for ARM64 (64-bit ARM)", "ARM64"},
+      {0x01C4, false, true, "a library for ARM (32-bit ARM)", "32-bit ARM, Thumb-2"},
+      {0x01C0, false, true, "a library for ARM (32-bit ARM)", "32-bit ARM"},
+      {0x0200, true, true, "a 64-bit library for machine 0x0200", "a machine without a name"},
+      {0x014C, false, false, "a 32-bit x86 program, not a library", "an .exe renamed"},
+  };
+  for (const KindCase &c : cases) {
+    ImageSpec spec;
+    spec.Machine = c.Machine;
+    spec.Pe32Plus = c.Pe32Plus;
+    spec.Library = c.Library;
+    EXPECT_EQ(c.Summary, ImageSummary(ReadPeImage(MakeImage(spec)))) << c.Reason;
+  }
+}
+
+TEST(PeImage, RefusesWhatIsNoImage) {
+  std::vector<uint8_t> text(200, 'x');
+  EXPECT_EQ("it does not begin with the MZ header of a Windows program or library",
+            ReadPeImage(text).NotImageWhy);
+  EXPECT_FALSE(ReadPeImage(std::vector<uint8_t>()).IsImage) << "an empty file";
+  std::vector<uint8_t> dos = MakeImage(ImageSpec());
+  dos[0x80] = 'N';  // "NE": an older format
+  EXPECT_EQ("it has an MZ header but no PE header (an MS-DOS program, or cut short)",
+            ReadPeImage(dos).NotImageWhy);
+  std::vector<uint8_t> far = MakeImage(ImageSpec());
+  Put32(far, 0x3C, 0xFFFFFFF0u);  // the PE header "beyond" the file
+  EXPECT_FALSE(ReadPeImage(far).IsImage);
+  std::vector<uint8_t> shortFile(far.begin(), far.begin() + 0x84);
+  Put32(shortFile, 0x3C, 0x80);
+  EXPECT_FALSE(ReadPeImage(shortFile).IsImage) << "cut inside the file header";
+}
+
+TEST(PeImage, ImportTableCutShortIsSaid) {
+  ImageSpec spec;
+  spec.Imports = {"KERNEL32.dll", "USER32.dll"};
+  spec.CutImportTable = true;
+  PeImage image = ReadPeImage(MakeImage(spec));
+  EXPECT_TRUE(image.IsImage);
+  EXPECT_TRUE(image.ImportsCut);
+}
+
+TEST(LoadDiagnosis, FindingsSayWhatToDo) {
+  LoadDiagnosis d;
+  d.File = "C:\\d\\ZELDRVR.DLL";
+  d.FileExists = true;
+  d.ImageRead = true;
+  ImageSpec x64;
+  x64.Machine = 0x8664;
+  x64.Pe32Plus = true;
+  d.Image = ReadPeImage(MakeImage(x64));
+  EXPECT_EQ((std::vector<std::string>{
+                "C:\\d\\ZELDRVR.DLL is a 64-bit library for AMD64 (64-bit x86): zeltest.exe and "
+                "zelcheck.exe are 32-bit programs and need a 32-bit ZELDRVR.DLL"}),
+            DiagnosisFindings(d));
+  d.Image = ReadPeImage(MakeImage(ImageSpec()));
+  d.Imports = {{"KERNEL32.dll", true, "loaded already"}, {"ZELHWIO.DLL", false, ""}};
+  EXPECT_EQ((std::vector<std::string>{
+                "C:\\d\\ZELDRVR.DLL imports ZELHWIO.DLL, which is in none of the folders "
+                "searched: install ZELHWIO.DLL or build the driver without it"}),
+            DiagnosisFindings(d));
+  d.FileExists = false;
+  EXPECT_EQ(std::vector<std::string>{"C:\\d\\ZELDRVR.DLL does not exist"}, DiagnosisFindings(d));
+  LoadDiagnosis none;
+  none.ByName = true;
+  EXPECT_EQ(std::vector<std::string>{"no folder searched holds ZELDRVR.DLL"},
+            DiagnosisFindings(none));
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+#include "call_trace.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+
+#include "entry_index.h"
+
+namespace {
+
+std::string Number(long long value) { return std::to_string(value); }
+
+// A text buffer up to its zero; bytes outside printable ASCII as \xNN.
+std::string QuotedText(const std::vector<uint8_t> &bytes) {
+  std::string text = "\"";
+  size_t i = 0;
+  for (; i < bytes.size() && bytes[i] != 0; ++i) {
+    uint8_t b = bytes[i];
+    if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') {
+      text += (char)b;
+    } else {
+      char escape[8];
+      snprintf(escape, sizeof escape, "\\x%02X", b);
+      text += escape;
+    }
+  }
+  text += "\"";
+  if (i == bytes.size()) text += " (no zero in " + Number((long long)bytes.size()) + " bytes)";
+  return text;
+}
+
+// Values in order, three or more equal ones in a row as "v*n".
+std::string ValueList(const std::vector<std::string> &values) {
+  std::string text = "[";
+  for (size_t i = 0; i < values.size();) {
+    size_t run = 1;
+    while (i + run < values.size() && values[i + run] == values[i]) ++run;
+    if (i > 0) text += " ";
+    if (run >= 3) {
+      text += values[i] + "*" + Number((long long)run);
+    } else {
+      text += values[i];
+      run = 1;
+    }
+    i += run;
+  }
+  return text + "]";
+}
+
+std::vector<std::string> Int16Values(const std::vector<uint8_t> &bytes) {
+  std::vector<std::string> values;
+  for (size_t at = 0; at + 2 <= bytes.size(); at += 2) {
+    int16_t value;
+    memcpy(&value, &bytes[at], 2);
+    values.push_back(Number(value));
+  }
+  return values;
+}
+
+std::vector<std::string> FloatValues(const std::vector<uint8_t> &bytes) {
+  std::vector<std::string> values;
+  for (size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+    float value;
+    memcpy(&value, &bytes[at], 4);
+    char text[32];
+    snprintf(text, sizeof text, "%.9g", value);
+    values.push_back(text);
+  }
+  return values;
+}
+
+bool PerCard(int entry) {
+  const EntryArgumentList &list = EntryArguments[entry];
+  for (int i = 0; i < list.Count; ++i)
+    if (strcmp(list.Arguments[i].Name, "CardHandle") == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string ArgumentText(const CallRecord &call, int argument, bool after) {
+  const EntryArgument &info = EntryArguments[call.Entry].Arguments[argument];
+  if (info.Kind == KindValue32) return Number((int32_t)call.Words[argument]);
+  const std::vector<uint8_t> &bytes = after ? call.After[argument] : call.Before[argument];
+  if (bytes.empty()) return "null";
+  switch (info.Kind) {
+    case KindInt16: return Int16Values(bytes)[0];
+    case KindCardAddress: {
+      char text[8];
+      snprintf(text, sizeof text, "%04X", (unsigned)(bytes[0] | bytes[1] << 8));
+      return text;
+    }
+    case KindText: return QuotedText(bytes);
+    case KindReadings: return ValueList(FloatValues(bytes));
+    default: return ValueList(Int16Values(bytes));
+  }
+}
+
+std::string EntryArgumentsText(const CallRecord &call) {
+  const EntryArgumentList &list = EntryArguments[call.Entry];
+  std::string text;
+  for (int i = 0; i < list.Count; ++i) {
+    if (list.Arguments[i].Access == AccessOut) continue;
+    text += (text.empty() ? "" : " ") + std::string(list.Arguments[i].Name) + "=" +
+            ArgumentText(call, i, false);
+  }
+  return text;
+}
+
+std::string WrittenArgumentsText(const CallRecord &call) {
+  const EntryArgumentList &list = EntryArguments[call.Entry];
+  std::string text;
+  for (int i = 0; i < list.Count; ++i) {
+    const EntryArgument &argument = list.Arguments[i];
+    if (argument.Kind == KindValue32) continue;
+    if (argument.Access != AccessOut && call.Before[i] == call.After[i]) continue;
+    text += (text.empty() ? "" : " ") + std::string(list.Arguments[i].Name) + "=" +
+            ArgumentText(call, i, true);
+  }
+  return text;
+}
+
+std::string TraceLine(const CallRecord &call) {
+  std::string line = std::string(DriverEntryNames[call.Entry]) + "(" + EntryArgumentsText(call) + ")";
+  if (!call.Returned) return line + " has not returned";
+  std::string written = WrittenArgumentsText(call);
+  line += written.empty() ? " wrote nothing" : " wrote " + written;
+  line += "; result " + Number((int16_t)call.Result) + "; " + Number(call.Microseconds) + " us";
+  if (call.StackDifference != 0)
+    line += "; stack " + Number(call.StackDifference) + " bytes off";
+  return line;
+}
+
+bool CallCardAddress(const std::vector<CallRecord> &calls, const CallRecord &call,
+                     uint16_t &address) {
+  if (call.Entry != Zel_ConnectIndex && !PerCard(call.Entry)) return false;
+  const CallRecord *connect = call.Entry == Zel_ConnectIndex ? &call : nullptr;
+  for (size_t i = calls.size(); connect == nullptr && i-- > 0;)
+    if (calls[i].Entry == Zel_ConnectIndex && calls[i].Number < call.Number) connect = &calls[i];
+  if (connect == nullptr || connect->Before[0].size() < 2) return false;
+  address = (uint16_t)(connect->Before[0][0] | connect->Before[0][1] << 8);
+  return true;
+}
+
+std::string HungCallMessage(const std::vector<CallRecord> &calls, const CallRecord &call,
+                            int seconds) {
+  std::string message = std::string(DriverEntryNames[call.Entry]) + "(" +
+                        EntryArgumentsText(call) + ")";
+  uint16_t address;
+  if (CallCardAddress(calls, call, address)) {
+    char text[16];
+    snprintf(text, sizeof text, " at %04X", address);
+    message += text;
+  }
+  return message + " has not returned after " + Number(seconds) + " s";
+}
+
+std::vector<DurationRow> DurationRows(const std::vector<int64_t> *durations, int entries) {
+  std::vector<DurationRow> rows;
+  for (int entry = 0; entry < entries; ++entry) {
+    if (durations[entry].empty()) continue;
+    std::vector<int64_t> sorted = durations[entry];
+    std::sort(sorted.begin(), sorted.end());
+    DurationRow row;
+    row.Entry = entry;
+    row.Calls = sorted.size();
+    row.Minimum = sorted.front();
+    row.Median = sorted[(sorted.size() - 1) / 2];
+    row.Maximum = sorted.back();
+    rows.push_back(row);
+  }
+  return rows;
+}

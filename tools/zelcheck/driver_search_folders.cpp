@@ -1,0 +1,64 @@
+#include "driver_search_folders.h"
+
+#include <windows.h>
+
+namespace {
+
+std::string Folder(UINT(WINAPI *get)(LPSTR, UINT)) {
+  char path[MAX_PATH] = "";
+  UINT length = get(path, sizeof path);
+  return length > 0 && length < sizeof path ? std::string(path, length) : std::string();
+}
+
+// The folder part of path; "" when it has none.
+std::string FolderOf(const std::string &path) {
+  size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string ProgramFolder() {
+  char path[MAX_PATH] = "";
+  DWORD length = GetModuleFileNameA(NULL, path, sizeof path);
+  return length == 0 || length >= sizeof path ? std::string() : FolderOf(path);
+}
+
+// Absolute PATH entries only: a relative one stands for the current folder.
+void AddPathFolders(std::vector<SearchFolder> &folders) {
+  char path[8192] = "";
+  DWORD length = GetEnvironmentVariableA("PATH", path, sizeof path);
+  if (length == 0 || length >= sizeof path) return;
+  std::string list(path, length);
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(';', start);
+    if (end == std::string::npos) end = list.size();
+    std::string entry = list.substr(start, end - start);
+    bool absolute = (entry.size() >= 3 && entry[1] == ':' && (entry[2] == '\\' || entry[2] == '/')) ||
+                    entry.compare(0, 2, "\\\\") == 0;
+    if (absolute) folders.push_back({entry, "PATH"});
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+std::string CurrentFolder() {
+  char path[MAX_PATH] = "";
+  DWORD length = GetCurrentDirectoryA(sizeof path, path);
+  return length > 0 && length < sizeof path ? std::string(path, length) : std::string();
+}
+
+std::vector<SearchFolder> ImportSearchFolders(const std::string &libraryPath, bool byName) {
+  std::vector<SearchFolder> folders;
+  if (byName)
+    folders.push_back({FolderOf(libraryPath), "the library's folder"});
+  else
+    folders.push_back({ProgramFolder(), "program's folder"});
+  folders.push_back({Folder(GetSystemDirectoryA), "system folder"});
+  std::string windows = Folder(GetWindowsDirectoryA);
+  if (!windows.empty()) folders.push_back({windows + "\\SYSTEM", "16-bit system folder"});
+  folders.push_back({windows, "Windows folder"});
+  if (!byName) folders.push_back({CurrentFolder(), "current folder"});
+  AddPathFolders(folders);
+  return folders;
+}

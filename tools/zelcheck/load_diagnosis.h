@@ -1,0 +1,51 @@
+// Why the driver library did not load, found without loading anything:
+// the folders a load by name searched and what each held, the file's own
+// headers (a Windows library at all, for which machine), and which of the
+// libraries it imports cannot be found.
+#ifndef ZELCHECK_LOAD_DIAGNOSIS_H
+#define ZELCHECK_LOAD_DIAGNOSIS_H
+
+#include <string>
+#include <vector>
+
+#include "pe_image.h"
+
+struct FolderLook {
+  std::string Folder;
+  std::string Role;     // "program's folder", "system folder", "PATH", ...
+  bool Holds = false;   // the file is there
+  std::string What;     // what it is, when there; why it was skipped, if it was
+};
+
+struct ImportLook {
+  std::string Name;
+  bool Found = false;
+  std::string Where;    // the folder, "loaded already", or "the system (API set)"
+};
+
+struct LoadDiagnosis {
+  bool Made = false;          // filled after a failed load
+  bool ByName = false;        // searched by name, not a path
+  std::vector<FolderLook> Folders;  // by name: every folder searched, in order
+  std::string SkippedCopy;    // by name: a copy in the current folder, not searched
+  std::string File;           // the file examined ("" when none was found)
+  bool FileExists = false;
+  bool ImageRead = false;     // the file could be read
+  PeImage Image;
+  std::vector<ImportLook> Imports;
+};
+
+// Returns what a file's headers make of it in a few words: "not a Windows
+// library", "a 64-bit AMD64 (64-bit x86) library", "a 32-bit x86 library".
+std::string ImageSummary(const PeImage &image);
+
+// Returns the findings, most telling first, one sentence each: a missing
+// file, not a Windows library, the wrong machine (with what zeltest needs),
+// imports not found by name.
+std::vector<std::string> DiagnosisFindings(const LoadDiagnosis &diagnosis);
+
+// Returns the indented text lines (each ending in a newline) that the
+// binding section prints under a load failure.
+std::string DiagnosisText(const LoadDiagnosis &diagnosis);
+
+#endif

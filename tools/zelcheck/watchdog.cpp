@@ -1,0 +1,67 @@
+#include "watchdog.h"
+
+#include <windows.h>
+
+namespace {
+
+CRITICAL_SECTION Lock;  // guards the fields below
+HANDLE Wake;            // set as each call starts
+HANDLE Running;         // set once the thread runs
+DWORD Limit;            // milliseconds a call may take
+bool InProgress;        // a call has started and not returned
+DWORD Started;          // GetTickCount when it started
+CallRecord Current;     // as it was entered
+void (*OnHung)(const CallRecord &call);
+
+void CallStarting(const CallRecord &call) {
+  EnterCriticalSection(&Lock);
+  Current = call;
+  Started = GetTickCount();
+  InProgress = true;
+  LeaveCriticalSection(&Lock);
+  SetEvent(Wake);
+}
+
+// Runs before the returned call's record is touched; once the watchdog has
+// given up, it holds the lock for good and the call stays where it is.
+void CallReturning() {
+  EnterCriticalSection(&Lock);
+  InProgress = false;
+  LeaveCriticalSection(&Lock);
+}
+
+DWORD WINAPI WatchCalls(void *) {
+  SetEvent(Running);  // StartWatchdog may return
+  for (;;) {
+    DWORD wait = INFINITE;
+    EnterCriticalSection(&Lock);
+    if (InProgress) {
+      DWORD elapsed = GetTickCount() - Started;
+      if (elapsed >= Limit) OnHung(Current);  // ends the process
+      wait = Limit - elapsed;
+    }
+    LeaveCriticalSection(&Lock);
+    WaitForSingleObject(Wake, wait);
+  }
+}
+
+}  // namespace
+
+void StartWatchdog(int seconds, void (*onHung)(const CallRecord &call)) {
+  if (seconds <= 0) return;
+  InitializeCriticalSection(&Lock);
+  Wake = CreateEventA(NULL, FALSE, FALSE, NULL);
+  Limit = (DWORD)seconds * 1000;
+  OnHung = onHung;
+  Running = CreateEventA(NULL, TRUE, FALSE, NULL);
+  if (Wake == NULL || Running == NULL) return;
+  HANDLE thread = CreateThread(NULL, 0, WatchCalls, NULL, 0, NULL);
+  if (thread == NULL) return;
+  // A process that ends while its new thread is still starting can crash
+  // under Wine; the thread says when it runs.
+  WaitForSingleObject(Running, INFINITE);
+  CloseHandle(thread);
+  CloseHandle(Running);
+  AddCallObserver({CallStarting, nullptr});
+  SetCallReturnGate(CallReturning);
+}
