@@ -121,9 +121,9 @@ bool ParseBytes(const std::string &text, std::vector<uint8_t> &bytes,
           static_cast<uint8_t>(HexDigit(digits[i]) * 16 + HexDigit(digits[i + 1])));
   } else {
     parsed.assign(text.begin(), text.end());
-    if (parsed.size() < SimTextBytes) parsed.push_back(0);
+    if (parsed.size() < ZelTextBufferBytes) parsed.push_back(0);
   }
-  if (parsed.size() > SimTextBytes) {
+  if (parsed.size() > ZelTextBufferBytes) {
     why = Quoted(text) + " is " + std::to_string(parsed.size()) +
           " bytes, more than 80";
     return false;
@@ -170,7 +170,7 @@ bool ParseUnitList(const std::string &text, std::vector<int> &units,
   std::vector<int> parsed;
   for (const std::string &item : items) {
     long unit = 0;
-    if (!ParseDecimal(item, 1, SimUnitCount, unit)) {
+    if (!ParseDecimal(item, 1, ZelUnitCount, unit)) {
       why = Quoted(item) + " is not a unit address from 1 to 50";
       return false;
     }
@@ -186,8 +186,8 @@ bool ParseUnitList(const std::string &text, std::vector<int> &units,
 
 // The parts of one numeric set that a file gives.
 struct NumericDraft {
-  std::optional<std::array<uint32_t, SimChannelCount>> ValueBits;
-  std::optional<std::array<int16_t, SimChannelCount>> Signals;
+  std::optional<std::array<uint32_t, ZelChannelCount>> ValueBits;
+  std::optional<std::array<int16_t, ZelChannelCount>> Signals;
 };
 
 struct ScenarioDraft {
@@ -214,11 +214,11 @@ int NumericSetOf(const std::string &key, const char *base) {
 bool ParseValues(const std::string &text, ScenarioDraft &draft, int set,
                  std::string &why) {
   std::vector<std::string> items = ListItems(text);
-  if (items.empty() || items.size() > SimChannelCount) {
+  if (items.empty() || items.size() > ZelChannelCount) {
     why = std::to_string(items.size()) + " readings, expected 1 to 20";
     return false;
   }
-  std::array<uint32_t, SimChannelCount> bits{};
+  std::array<uint32_t, ZelChannelCount> bits{};
   for (size_t i = 0; i < items.size(); ++i) {
     if (!ParseReading(items[i], bits[i], why)) {
       why = "reading " + std::to_string(i + 1) + ": " + why;
@@ -232,11 +232,11 @@ bool ParseValues(const std::string &text, ScenarioDraft &draft, int set,
 bool ParseSignals(const std::string &text, ScenarioDraft &draft, int set,
                   std::string &why) {
   std::vector<std::string> items = ListItems(text);
-  if (items.empty() || items.size() > SimChannelCount) {
+  if (items.empty() || items.size() > ZelChannelCount) {
     why = std::to_string(items.size()) + " signal codes, expected 1 to 20";
     return false;
   }
-  std::array<int16_t, SimChannelCount> signals{};
+  std::array<int16_t, ZelChannelCount> signals{};
   for (size_t i = 0; i < items.size(); ++i) {
     if (!ParseInt16(items[i], signals[i], why)) {
       why = "signal " + std::to_string(i + 1) + ": " + why;
@@ -305,11 +305,11 @@ bool ParseFailedHandle(const std::string &text, SimScenario &s, std::string &why
 bool ParseOnlineTable(const std::string &text, std::vector<int16_t> &table,
                       std::string &why) {
   std::vector<std::string> items = ListItems(text);
-  if (items.empty() || items.size() > SimUnitCount) {
+  if (items.empty() || items.size() > ZelUnitCount) {
     why = std::to_string(items.size()) + " table entries, expected 1 to 50";
     return false;
   }
-  std::vector<int16_t> parsed(SimUnitCount, 0);
+  std::vector<int16_t> parsed(ZelUnitCount, 0);
   for (size_t i = 0; i < items.size(); ++i) {
     if (!ParseInt16(items[i], parsed[i], why)) {
       why = "entry " + std::to_string(i + 1) + ": " + why;
@@ -703,7 +703,7 @@ SimScenario DefaultScenario() {
   s.NumericStatus = 1;
   SimNumericSet set{};
   set.ValueBits[0] = FloatBits(1.5f);
-  set.Signals[SimChannelCount - 1] = 128;
+  set.Signals[ZelChannelCount - 1] = 128;
   s.NumericSets = {set};
   s.VersionBytes.assign(DefaultVersion, DefaultVersion + sizeof DefaultVersion);
   s.CardInUse = 0;

@@ -15,9 +15,6 @@
 #include "driver/driver_table.h"
 
 enum {
-  SimTextBytes = 80,      // every text buffer of the program
-  SimUnitCount = 50,      // entries of the online table
-  SimChannelCount = 20,   // readings per numeric call
   SimMaxNumericSets = 10000,  // values.N / signals.N, N = 1..10000
   SimMaxRuns = 10000,         // run.N.KEY, N = 2..10000
   SimMaxDelayMs = 60000       // delay_ms and delay.NAME
@@ -35,7 +32,7 @@ enum SimOnlineMode {
 struct SimOnlineAction {
   SimOnlineMode Mode = SimOnlineUntouched;
   std::vector<int> Units;       // unit addresses 1..50 (exact and clear)
-  std::vector<int16_t> Table;   // SimUnitCount entries (table)
+  std::vector<int16_t> Table;   // ZelUnitCount entries (table)
 };
 
 // What the card answers after a connect at one address (address.HHHH.*);
@@ -48,8 +45,8 @@ struct SimAddressAnswer {
 
 // One answer of Zel_Numeric: readings as exact float bit patterns.
 struct SimNumericSet {
-  std::array<uint32_t, SimChannelCount> ValueBits;
-  std::array<int16_t, SimChannelCount> Signals;
+  std::array<uint32_t, ZelChannelCount> ValueBits;
+  std::array<int16_t, ZelChannelCount> Signals;
 };
 
 // A byte the driver writes (fault_write: SimFaultByte) or reads

@@ -169,7 +169,7 @@ std::vector<std::pair<std::string, std::string>> ScenarioKeyValues(const SimScen
   KeyValues keys(card.begin(), card.begin() + 16);  // up to numeric_status
   for (size_t n = 0; n < s.NumericSets.size(); ++n) {
     std::string suffix = n ? "." + std::to_string(n + 1) : "";
-    const std::array<int16_t, SimChannelCount> &signals = s.NumericSets[n].Signals;
+    const std::array<int16_t, ZelChannelCount> &signals = s.NumericSets[n].Signals;
     keys.push_back({"values" + suffix, SetReadings(s.NumericSets[n])});
     keys.push_back({"signals" + suffix, Int16ListValue(signals.data(), signals.size())});
   }

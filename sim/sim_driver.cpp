@@ -130,7 +130,7 @@ bool FillOnlineTable(const SimOnlineAction &action, int16_t *onlineTable) {
     return true;
   }
   if (action.Mode == SimOnlineExact)
-    std::fill(onlineTable, onlineTable + SimUnitCount, int16_t(0));
+    std::fill(onlineTable, onlineTable + ZelUnitCount, int16_t(0));
   int16_t mark = action.Mode == SimOnlineExact ? 1 : 0;
   for (int unit : action.Units) onlineTable[unit - 1] = mark;
   return true;
@@ -161,7 +161,7 @@ int16_t StreamStatus(int16_t stream) {
 // Writes at most the 80 bytes of a program text buffer; returns its
 // journal field, empty when nothing was written ("hex:").
 std::string WriteText(const char *name, char *buffer, const std::vector<uint8_t> &bytes) {
-  size_t count = std::min<size_t>(bytes.size(), SimTextBytes);
+  size_t count = std::min<size_t>(bytes.size(), ZelTextBufferBytes);
   if (count == 0) return "";
   std::memcpy(buffer, bytes.data(), count);
   return BytesField(name, buffer, count);
@@ -200,29 +200,25 @@ void CommitFaults(const char *entry, std::initializer_list<SimPointer> arguments
 
 // Each entry point is declared through its type in driver_table.h, so a
 // definition that drifts from the binding's signature does not compile.
-extern "C" {
-Zel_InitProc Zel_Init;
-Zel_TxProc Zel_Tx;
-Zel_StringProc Zel_String;
-Zel_NumericProc Zel_Numeric;
-Zel_ValToByteProc Zel_ValToByte;
-Zel_ConnectProc Zel_Connect;
-Zel_DisconnectProc Zel_Disconnect;
-Zel_CardInUseProc Zel_CardInUse;
-Zel_DLLVersionProc Zel_DLLVersion;
-Zel_DLLDelayProc Zel_DLLDelay;
-Zel_PowerOffProc Zel_PowerOff;
-}
-
+// Every entry point is declared through its proc type from the one list, so
+// a definition below that drifts from the binding's type does not compile.
+//
 // ZEL_SIM_WRONG_CONVENTION is defined only for the wrong_convention variant:
 // it builds Zel_Test as __cdecl on purpose (the callee then leaves the 16
-// bytes of arguments on the stack) to exercise a driver checker. It must
-// skip the type check, which would refuse exactly that.
+// bytes of arguments on the stack) to exercise a driver checker. Its
+// declaration goes to another name, since the type check would refuse
+// exactly that.
 #if defined(ZEL_SIM_WRONG_CONVENTION)
 #define ZEL_SIM_TEST_CONVENTION __cdecl
+#define Zel_Test Zel_TestAsTheBindingHasIt
 #else
 #define ZEL_SIM_TEST_CONVENTION ZELAPI
-extern "C" Zel_TestProc Zel_Test;
+#endif
+#define ZEL_SIM_DECLARE(name, result, parameters) extern "C" name##Proc name;
+ZEL_ENTRY_POINTS(ZEL_SIM_DECLARE)
+#undef ZEL_SIM_DECLARE
+#if defined(ZEL_SIM_WRONG_CONVENTION)
+#undef Zel_Test
 #endif
 
 extern "C" int16_t ZELAPI Zel_Connect(uint16_t *cardAddress, int16_t *cardHandle) {
@@ -239,7 +235,7 @@ extern "C" int16_t ZELAPI Zel_Connect(uint16_t *cardAddress, int16_t *cardHandle
 
 extern "C" int16_t ZELAPI Zel_Init(int16_t *onlineTable, int16_t *initStatus,
                                    int16_t *cardHandle) {
-  std::string line = "Zel_Init" + TableField("OnlineTable", onlineTable, SimUnitCount) +
+  std::string line = "Zel_Init" + TableField("OnlineTable", onlineTable, ZelUnitCount) +
                      NumberField("InitStatus", *initStatus) +
                      NumberField("CardHandle", *cardHandle) + " ->";
   bool wroteTable = false;
@@ -251,7 +247,7 @@ extern "C" int16_t ZELAPI Zel_Init(int16_t *onlineTable, int16_t *initStatus,
     *initStatus = InitCard(onlineTable, wroteTable);
   }
   line += NumberField("InitStatus", *initStatus);
-  if (wroteTable) line += TableField("OnlineTable", onlineTable, SimUnitCount);
+  if (wroteTable) line += TableField("OnlineTable", onlineTable, ZelUnitCount);
   WriteJournalLine(line);
   int16_t status = *initStatus;
   CommitFaults("Zel_Init", {{"OnlineTable", onlineTable}, {"InitStatus", initStatus},
@@ -353,7 +349,7 @@ extern "C" int16_t ZELAPI Zel_Numeric(int16_t *unitAddress, int16_t *stream,
   }
   size_t setIndex = std::min(NumericCalls++, Script.NumericSets.size() - 1);
   const SimNumericSet &set = Script.NumericSets[setIndex];
-  size_t channels = static_cast<size_t>(std::clamp<int>(*count, 0, SimChannelCount));
+  size_t channels = static_cast<size_t>(std::clamp<int>(*count, 0, ZelChannelCount));
   *unitStatus = Card->NumericStatus;
   std::memcpy(values, set.ValueBits.data(), channels * sizeof(float));
   std::copy(set.Signals.begin(), set.Signals.begin() + channels, signals);

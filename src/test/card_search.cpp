@@ -6,7 +6,7 @@ uint16_t StartAddress = 0xC800;
 uint16_t CardAddress;
 int16_t CardHandle = -1;
 int16_t UnitAddress;
-int16_t OnlineTable[OnlineTableSize];
+int16_t OnlineTable[ZelUnitCount];
 
 // Card addresses go up in steps of one page while the next is at most this.
 static const uint16_t LastCardAddress = 0xDFE0;
@@ -36,7 +36,7 @@ int FindAdaptorCard(void) {
 
 int FindFirstOnlineUnit(void) {
   UnitAddress = 0;
-  for (int entry = 0; entry < OnlineTableSize; ++entry) {
+  for (int entry = 0; entry < ZelUnitCount; ++entry) {
     if (OnlineTable[entry] != 0) {
       UnitAddress = (int16_t)(entry + 1);
       return 1;

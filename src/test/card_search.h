@@ -5,13 +5,13 @@
 
 #include <stdint.h>
 
-enum { OnlineTableSize = 50 };
+#include "driver/driver_table.h"
 
 extern uint16_t StartAddress;  // card address where the search begins
 extern uint16_t CardAddress;   // address being tried; the card's once found
 extern int16_t CardHandle;     // connection from Zel_Connect; negative: none
 extern int16_t UnitAddress;    // unit under test, 1 to 50; 0 when none online
-extern int16_t OnlineTable[OnlineTableSize];  // entry k nonzero: unit k+1 online
+extern int16_t OnlineTable[ZelUnitCount];  // entry k nonzero: unit k+1 online
 
 // Returns 1 with the connection open and CardAddress set when the card
 // answers at some address, 0 otherwise; requires a bound DriverTable.

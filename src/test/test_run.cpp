@@ -8,11 +8,10 @@
 #include "test/report_line_text.h"
 
 int16_t UnitStatus;
-float ChannelValues[ChannelCount];
-int16_t ChannelSignals[ChannelCount];
+float ChannelValues[ZelChannelCount];
+int16_t ChannelSignals[ZelChannelCount];
 
 enum {
-  TextBufferSize = 80,     // value and command buffers handed to the driver
   StreamTextLength = 12,   // characters of the stream 3 text that are shown
   InvalidSignal = 128,     // signal codes from here up mark a reading invalid
   DriverDelay = 300,       // pause before the streams are read
@@ -24,8 +23,8 @@ static const char CommandText[] = "RE;SE;ST;TR";
 
 // The buffers and 16-bit values of one run, all passed to the driver by address.
 struct RunValues {
-  char Value[TextBufferSize];    // stream 3 text, readings, version text
-  char Command[TextBufferSize];  // the command sent to the unit
+  char Value[ZelTextBufferBytes];    // stream 3 text, readings, version text
+  char Command[ZelTextBufferBytes];  // the command sent to the unit
   int16_t CommandLength;
   int16_t Stream;
   int16_t TextLength;
@@ -80,7 +79,7 @@ static void WriteCommandSentLine(ReportDevice deviceContext, RunValues *run) {
   ReportLineText line;
   StartReportLine(&line);
   AppendLineText(&line, "ZELTX Sent Command=");
-  AppendDriverText(&line, run->Command, TextBufferSize, tail.Length);
+  AppendDriverText(&line, run->Command, ZelTextBufferBytes, tail.Length);
   AppendLineText(&line, tail.Text);
   WriteReportLine(deviceContext, line.Text);
 }
@@ -149,13 +148,13 @@ static void WriteChannelLine(ReportDevice deviceContext, RunValues *run,
 }
 
 static void ReadChannels(ReportDevice deviceContext, RunValues *run) {
-  run->ChannelTotal = ChannelCount;
+  run->ChannelTotal = ZelChannelCount;
   DriverTable.Zel_Numeric(&UnitAddress, &run->Stream, &run->ChannelTotal,
                           &UnitStatus, ChannelValues, ChannelSignals,
                           &CardHandle);
   WriteStatusLine(deviceContext, "ZELNUMERIC Stat=", UnitStatus);
   WriteChannelLine(deviceContext, run, "Chan1=", 0);
-  WriteChannelLine(deviceContext, run, "Chan20=", ChannelCount - 1);
+  WriteChannelLine(deviceContext, run, "Chan20=", ZelChannelCount - 1);
 }
 
 // From the command to the readings; returns when the connection may close.
@@ -194,7 +193,7 @@ static void WriteVersionLine(ReportDevice deviceContext, RunValues *run) {
   ReportLineText line;
   StartReportLine(&line);
   AppendLineText(&line, "DLL Version = ");
-  AppendDriverText(&line, run->Value, TextBufferSize, 0);
+  AppendDriverText(&line, run->Value, ZelTextBufferBytes, 0);
   WriteReportLine(deviceContext, line.Text);
 }
 
@@ -205,7 +204,7 @@ void RunDriverSequence(ReportDevice deviceContext) {
   // All entries set to 1, not 0, before every search, as the program has
   // always done: Zel_Init may write only some entries, and a driver that
   // writes none leaves every unit marked online, so unit 1 is tested.
-  for (int entry = 0; entry < OnlineTableSize; ++entry) OnlineTable[entry] = 1;
+  for (int entry = 0; entry < ZelUnitCount; ++entry) OnlineTable[entry] = 1;
   if (FindAdaptorCard()) {
     TestCard(deviceContext, &run);
   } else {

@@ -4,13 +4,12 @@
 
 #include <stdint.h>
 
+#include "driver/driver_table.h"
 #include "test/report_lines.h"
 
-enum { ChannelCount = 20 };
-
 extern int16_t UnitStatus;                   // status the per-unit calls write
-extern float ChannelValues[ChannelCount];    // readings of channels 1 to 20
-extern int16_t ChannelSignals[ChannelCount]; // 128 or more: reading not valid
+extern float ChannelValues[ZelChannelCount];    // readings of channels 1 to 20
+extern int16_t ChannelSignals[ZelChannelCount]; // 128 or more: reading not valid
 
 // Runs the driver sequence from the search line to the version line,
 // drawing each line on deviceContext. Requires a bound DriverTable.

@@ -30,7 +30,7 @@ int16_t FuzzInt16(void) {
 }
 
 static void WriteBytes(char *buffer) {
-  int count = FuzzByte() % (FuzzBufferSize + 1);
+  int count = FuzzByte() % (ZelTextBufferBytes + 1);
   for (int i = 0; i < count; ++i) buffer[i] = (char)FuzzByte();
 }
 
@@ -42,8 +42,8 @@ static void WriteEntries(int16_t *entries, int size) {
 }
 
 static void WriteValues(float *values) {
-  int first = FuzzByte() % FuzzChannelCount;
-  int count = FuzzByte() % (FuzzChannelCount - first + 1);
+  int first = FuzzByte() % ZelChannelCount;
+  int count = FuzzByte() % (ZelChannelCount - first + 1);
   for (int i = 0; i < count; ++i) {
     uint32_t bits = 0;
     for (int b = 0; b < 4; ++b) bits |= (uint32_t)FuzzByte() << (8 * b);
@@ -96,7 +96,7 @@ static int16_t ZELAPI FuzzInit(int16_t *onlineTable, int16_t *initStatus,
   memcpy(call.TableBefore, onlineTable, sizeof call.TableBefore);
   uint8_t flags = FuzzByte();
   WriteIf(flags, 1, initStatus);
-  if (flags & 2) WriteEntries(onlineTable, FuzzTableSize);
+  if (flags & 2) WriteEntries(onlineTable, ZelUnitCount);
   WriteIf(flags, 4, cardHandle);
   memcpy(call.TableAfter, onlineTable, sizeof call.TableAfter);
   Finish(call, slots);
@@ -124,14 +124,14 @@ static int16_t ZELAPI FuzzTx(int16_t *unitAddress, char *command,
                              int16_t *cardHandle) {
   Slots slots = {{unitAddress, nullptr, unitStatus, length, cardHandle}};
   FuzzCall &call = Record("Zel_Tx", slots);
-  memcpy(call.BufferBefore, command, FuzzBufferSize);
+  memcpy(call.BufferBefore, command, ZelTextBufferBytes);
   uint8_t flags = FuzzByte();
   WriteIf(flags, 1, unitStatus);
   WriteIf(flags, 2, length);
   if (flags & 4) WriteBytes(command);
   WriteIf(flags, 8, unitAddress);
   WriteIf(flags, 16, cardHandle);
-  memcpy(call.BufferAfter, command, FuzzBufferSize);
+  memcpy(call.BufferAfter, command, ZelTextBufferBytes);
   Finish(call, slots);
   return 0;
 }
@@ -161,7 +161,7 @@ static int16_t ZELAPI FuzzString(int16_t *unitAddress, int16_t *stream,
                                  int16_t *unitStatus, int16_t *cardHandle) {
   Slots slots = {{unitAddress, stream, unitStatus, length, cardHandle}};
   FuzzCall &call = Record("Zel_String", slots);
-  memcpy(call.BufferBefore, text, FuzzBufferSize);
+  memcpy(call.BufferBefore, text, ZelTextBufferBytes);
   uint8_t flags = FuzzByte();
   WriteIf(flags, 1, unitStatus);
   if (flags & 2) WriteBytes(text);
@@ -169,7 +169,7 @@ static int16_t ZELAPI FuzzString(int16_t *unitAddress, int16_t *stream,
   WriteIf(flags, 8, unitAddress);
   WriteIf(flags, 16, stream);
   WriteIf(flags, 32, cardHandle);
-  memcpy(call.BufferAfter, text, FuzzBufferSize);
+  memcpy(call.BufferAfter, text, ZelTextBufferBytes);
   Finish(call, slots);
   return 0;
 }
@@ -184,7 +184,7 @@ static int16_t ZELAPI FuzzNumeric(int16_t *unitAddress, int16_t *stream,
   uint8_t flags = FuzzByte();
   WriteIf(flags, 1, unitStatus);
   if (flags & 2) WriteValues(values);
-  if (flags & 4) WriteEntries(signals, FuzzChannelCount);
+  if (flags & 4) WriteEntries(signals, ZelChannelCount);
   WriteIf(flags, 8, count);
   WriteIf(flags, 16, unitAddress);
   WriteIf(flags, 32, stream);
@@ -198,9 +198,9 @@ static int16_t ZELAPI FuzzNumeric(int16_t *unitAddress, int16_t *stream,
 static int16_t ZELAPI FuzzVersion(char *version) {
   Slots slots = {{nullptr, nullptr, nullptr, nullptr, nullptr}};
   FuzzCall &call = Record("Zel_DLLVersion", slots);
-  memcpy(call.BufferBefore, version, FuzzBufferSize);
+  memcpy(call.BufferBefore, version, ZelTextBufferBytes);
   if (FuzzByte() & 1) WriteBytes(version);
-  memcpy(call.BufferAfter, version, FuzzBufferSize);
+  memcpy(call.BufferAfter, version, ZelTextBufferBytes);
   return 0;
 }
 

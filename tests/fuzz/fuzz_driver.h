@@ -27,7 +27,8 @@
 #include <string>
 #include <vector>
 
-enum { FuzzBufferSize = 80, FuzzTableSize = 50, FuzzChannelCount = 20 };
+#include "driver/driver_table.h"
+
 
 // The 16-bit values a call takes by address, before and after the call;
 // SlotLength is the command or text length, or Zel_Numeric's channel count.
@@ -47,12 +48,12 @@ struct FuzzCall {
   int16_t After[SlotCount] = {};
   uint16_t CardAddress = 0;                      // Zel_Connect
   int32_t Delay = 0;                             // Zel_DLLDelay
-  int16_t TableBefore[FuzzTableSize] = {};       // Zel_Init
-  int16_t TableAfter[FuzzTableSize] = {};
-  unsigned char BufferBefore[FuzzBufferSize] = {};  // command, text, version
-  unsigned char BufferAfter[FuzzBufferSize] = {};
-  uint32_t ValueBits[FuzzChannelCount] = {};     // Zel_Numeric, as left
-  int16_t Signals[FuzzChannelCount] = {};
+  int16_t TableBefore[ZelUnitCount] = {};       // Zel_Init
+  int16_t TableAfter[ZelUnitCount] = {};
+  unsigned char BufferBefore[ZelTextBufferBytes] = {};  // command, text, version
+  unsigned char BufferAfter[ZelTextBufferBytes] = {};
+  uint32_t ValueBits[ZelChannelCount] = {};     // Zel_Numeric, as left
+  int16_t Signals[ZelChannelCount] = {};
 };
 
 // Starts reading driver answers from data and clears the record.

@@ -51,7 +51,7 @@ std::string Format(const char *format, int value) {
 // The text in a driver buffer: up to its first zero, or all 80 bytes.
 std::string BufferText(const unsigned char *buffer) {
   size_t length = 0;
-  while (length < FuzzBufferSize && buffer[length] != 0) ++length;
+  while (length < ZelTextBufferBytes && buffer[length] != 0) ++length;
   return std::string((const char *)buffer, length);
 }
 
@@ -105,7 +105,7 @@ struct RunModel {
 
   // Returns true with the card found.
   bool Search(uint16_t start) {
-    int16_t table[FuzzTableSize];
+    int16_t table[ZelUnitCount];
     for (int16_t &entry : table) entry = 1;
     uint16_t address = start;
     int16_t initStatus = 0;
@@ -130,7 +130,7 @@ struct RunModel {
       if (initStatus == 0) {
         Expected.push_back(Format("Found ZEL Adaptor Card @%04X", address));
         Unit = 0;
-        for (int k = FuzzTableSize - 1; k >= 0; --k)
+        for (int k = ZelUnitCount - 1; k >= 0; --k)
           if (table[k] != 0) Unit = (int16_t)(k + 1);
         return true;
       }

@@ -26,7 +26,7 @@ int16_t ZELAPI RecordInit(int16_t *onlineTable, int16_t *initStatus,
     Record.Attempts.back().InitStatus = *initStatus;
   }
   Record.TableSeen = true;
-  for (int entry = 0; entry < OnlineTableSize; ++entry)
+  for (int entry = 0; entry < ZelUnitCount; ++entry)
     Record.UnitTable[entry] = onlineTable[entry];
   return result;
 }
@@ -46,7 +46,7 @@ const SearchRecord &CurrentSearchRecord() { return Record; }
 
 std::vector<int> OnlineUnits(const SearchRecord &record) {
   std::vector<int> units;
-  for (int entry = 0; entry < OnlineTableSize; ++entry)
+  for (int entry = 0; entry < ZelUnitCount; ++entry)
     if (record.UnitTable[entry] != 0) units.push_back(entry + 1);
   return units;
 }

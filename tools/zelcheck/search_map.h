@@ -22,7 +22,7 @@ struct SearchAttempt {
 struct SearchRecord {
   std::vector<SearchAttempt> Attempts;
   bool TableSeen = false;  // Zel_Init was called at all
-  std::array<int16_t, OnlineTableSize> UnitTable{};  // after the last Zel_Init
+  std::array<int16_t, ZelUnitCount> UnitTable{};  // after the last Zel_Init
 };
 
 // Puts the recorders in front of table's Zel_Connect and Zel_Init, which

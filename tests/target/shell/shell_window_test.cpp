@@ -263,10 +263,15 @@ TEST(AboutBox, ClosesOnOkEnterEscapeAndCloseBox) {
     INT_PTR result;
     {
       DialogWatcher watcher(thread, [&](HWND dialog) {
-        GUITHREADINFO info = {};
-        info.cbSize = sizeof info;
-        GetGUIThreadInfo(thread, &info);
-        focusOnOk = info.hwndFocus == GetDlgItem(dialog, IDOK);
+        // The dialog can be seen before the dialog manager has placed the
+        // focus; give it up to two seconds to land on OK.
+        for (int wait = 0; wait < 200 && !focusOnOk; ++wait) {
+          GUITHREADINFO info = {};
+          info.cbSize = sizeof info;
+          GetGUIThreadInfo(thread, &info);
+          focusOnOk = info.hwndFocus == GetDlgItem(dialog, IDOK);
+          if (!focusOnOk) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         SendMessageA(dialog, WM_COMMAND, 3, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         openAfterOtherCommand = !ended && IsWindowVisible(dialog);

@@ -45,7 +45,7 @@ TEST(FindAdaptorCard, TriesAddressesUpwardsFromTheStart) {
     script.ConnectHandle = row.connectHandle;
     InstallFakeDriver(script);
     StartAddress = row.start;
-    for (int i = 0; i < OnlineTableSize; ++i) OnlineTable[i] = 1;
+    for (int i = 0; i < ZelUnitCount; ++i) OnlineTable[i] = 1;
 
     int found = FindAdaptorCard();
 
@@ -83,7 +83,7 @@ TEST(FindAdaptorCard, InitStatusStartsAtZeroEachSearch) {
   script.InitStatusElsewhere = 7;
   InstallFakeDriver(script);
   StartAddress = 0xDF00;
-  for (int i = 0; i < OnlineTableSize; ++i) OnlineTable[i] = 1;
+  for (int i = 0; i < ZelUnitCount; ++i) OnlineTable[i] = 1;
   FindAdaptorCard();
   FakeCalls.clear();
   EXPECT_EQ(0, FindAdaptorCard());
@@ -119,7 +119,7 @@ TEST(FindFirstOnlineUnit, TakesTheLowestOnlineAddress) {
       {"last entry: unit 50", std::vector<int16_t>(49, 0), 1, 50},
   };
   for (const UnitCase &row : cases) {
-    for (int i = 0; i < OnlineTableSize; ++i) OnlineTable[i] = 0;
+    for (int i = 0; i < ZelUnitCount; ++i) OnlineTable[i] = 0;
     for (size_t i = 0; i < row.table.size(); ++i) OnlineTable[i] = row.table[i];
     if (row.unit == 50) OnlineTable[49] = 5;
     UnitAddress = 99;
@@ -133,7 +133,7 @@ TEST(FindFirstOnlineUnit, UntouchedTableGivesUnitOne) {
   script.TouchOnlineTable = false;
   InstallFakeDriver(script);
   StartAddress = 0xC800;
-  for (int i = 0; i < OnlineTableSize; ++i) OnlineTable[i] = 1;
+  for (int i = 0; i < ZelUnitCount; ++i) OnlineTable[i] = 1;
   ASSERT_EQ(1, FindAdaptorCard());
   EXPECT_EQ(1, FindFirstOnlineUnit());
   EXPECT_EQ(1, UnitAddress);

@@ -153,7 +153,7 @@ TEST(SimScenario, AcceptsEveryKeyAndValueForm) {
        [](SimScenario &s) {
          s.OnlineMode = SimOnlineTable;
          s.OnlineUnits.clear();
-         s.OnlineTable.assign(SimUnitCount, 0);
+         s.OnlineTable.assign(ZelUnitCount, 0);
          s.OnlineTable[0] = 1;
          s.OnlineTable[1] = -1;
          s.OnlineTable[3] = 32767;
@@ -518,7 +518,7 @@ TEST(SimScenario, SampleScenariosMeanWhatTheirNamesSay) {
          const auto &bits = set(s, 0).ValueBits;
          return bits[0] == 0x7FC00000 && bits[1] == 0xFF800000 && bits[2] == 1 &&
                 bits[3] == 0x007FFFFF && bits[19] == 0xFFC00001 &&
-                set(s, 0).Signals == std::array<int16_t, SimChannelCount>{};
+                set(s, 0).Signals == std::array<int16_t, ZelChannelCount>{};
        }},
       {"runs.scn", "three sets; set 2 keeps set 1's signals",
        [&](const SimScenario &s) {
