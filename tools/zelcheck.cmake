@@ -58,9 +58,10 @@ if(WIN32)
   target_link_options(zelcheck PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wl,--gc-sections>)
 
   # The simulated driver beside the program, where the search by name finds
-  # it; copied again whenever the sim is rebuilt, not only with the program.
-  add_custom_target(zelcheck_sim_copy ALL
+  # it. The program relinks, and so copies it again, whenever the sim changes.
+  set_property(TARGET zelcheck APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:zel_sim_driver>)
+  add_custom_command(TARGET zelcheck POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different
-            $<TARGET_FILE:zel_sim_driver> $<TARGET_FILE_DIR:zelcheck>
-    DEPENDS zel_sim_driver zelcheck)
+            $<TARGET_FILE:zel_sim_driver> $<TARGET_FILE_DIR:zelcheck>)
+  add_dependencies(zelcheck zel_sim_driver)
 endif()

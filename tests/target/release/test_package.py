@@ -84,7 +84,7 @@ class Package(unittest.TestCase):
         with open(self.file("README.txt"), "rb") as f:
             readme = f.read().decode("ascii")
         self.assertIn(f"zeltest {self.version}", readme)
-        self.assertNotIn("@", readme.replace("@C800", ""), "a placeholder left unfilled")
+        self.assertIsNone(re.search(r"@[A-Z_]+@", readme), "a placeholder left unfilled")
 
     def test_no_binary_holds_a_path_of_the_build_machine(self):
         places = {os.path.realpath(SOURCE_DIR), os.path.realpath(os.environ["ZEL_E2E_OUTPUT"]),

@@ -22,7 +22,7 @@ void Put32(std::vector<uint8_t> &b, size_t at, uint32_t v) {
   Put16(b, at + 2, v >> 16);
 }
 
-struct ImageSpec {
+struct ImageShape {
   uint16_t Machine = 0x14C;
   bool Pe32Plus = false;
   bool Library = true;
@@ -32,7 +32,7 @@ struct ImageSpec {
 
 // One section ".idata" at RVA 0x1000, file offset 0x200, holding the import
 // descriptors and then the names.
-std::vector<uint8_t> MakeImage(const ImageSpec &spec) {
+std::vector<uint8_t> MakeImage(const ImageShape &shape) {
   std::vector<uint8_t> b(0x600, 0);
   b[0] = 'M';
   b[1] = 'Z';
@@ -41,13 +41,13 @@ std::vector<uint8_t> MakeImage(const ImageSpec &spec) {
   b[pe] = 'P';
   b[pe + 1] = 'E';
   size_t file = pe + 4, optional = file + 20;
-  size_t optionalBytes = spec.Pe32Plus ? 240 : 224;
-  Put16(b, file, spec.Machine);
+  size_t optionalBytes = shape.Pe32Plus ? 240 : 224;
+  Put16(b, file, shape.Machine);
   Put16(b, file + 2, 1);  // one section
   Put16(b, file + 16, (uint32_t)optionalBytes);
-  Put16(b, file + 18, spec.Library ? 0x2102 : 0x0102);
-  Put16(b, optional, spec.Pe32Plus ? 0x20B : 0x10B);
-  size_t count = optional + (spec.Pe32Plus ? 108 : 92);
+  Put16(b, file + 18, shape.Library ? 0x2102 : 0x0102);
+  Put16(b, optional, shape.Pe32Plus ? 0x20B : 0x10B);
+  size_t count = optional + (shape.Pe32Plus ? 108 : 92);
   Put32(b, count, 16);
   Put32(b, count + 4 + 8, 0x1000);  // import directory RVA
   Put32(b, count + 4 + 12, 40);
@@ -56,21 +56,21 @@ std::vector<uint8_t> MakeImage(const ImageSpec &spec) {
   Put32(b, section + 12, 0x1000);  // virtual address
   Put32(b, section + 16, 0x400);   // raw size
   Put32(b, section + 20, 0x200);   // raw offset
-  size_t names = 0x200 + 20 * (spec.Imports.size() + 1);
-  for (size_t i = 0; i < spec.Imports.size(); ++i) {
+  size_t names = 0x200 + 20 * (shape.Imports.size() + 1);
+  for (size_t i = 0; i < shape.Imports.size(); ++i) {
     size_t descriptor = 0x200 + 20 * i;
     Put32(b, descriptor, 0x1300);
     Put32(b, descriptor + 12, (uint32_t)(0x1000 + names - 0x200));
     Put32(b, descriptor + 16, 0x1300);
-    for (size_t k = 0; k < spec.Imports[i].size(); ++k) b[names + k] = spec.Imports[i][k];
-    names += spec.Imports[i].size() + 1;
+    for (size_t k = 0; k < shape.Imports[i].size(); ++k) b[names + k] = shape.Imports[i][k];
+    names += shape.Imports[i].size() + 1;
   }
-  if (spec.CutImportTable) b.resize(0x200 + 30);
+  if (shape.CutImportTable) b.resize(0x200 + 30);
   return b;
 }
 
 TEST(PeImage, ReadsMachineKindAndImports) {
-  ImageSpec good;
+  ImageShape good;
   good.Imports = {"KERNEL32.dll", "ZELHWIO.DLL"};
   PeImage image = ReadPeImage(MakeImage(good));
   EXPECT_TRUE(image.IsImage);
@@ -99,11 +99,11 @@ TEST(PeImage, NamesEachMachineAndKind) {
       {0x014C, false, false, "a 32-bit x86 program, not a library", "an .exe renamed"},
   };
   for (const KindCase &c : cases) {
-    ImageSpec spec;
-    spec.Machine = c.Machine;
-    spec.Pe32Plus = c.Pe32Plus;
-    spec.Library = c.Library;
-    EXPECT_EQ(c.Summary, ImageSummary(ReadPeImage(MakeImage(spec)))) << c.Reason;
+    ImageShape shape;
+    shape.Machine = c.Machine;
+    shape.Pe32Plus = c.Pe32Plus;
+    shape.Library = c.Library;
+    EXPECT_EQ(c.Summary, ImageSummary(ReadPeImage(MakeImage(shape)))) << c.Reason;
   }
 }
 
@@ -112,11 +112,11 @@ TEST(PeImage, RefusesWhatIsNoImage) {
   EXPECT_EQ("it does not begin with the MZ header of a Windows program or library",
             ReadPeImage(text).NotImageWhy);
   EXPECT_FALSE(ReadPeImage(std::vector<uint8_t>()).IsImage) << "an empty file";
-  std::vector<uint8_t> dos = MakeImage(ImageSpec());
+  std::vector<uint8_t> dos = MakeImage(ImageShape());
   dos[0x80] = 'N';  // "NE": an older format
   EXPECT_EQ("it has an MZ header but no PE header (an MS-DOS program, or cut short)",
             ReadPeImage(dos).NotImageWhy);
-  std::vector<uint8_t> far = MakeImage(ImageSpec());
+  std::vector<uint8_t> far = MakeImage(ImageShape());
   Put32(far, 0x3C, 0xFFFFFFF0u);  // the PE header "beyond" the file
   EXPECT_FALSE(ReadPeImage(far).IsImage);
   std::vector<uint8_t> shortFile(far.begin(), far.begin() + 0x84);
@@ -125,10 +125,10 @@ TEST(PeImage, RefusesWhatIsNoImage) {
 }
 
 TEST(PeImage, ImportTableCutShortIsSaid) {
-  ImageSpec spec;
-  spec.Imports = {"KERNEL32.dll", "USER32.dll"};
-  spec.CutImportTable = true;
-  PeImage image = ReadPeImage(MakeImage(spec));
+  ImageShape shape;
+  shape.Imports = {"KERNEL32.dll", "USER32.dll"};
+  shape.CutImportTable = true;
+  PeImage image = ReadPeImage(MakeImage(shape));
   EXPECT_TRUE(image.IsImage);
   EXPECT_TRUE(image.ImportsCut);
 }
@@ -138,7 +138,7 @@ TEST(LoadDiagnosis, FindingsSayWhatToDo) {
   d.File = "C:\\d\\ZELDRVR.DLL";
   d.FileExists = true;
   d.ImageRead = true;
-  ImageSpec x64;
+  ImageShape x64;
   x64.Machine = 0x8664;
   x64.Pe32Plus = true;
   d.Image = ReadPeImage(MakeImage(x64));
@@ -146,7 +146,7 @@ TEST(LoadDiagnosis, FindingsSayWhatToDo) {
                 "C:\\d\\ZELDRVR.DLL is a 64-bit library for AMD64 (64-bit x86): zeltest.exe and "
                 "zelcheck.exe are 32-bit programs and need a 32-bit ZELDRVR.DLL"}),
             DiagnosisFindings(d));
-  d.Image = ReadPeImage(MakeImage(ImageSpec()));
+  d.Image = ReadPeImage(MakeImage(ImageShape()));
   d.Imports = {{"KERNEL32.dll", true, "loaded already"}, {"ZELHWIO.DLL", false, ""}};
   EXPECT_EQ((std::vector<std::string>{
                 "C:\\d\\ZELDRVR.DLL imports ZELHWIO.DLL, which is in none of the folders "
