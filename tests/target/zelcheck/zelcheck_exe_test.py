@@ -443,22 +443,22 @@ def not_from_current_directory(o):
     return p
 
 
-def from_current_directory(o):
+def loaded_from(o, folder, how):
+    """The binding names the copy in folder (of the case) and how it was asked for."""
     p = []
-    expect_equal(p, "library", ["  library " + windows_path(os.path.join(o.case_dir, "cwd",
+    expect_equal(p, "library", ["  library " + windows_path(os.path.join(o.case_dir, folder,
                                                                           "ZELDRVR.DLL")).lower()],
                  [line.lower() for line in o.section("binding") if line.startswith("  library")])
-    expect_in(p, o.out, "  loaded for ZELDRVR.DLL (path as given)")
+    expect_in(p, o.out, "  loaded for ZELDRVR.DLL (" + how + ")")
     return p
+
+
+def from_current_directory(o):
+    return loaded_from(o, "cwd", "path as given")
 
 
 def from_path_folder(o):
-    p = []
-    expect_equal(p, "library", ["  library " + windows_path(os.path.join(o.case_dir, "on_path",
-                                                                          "ZELDRVR.DLL")).lower()],
-                 [line.lower() for line in o.section("binding") if line.startswith("  library")])
-    expect_in(p, o.out, "  loaded for ZELDRVR.DLL (by name, current directory not searched)")
-    return p
+    return loaded_from(o, "on_path", "by name, current directory not searched")
 
 
 def escaped_version(o):
