@@ -18,12 +18,14 @@ add_library(zel_check STATIC
   ${zelcheck_dir}/entry_shapes.cpp
   ${zelcheck_dir}/json_report.cpp
   ${zelcheck_dir}/json_writer.cpp
+  ${zelcheck_dir}/junit_report.cpp
   ${zelcheck_dir}/near_miss.cpp
   ${zelcheck_dir}/scenario_recorder.cpp
   ${zelcheck_dir}/search_map.cpp
   ${zelcheck_dir}/text_report.cpp
   ${zelcheck_dir}/transcript.cpp
-  ${zelcheck_dir}/unified_diff.cpp)
+  ${zelcheck_dir}/unified_diff.cpp
+  ${zelcheck_dir}/xml_text.cpp)
 target_include_directories(zel_check PUBLIC ${zelcheck_dir})
 # zelcheck is text assembly from end to end: optimised for size, without
 # C++ exceptions or their unwind tables (it throws and catches none; a
@@ -51,6 +53,7 @@ if(WIN32)
     ${zelcheck_dir}/guarded_memory.cpp
     ${zelcheck_dir}/call_guard_x86.cpp
     ${zelcheck_dir}/record_file.cpp
+    ${zelcheck_dir}/junit_file.cpp
     ${zelcheck_dir}/zelcheck_version.rc)
   target_link_libraries(zelcheck PRIVATE zel_check zel_core zel_reading zel_shell_command_line
                         zel_version zel_library_search zel_late_imports)

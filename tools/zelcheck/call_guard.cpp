@@ -31,15 +31,6 @@ bool ProcessorHasSse() {
   return __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (edx & (1u << 25)) != 0;
 }
 
-int64_t MicrosecondsNow() {
-  static LARGE_INTEGER frequency;
-  if (frequency.QuadPart == 0) QueryPerformanceFrequency(&frequency);
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return (int64_t)(now.QuadPart / frequency.QuadPart * 1000000 +
-                   now.QuadPart % frequency.QuadPart * 1000000 / frequency.QuadPart);
-}
-
 // Checks what the call left against the contract, then hands the program
 // what the driver may have written.
 void CheckReturnedCall(const CallRecord &call, const ZelGuardedState &state,
@@ -118,6 +109,15 @@ struct GuardStub<Index, Result(Arguments...)> {
 };
 
 }  // namespace
+
+int64_t MicrosecondsNow() {
+  static LARGE_INTEGER frequency;
+  if (frequency.QuadPart == 0) QueryPerformanceFrequency(&frequency);
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return (int64_t)(now.QuadPart / frequency.QuadPart * 1000000 +
+                   now.QuadPart % frequency.QuadPart * 1000000 / frequency.QuadPart);
+}
 
 bool InstallCallGuards(DriverEntryTable &table, bool checkContract) {
   ZelGuardHasSse = ProcessorHasSse();

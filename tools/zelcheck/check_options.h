@@ -22,6 +22,8 @@ struct CheckOptions {
   int TimeoutSeconds = DefaultTimeoutSeconds;  // --timeout; 0 waits for ever
   bool CheckContract = true; // off with --no-contract: the stack check only
   std::string RecordPath;    // --record; empty: no recording
+  std::string JunitPath;     // --junit; empty: no JUnit XML report
+  bool CheckLeaks = true;    // off with --no-leak-check: no counts across runs
 };
 
 enum OptionsOutcome { OptionsRun, OptionsHelp, OptionsVersion, OptionsBad };

@@ -95,6 +95,12 @@ struct CheckReport {
   std::string AddressNote;                 // how an unusual --addr text was read
   bool FirstRunLive = false;               // its sections were printed as it ran
   int ExitCode = ExitAsExpected;
+  // When, where and how long, for the JUnit report.
+  std::string StartedAt;                   // "2026-12-18T14:02:29", UTC
+  std::string HostName;                    // the computer's name
+  int64_t BindingMicroseconds = 0;         // loading the library and its entry points
+  std::vector<int64_t> RunMicroseconds;    // each run's, in order; a hung run's to the hang
+  int64_t ElapsedMicroseconds = 0;         // the whole invocation, up to the report
 };
 
 // Records run (2 or later) in report.Repeats when its lines differ from

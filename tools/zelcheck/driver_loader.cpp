@@ -12,20 +12,6 @@ namespace {
 
 const char DriverFileName[] = ZEL_DRIVER_FILE_NAME;
 
-// The system's text for error with every insert filled by file (the
-// messages of a failed load name the file as %1), without its line break.
-std::string SystemErrorText(DWORD error, const std::string &file) {
-  char text[1024] = "";
-  DWORD_PTR inserts[9];
-  for (DWORD_PTR &insert : inserts) insert = (DWORD_PTR)file.c_str();
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY,
-                                NULL, error, 0, text, sizeof text, (va_list *)inserts);
-  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
-                        text[length - 1] == ' '))
-    --length;
-  return std::string(text, length);
-}
-
 std::string ModuleFileName(HMODULE module) {
   std::string path(MAX_PATH, '\0');
   for (;;) {
@@ -162,6 +148,18 @@ void DiagnoseFailedLoad(BindingReport &binding) {
 }
 
 }  // namespace
+
+std::string SystemErrorText(DWORD error, const std::string &file) {
+  char text[1024] = "";
+  DWORD_PTR inserts[9];
+  for (DWORD_PTR &insert : inserts) insert = (DWORD_PTR)file.c_str();
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY,
+                                NULL, error, 0, text, sizeof text, (va_list *)inserts);
+  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
+                        text[length - 1] == ' '))
+    --length;
+  return std::string(text, length);
+}
 
 HMODULE LoadDriverLibrary(const CheckOptions &options, BindingReport &binding) {
   binding.SafeSearch = options.DriverPath.empty();

@@ -13,4 +13,8 @@
 // search, loaded file or error). Returns the module, or NULL.
 HMODULE LoadDriverLibrary(const CheckOptions &options, BindingReport &binding);
 
+// Returns the system's text for error, every insert filled by file (the
+// messages of a failed load name the file as %1), without its line break.
+std::string SystemErrorText(DWORD error, const std::string &file);
+
 #endif

@@ -1,6 +1,7 @@
 #include "run_checks.h"
 
 #include <stdio.h>
+#include <time.h>
 #include <windows.h>
 
 #include "call_guard.h"
@@ -10,6 +11,7 @@
 #include "entry_binding.h"
 #include "entry_index.h"
 #include "json_report.h"
+#include "junit_file.h"
 #include "live_output.h"
 #include "run_outcome.h"
 #include "record_file.h"
@@ -22,10 +24,27 @@
 namespace {
 
 CheckReport *Report;  // for the watchdog, which completes it
+int64_t StartedAt;    // MicrosecondsNow when the checks began
+int64_t RunStartedAt; // and when the current run began
+
+// The start of the invocation in UTC and the computer's name.
+void NoteWhenAndWhere(CheckReport &report) {
+  StartedAt = MicrosecondsNow();
+  time_t now = time(nullptr);
+  char text[32] = "";
+  struct tm *utc = gmtime(&now);
+  if (utc != nullptr) strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", utc);
+  report.StartedAt = text;
+  char name[MAX_COMPUTERNAME_LENGTH + 1] = "";
+  DWORD size = sizeof name;
+  if (GetComputerNameA(name, &size)) report.HostName = name;
+}
 
 bool BindDriverTable(CheckReport &report) {
+  int64_t started = MicrosecondsNow();
   HMODULE library = LoadDriverLibrary(report.Options, report.Binding);
   if (library != NULL) LookUpEntryPoints(library, report.Binding, DriverTable);
+  report.BindingMicroseconds = MicrosecondsNow() - started;
   return BindingComplete(report.Binding);
 }
 
@@ -55,12 +74,20 @@ void NoteRunOutcome(CheckReport &report, int run, const RunRecord &record) {
   report.TestFailures = failures;
 }
 
+// Makes run and keeps how long it took.
+RunRecord TimedRun(CheckReport &report, int run) {
+  RunStartedAt = MicrosecondsNow();
+  RunRecord record = RunOnce(run);
+  report.RunMicroseconds.push_back(MicrosecondsNow() - RunStartedAt);
+  return record;
+}
+
 // Runs up to the count asked for; a fault ends the runs, and with
 // --until-fail so does the first run that differs.
 void RunRepeatedly(CheckReport &report) {
   int runs = RunsToMake(report.Options);
   for (int run = 1; run <= runs; ++run) {
-    RunRecord record = RunOnce(run);
+    RunRecord record = TimedRun(report, run);
     report.RunsDone = run;
     NoteRunContract(report, run, record.Contract);
     if (!report.Options.RecordPath.empty()) report.RecordedCalls.push_back(record.Calls);
@@ -103,6 +130,10 @@ void AskShutdownQuestion(CheckReport &report) {
   NoteRunContract(report, 0, findings);
 }
 
+bool WriteJunitIfAsked(const CheckReport &report) {
+  return report.Options.JunitPath.empty() || WriteJunitFile(report);
+}
+
 // On the watchdog thread: the report as it stands, with the hung call
 // named, then the end of the process.
 void FinishAfterHang(const CallRecord &call) {
@@ -120,16 +151,20 @@ void FinishAfterHang(const CallRecord &call) {
     report.RunsDone = call.Run;
   }
   NoteRunContract(report, call.Run, current.Contract);
+  if (call.Run > 0 && report.RunMicroseconds.size() < (size_t)call.Run)
+    report.RunMicroseconds.push_back(MicrosecondsNow() - RunStartedAt);
   report.ExitCode = DecideExitCode(report);
+  report.ElapsedMicroseconds = MicrosecondsNow() - StartedAt;
   if (report.Options.Json) {
     Print(JsonReport(report));
   } else {
     EndLiveRun();
     Print(RunSections(report));
   }
+  bool written = WriteJunitIfAsked(report);
   fflush(stdout);
   fflush(stderr);
-  ExitProcess((UINT)report.ExitCode);
+  ExitProcess((UINT)(written ? report.ExitCode : ExitBadUsage));
 }
 
 bool WriteExpectationFile(const CheckReport &report) {
@@ -144,6 +179,7 @@ bool WriteExpectationFile(const CheckReport &report) {
 
 int RunChecks(CheckReport &report) {
   Report = &report;
+  NoteWhenAndWhere(report);
   report.StartAddress = StartAddress;
   bool text = !report.Options.Json;
   bool bound = BindDriverTable(report);
@@ -166,6 +202,8 @@ int RunChecks(CheckReport &report) {
   }
   bool written = WriteExpectationFile(report);
   report.ExitCode = bound && !guarded ? ExitBindingFailed : DecideExitCode(report);
+  report.ElapsedMicroseconds = MicrosecondsNow() - StartedAt;
   Print(text ? RunSections(report) : JsonReport(report));
+  if (!WriteJunitIfAsked(report)) written = false;
   return written ? report.ExitCode : ExitBadUsage;
 }

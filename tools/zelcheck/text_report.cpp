@@ -168,10 +168,13 @@ std::string UnitRanges(const std::vector<int> &units) {
   return text.empty() ? "none" : text;
 }
 
+std::string LoadedAs(const BindingReport &binding) {
+  return binding.SafeSearch ? " (by name, current directory not searched)" : " (path as given)";
+}
+
 std::string BindingSection(const BindingReport &binding) {
   std::string text = "== binding\n";
-  std::string how = binding.SafeSearch ? " (by name, current directory not searched)"
-                                       : " (path as given)";
+  std::string how = LoadedAs(binding);
   if (!binding.Loaded)
     return text + "  " + binding.Requested + how + " could not be loaded: error " +
            std::to_string(binding.LoadError) + " " + binding.LoadErrorText + "\n" +
@@ -186,9 +189,13 @@ std::string BindingSection(const BindingReport &binding) {
          std::to_string(binding.Entries.size()) + " entry points found\n";
 }
 
-std::string RunSections(const CheckReport &report) {
+namespace {
+
+// The sections after the binding; those of the first run (search, unit
+// table, report) when firstRun is true.
+std::string Sections(const CheckReport &report, bool firstRun) {
   std::string text;
-  if (report.RunsDone > 0 && !report.FirstRunLive) {
+  if (report.RunsDone > 0 && firstRun) {
     const RunRecord &first = report.FirstRun;
     text += SearchSection(report, first.Search) + UnitTableSection(first.Search) +
             ReportSection(report, first);
@@ -196,4 +203,14 @@ std::string RunSections(const CheckReport &report) {
   text += ContractSection(report) + TraceSection(report) + ExpectationSection(report) +
           RepeatSection(report) + ShutdownSection(report);
   return text + ResultSection(report);
+}
+
+}  // namespace
+
+std::string RunSections(const CheckReport &report) {
+  return Sections(report, !report.FirstRunLive);
+}
+
+std::string WholeTextReport(const CheckReport &report) {
+  return BindingSection(report.Binding) + Sections(report, true);
 }

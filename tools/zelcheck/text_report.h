@@ -10,10 +10,18 @@
 // The library and each entry point, found or missing with its near misses.
 std::string BindingSection(const BindingReport &binding);
 
+// Returns how the library was asked for: " (path as given)" or " (by name,
+// current directory not searched)".
+std::string LoadedAs(const BindingReport &binding);
+
 // The first run's search map, unit table and lines; faults; the
 // comparisons; and the exit code. For a report whose binding failed only
 // the exit code.
 std::string RunSections(const CheckReport &report);
+
+// The whole text report, as zelcheck prints it without --json, whatever
+// was printed as it ran.
+std::string WholeTextReport(const CheckReport &report);
 
 // The heading of the search section, with the note on an unusual --addr.
 std::string SearchHeading(const CheckReport &report);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "check_options.h"
+#include "junit_file.h"
 #include "record_file.h"
 #include "run_checks.h"
 #include "shell/command_line.h"
@@ -41,6 +42,13 @@ int main(int argc, char **argv) {
   const std::string &recordPath = report.Options.RecordPath;
   if (!recordPath.empty() && !RecordingWritable(recordPath)) {
     fprintf(stderr, "zelcheck: cannot write the recording %s\n", recordPath.c_str());
+    return ExitBadUsage;
+  }
+  const std::string &junitPath = report.Options.JunitPath;
+  std::string junitError;
+  if (!junitPath.empty() && !JunitWritable(junitPath, junitError)) {
+    fprintf(stderr, "zelcheck: cannot write the JUnit report %s: %s\n", junitPath.c_str(),
+            junitError.c_str());
     return ExitBadUsage;
   }
   if (report.Options.HasAddress) {
