@@ -13,6 +13,7 @@
 #include "contract_faults.h"
 #include "load_diagnosis.h"
 #include "near_miss.h"
+#include "resource_growth.h"
 #include "search_map.h"
 
 enum CheckExitCode {
@@ -95,6 +96,7 @@ struct CheckReport {
   std::string AddressNote;                 // how an unusual --addr text was read
   bool FirstRunLive = false;               // its sections were printed as it ran
   int ExitCode = ExitAsExpected;
+  ResourceReport Resources;                // the leak check, with more than one run
   // When, where and how long, for the JUnit report.
   std::string StartedAt;                   // "2026-12-18T14:02:29", UTC
   std::string HostName;                    // the computer's name

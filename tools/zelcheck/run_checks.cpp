@@ -15,6 +15,8 @@
 #include "live_output.h"
 #include "run_outcome.h"
 #include "record_file.h"
+#include "resource_counts.h"
+#include "run_heap.h"
 #include "search_map.h"
 #include "test/card_search.h"
 #include "text_report.h"
@@ -74,11 +76,20 @@ void NoteRunOutcome(CheckReport &report, int run, const RunRecord &record) {
   report.TestFailures = failures;
 }
 
-// Makes run and keeps how long it took.
+// Makes run and keeps how long it took, and with the leak check what the
+// process held right before and right after it.
 RunRecord TimedRun(CheckReport &report, int run) {
+  bool counting = report.Resources.Taken;
+  ResourceSample before = counting ? CountBeforeRun() : ResourceSample();
+  if (counting) BeginRunAllocations();
   RunStartedAt = MicrosecondsNow();
   RunRecord record = RunOnce(run);
-  report.RunMicroseconds.push_back(MicrosecondsNow() - RunStartedAt);
+  int64_t took = MicrosecondsNow() - RunStartedAt;
+  if (counting) {
+    EndRunAllocations();
+    NoteRunResources(report.Resources, run, before, CountAfterRun());
+  }
+  report.RunMicroseconds.push_back(took);
   return record;
 }
 
@@ -86,6 +97,7 @@ RunRecord TimedRun(CheckReport &report, int run) {
 // --until-fail so does the first run that differs.
 void RunRepeatedly(CheckReport &report) {
   int runs = RunsToMake(report.Options);
+  if (runs > 1 && report.Options.CheckLeaks) StartResourceCounting(report.Resources);
   for (int run = 1; run <= runs; ++run) {
     RunRecord record = TimedRun(report, run);
     report.RunsDone = run;
@@ -104,6 +116,12 @@ void RunRepeatedly(CheckReport &report) {
       return;
     }
   }
+}
+
+// The leak check's findings join the contract faults.
+void NoteResourceFindings(CheckReport &report) {
+  for (const ContractFault &finding : ResourceFindings(report.Resources))
+    report.Contract.push_back(finding);
 }
 
 // Returns true when a contract fault stopped a run: nothing more is asked
@@ -151,6 +169,7 @@ void FinishAfterHang(const CallRecord &call) {
     report.RunsDone = call.Run;
   }
   NoteRunContract(report, call.Run, current.Contract);
+  if (call.Run > 0) NoteResourceFindings(report);  // the shutdown question's come after them
   if (call.Run > 0 && report.RunMicroseconds.size() < (size_t)call.Run)
     report.RunMicroseconds.push_back(MicrosecondsNow() - RunStartedAt);
   report.ExitCode = DecideExitCode(report);
@@ -191,6 +210,7 @@ int RunChecks(CheckReport &report) {
   }
   if (guarded && bound) {
     RunRepeatedly(report);
+    NoteResourceFindings(report);
     CompareWithExpectation(report);
   }
   if (guarded) AskShutdownQuestion(report);

@@ -59,8 +59,33 @@ TEST(JunitSeconds, SixDecimalsOfMicroseconds) {
 
 // --- the cases of hand-made reports
 
+const char NotCountedHere[] = "this system does not count them";
+
+// The leak check over runs: handles and memory counted, flat, but for
+// growth handles per run within each run; GDI and USER not counted.
+ResourceReport Counts(int runs, int handlesPerRun = 0) {
+  ResourceReport resources;
+  resources.Taken = true;
+  for (int kind = 0; kind < ResourceKindCount; ++kind) {
+    resources.Tracks[kind].Counted = kind == ResourceHandles || kind == ResourcePrivateBytes;
+    resources.Tracks[kind].Source = resources.Tracks[kind].Counted ? "counted" : NotCountedHere;
+  }
+  for (int run = 1; run <= runs; ++run) {
+    ResourceSample before, after;
+    for (int kind : {ResourceHandles, ResourcePrivateBytes}) {
+      before.Counted[kind] = after.Counted[kind] = true;
+      before.Value[kind] = after.Value[kind] = 100 + (run - 1) * handlesPerRun;
+    }
+    after.Value[ResourceHandles] += handlesPerRun;
+    NoteRunResources(resources, run, before, after);
+  }
+  return resources;
+}
+
 CheckReport HealthyReport(int runs) {
   CheckReport report;
+  report.Options.RepeatCount = runs > 1 ? runs : 1;
+  if (runs > 1) report.Resources = Counts(runs);
   report.Binding.Requested = "ZELDRVR.DLL";
   report.Binding.Loaded = true;
   report.Binding.LoadedPath = "C:\\zel\\ZELDRVR.DLL";
@@ -129,6 +154,21 @@ std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<st
   return a;
 }
 
+// The leak check's cases that do not pass in a report of HealthyReport(runs).
+std::vector<std::string> ResourcesOf(int runs) {
+  const char *names[] = {"handles", "private memory", "GDI objects", "USER objects"};
+  std::vector<std::string> lines;
+  for (int kind = 0; kind < ResourceKindCount; ++kind) {
+    std::string why = runs <= 1 ? "one run: counted only across runs"
+                      : kind > ResourcePrivateBytes ? std::string("not counted: ") + NotCountedHere
+                      : runs == 2 ? "too few runs to judge: 3 or more are needed"
+                                  : "";
+    if (!why.empty())
+      lines.push_back(std::string("zelcheck.resources ") + names[kind] + ": skipped (" + why + ")");
+  }
+  return lines;
+}
+
 struct CasesCase {
   const char *Reason;
   CheckReport Report;
@@ -139,8 +179,8 @@ struct CasesCase {
 std::vector<CasesCase> OutcomeCases() {
   std::vector<CasesCase> rows;
   {
-    rows.push_back({"two healthy runs: 13 binding, 12 contract, 2 runs, 2 shutdown",
-                    HealthyReport(2), 29, {}});
+    rows.push_back({"two healthy runs: 13 binding, 12 contract, 4 resources, 2 runs, 2 shutdown",
+                    HealthyReport(2), 33, ResourcesOf(2)});
   }
   {
     CheckReport report;
@@ -152,13 +192,14 @@ std::vector<CasesCase> OutcomeCases() {
       skipped.push_back(std::string("zelcheck.binding ") + name +
                         ": skipped (the library did not load)");
     std::vector<std::string> notPassed = {"zelcheck.binding library: failed not_loaded"};
-    notPassed = Joined(Joined(notPassed, skipped), ContractSkipped(0, "no driver call was made"));
+    notPassed = Joined(Joined(Joined(notPassed, skipped), ContractSkipped(0, "no driver call was made")),
+                       ResourcesOf(1));
     notPassed.push_back("zelcheck.runs run 1: skipped (binding failed: no run was made)");
     notPassed.push_back(
         "zelcheck.shutdown Zel_CardInUse: skipped (not asked: the library did not load)");
     notPassed.push_back(
         "zelcheck.shutdown release: skipped (the shutdown question was not answered)");
-    rows.push_back({"the library did not load: nothing after it ran", report, 28, notPassed});
+    rows.push_back({"the library did not load: nothing after it ran", report, 32, notPassed});
   }
   {
     CheckReport report = HealthyReport(1);
@@ -170,9 +211,10 @@ std::vector<CasesCase> OutcomeCases() {
     report.Shutdown.Asked = false;
     report.Shutdown.Answered = false;
     rows.push_back(
-        {"an entry point missing before Zel_CardInUse: no driver call", report, 28,
-         Joined(Joined({"zelcheck.binding Zel_Test: failed missing_entry_point"},
-                       ContractSkipped(0, "no driver call was made")),
+        {"an entry point missing before Zel_CardInUse: no driver call", report, 32,
+         Joined(Joined(Joined({"zelcheck.binding Zel_Test: failed missing_entry_point"},
+                              ContractSkipped(0, "no driver call was made")),
+                       ResourcesOf(1)),
                 {"zelcheck.runs run 1: skipped (binding failed: no run was made)",
                  "zelcheck.shutdown Zel_CardInUse: skipped (not asked: binding stopped before "
                  "Zel_CardInUse, as zeltest's does)",
@@ -186,13 +228,16 @@ std::vector<CasesCase> OutcomeCases() {
                        Finding(1, 6, ContractUnterminatedText, "Zel_String left no zero"),
                        Finding(3, 8, ContractRegister, "Zel_Numeric changed EBX")};
     rows.push_back({"faults that do not stop the run: one failure each, a note told only",
-                    report, 30, {"zelcheck.contract register: failed register,register,register"}});
+                    report, 34,
+                    Joined({"zelcheck.contract register: failed register,register,register"},
+                           ResourcesOf(3))});
   }
   {
     CheckReport report = HealthyReport(2);
     report.Options.CheckContract = false;
-    rows.push_back({"--no-contract: every check but the stack pointer's skipped", report, 29,
-                    ContractSkipped(1, "--no-contract: only the stack pointer is checked")});
+    rows.push_back({"--no-contract: every check but the stack pointer's skipped", report, 33,
+                    Joined(ContractSkipped(1, "--no-contract: only the stack pointer is checked"),
+                           ResourcesOf(2))});
   }
   {
     CheckReport report = HealthyReport(1);
@@ -200,8 +245,14 @@ std::vector<CasesCase> OutcomeCases() {
     report.FirstRun.Faulted = true;
     report.Shutdown = ShutdownAnswer();
     rows.push_back({"a stopping fault: the check fails, the run errs, nothing more is asked",
-                    report, 28,
+                    report, 32,
                     {"zelcheck.contract calling_convention: failed calling_convention",
+                     "zelcheck.resources handles: skipped (one run: counted only across runs)",
+                     "zelcheck.resources private memory: skipped (one run: counted only across "
+                     "runs)",
+                     "zelcheck.resources GDI objects: skipped (one run: counted only across runs)",
+                     "zelcheck.resources USER objects: skipped (one run: counted only across "
+                     "runs)",
                      "zelcheck.runs run 1: error stopped",
                      "zelcheck.shutdown Zel_CardInUse: skipped (not asked: a contract fault "
                      "stopped the runs)",
@@ -211,14 +262,23 @@ std::vector<CasesCase> OutcomeCases() {
   {
     CheckReport report = HealthyReport(2);
     report.Options.RepeatCount = 3;
+    report.Resources = Counts(1);  // run 2 hung: only run 1 was counted around
     report.Hung.Happened = true;
     report.Hung.Run = 2;
     report.Hung.Call.Entry = Zel_TxIndex;
     report.Hung.Message = "Zel_Tx(...) at C800 has not returned after 1 s";
     report.Shutdown = ShutdownAnswer();
     rows.push_back({"a hang in run 2 of 3: run 2 errs, no run 3, no shutdown question", report,
-                    29,
-                    {"zelcheck.runs run 2 against run 1: error hung_call",
+                    33,
+                    {"zelcheck.resources handles: skipped (too few runs to judge: 3 or more are "
+                     "needed)",
+                     "zelcheck.resources private memory: skipped (too few runs to judge: 3 or "
+                     "more are needed)",
+                     "zelcheck.resources GDI objects: skipped (not counted: this system does not "
+                     "count them)",
+                     "zelcheck.resources USER objects: skipped (not counted: this system does not "
+                     "count them)",
+                     "zelcheck.runs run 2 against run 1: error hung_call",
                      "zelcheck.shutdown Zel_CardInUse: skipped (not asked: a driver call has "
                      "not returned)",
                      "zelcheck.shutdown release: skipped (the shutdown question was not "
@@ -230,10 +290,10 @@ std::vector<CasesCase> OutcomeCases() {
     report.Hung.Run = 0;
     report.Hung.Call.Entry = Zel_CardInUseIndex;
     report.Shutdown.Answered = false;
-    rows.push_back({"the shutdown question hangs", report, 28,
-                    {"zelcheck.shutdown Zel_CardInUse: error hung_call",
+    rows.push_back({"the shutdown question hangs", report, 32,
+                    Joined(ResourcesOf(1), {"zelcheck.shutdown Zel_CardInUse: error hung_call",
                      "zelcheck.shutdown release: skipped (the shutdown question was not "
-                     "answered)"}});
+                     "answered)"})});
   }
   {
     CheckReport report = HealthyReport(3);
@@ -244,17 +304,36 @@ std::vector<CasesCase> OutcomeCases() {
     report.FailedRun = 1;
     report.TestFailures = {"the report says \"ERROR - No ZELs Online\""};
     rows.push_back({"differences and a run that did not get through, each on its run", report,
-                    30,
-                    {"zelcheck.runs run 1 against the expectation: failed "
-                     "differs,did_not_get_through",
-                     "zelcheck.runs run 3 against run 1: failed differs"}});
+                    34,
+                    Joined(ResourcesOf(3),
+                           {"zelcheck.runs run 1 against the expectation: failed "
+                            "differs,did_not_get_through",
+                            "zelcheck.runs run 3 against run 1: failed differs"})});
   }
   {
     CheckReport report = HealthyReport(1);
     report.Shutdown.InUse = 1;
-    rows.push_back({"the card in use at the end: zeltest keeps the library", report, 28,
-                    {"zelcheck.shutdown release: skipped (the card is in use: zeltest would "
-                     "keep the library loaded)"}});
+    rows.push_back({"the card in use at the end: zeltest keeps the library", report, 32,
+                    Joined(ResourcesOf(1),
+                           {"zelcheck.shutdown release: skipped (the card is in use: zeltest "
+                            "would keep the library loaded)"})});
+  }
+  {
+    CheckReport report = HealthyReport(40);
+    report.Resources = Counts(40, 2);
+    report.Contract = ResourceFindings(report.Resources);
+    rows.push_back({"two handles a run: the growth fails the handles' case", report, 71,
+                    Joined({"zelcheck.resources handles: failed resource_growth"},
+                           ResourcesOf(3))});
+  }
+  {
+    CheckReport report = HealthyReport(3);
+    report.Options.CheckLeaks = false;
+    report.Resources = ResourceReport();
+    std::vector<std::string> skipped;
+    for (const char *name : {"handles", "private memory", "GDI objects", "USER objects"})
+      skipped.push_back(std::string("zelcheck.resources ") + name + ": skipped (--no-leak-check)");
+    rows.push_back({"--no-leak-check: the leak check's cases skipped", report, 34, skipped});
   }
   return rows;
 }
@@ -329,7 +408,8 @@ TEST(JunitCases, AHungCallNamesItselfAndTheLinesSoFar) {
 }
 
 // The counts on both elements are those of the cases: a case counts once,
-// whatever number of failures it holds.
+// whatever number of failures it holds; GDI and USER objects not counted
+// are the two skipped.
 TEST(JunitReport, CountsAgreeWithTheCases) {
   CheckReport report = HealthyReport(3);
   report.Contract = {Finding(1, 8, ContractRegister, "EBX"), Finding(1, 8, ContractRegister, "ESI")};
@@ -340,12 +420,12 @@ TEST(JunitReport, CountsAgreeWithTheCases) {
   report.HostName = "BENCH";
   std::string xml = JunitReport(report);
   EXPECT_NE(std::string::npos,
-            xml.find("<testsuites name=\"zelcheck\" tests=\"30\" failures=\"3\" errors=\"0\" "
+            xml.find("<testsuites name=\"zelcheck\" tests=\"34\" failures=\"3\" errors=\"0\" "
                      "time=\"1.500000\">"))
       << xml.substr(0, 300);
   EXPECT_NE(std::string::npos,
-            xml.find("<testsuite name=\"zelcheck ZELDRVR.DLL\" tests=\"30\" failures=\"3\" "
-                     "errors=\"0\" skipped=\"0\" time=\"1.500000\" "
+            xml.find("<testsuite name=\"zelcheck ZELDRVR.DLL\" tests=\"34\" failures=\"3\" "
+                     "errors=\"0\" skipped=\"2\" time=\"1.500000\" "
                      "timestamp=\"2026-12-18T14:02:29\" hostname=\"BENCH\">"))
       << xml.substr(0, 300);
   EXPECT_EQ(0u, xml.find("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"));

@@ -3,8 +3,7 @@
 namespace {
 
 std::string FindingLine(const ContractFault &finding) {
-  std::string line = "  run " + std::to_string(finding.Run) + ", call " +
-                     std::to_string(finding.Call) + ", " + finding.Message;
+  std::string line = "  " + FindingPlace(finding) + ", " + finding.Message;
   return line + (finding.StoppedRun ? "; the run stopped there\n" : "\n");
 }
 
@@ -14,12 +13,13 @@ std::string Counted(size_t count, const char *one, const char *many) {
 
 void WriteFinding(JsonWriter &json, const ContractFault &finding) {
   json.BeginObject();
+  bool growth = finding.Kind == ContractResourceGrowth;  // of no one call
   json.Key("entry_point");
-  json.String(finding.EntryPoint);
+  if (growth) json.Null(); else json.String(finding.EntryPoint);
   json.Key("run");
   json.Number(finding.Run);
   json.Key("call");
-  json.Number(finding.Call);
+  if (growth) json.Null(); else json.Number(finding.Call);
   json.Key("kind");
   json.String(ContractKindName(finding.Kind));
   json.Key("subject");
@@ -33,6 +33,14 @@ void WriteFinding(JsonWriter &json, const ContractFault &finding) {
     json.Number(finding.ArgumentBytes);
     json.Key("stack_difference");
     json.Number(finding.StackDifference);
+  }
+  if (growth) {
+    json.Key("first_run");
+    json.Number(finding.FirstRun);
+    json.Key("runs_grown");
+    json.Number(finding.GrownRuns);
+    json.Key("growth");
+    json.Number(finding.Growth);
   }
   json.Key("message");
   json.String(finding.Message);

@@ -3,6 +3,7 @@
 #include "call_trace.h"
 #include "contract_report.h"
 #include "json_writer.h"
+#include "resource_report.h"
 #include "run_outcome.h"
 #include "text_report.h"
 #include "zel_version.h"
@@ -346,6 +347,7 @@ std::string JsonReport(const CheckReport &report) {
   WriteLines(json, "lines", first ? first->Lines : std::vector<std::string>());
   WriteTrace(json, report);
   WriteRepeats(json, report);
+  WriteResources(json, report);
   WriteExpectation(json, report);
   WriteOutcome(json, report);
   json.Key("exit_code");

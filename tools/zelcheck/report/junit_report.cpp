@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "call_trace.h"
+#include "resource_report.h"
 #include "text_report.h"
 #include "xml_text.h"
 #include "zel_version.h"
@@ -11,6 +12,7 @@ namespace {
 
 const char BindingClass[] = "zelcheck.binding";
 const char ContractClass[] = "zelcheck.contract";
+const char ResourcesClass[] = "zelcheck.resources";
 const char RunsClass[] = "zelcheck.runs";
 const char ShutdownClass[] = "zelcheck.shutdown";
 
@@ -87,8 +89,7 @@ const CallRecord *FindingCall(const CheckReport &report, const ContractFault &fi
 }
 
 std::string FindingMessage(const ContractFault &finding) {
-  return "run " + std::to_string(finding.Run) + ", call " + std::to_string(finding.Call) + ", " +
-         finding.Message;
+  return FindingPlace(finding) + ", " + finding.Message;
 }
 
 std::string FindingText(const CheckReport &report, const ContractFault &finding) {
@@ -129,6 +130,24 @@ JunitCase ContractCase(const CheckReport &report, ContractKind kind) {
       c.Failures.push_back({ContractKindName(kind), FindingMessage(finding),
                             FindingText(report, finding)});
   }
+  return c;
+}
+
+// --- the leak check
+
+JunitCase ResourceCase(const CheckReport &report, int kind) {
+  JunitCase c = MakeCase(ResourcesClass, ResourceName(kind));
+  std::string notJudged = ResourceNotJudged(report, kind);
+  if (!notJudged.empty()) {
+    Skip(c, notJudged);
+    return c;
+  }
+  const ResourceTrack &track = report.Resources.Tracks[kind];
+  std::string counts = ResourceLine(track, kind) + "\ncounted with " + track.Source + "\n";
+  for (const ContractFault &finding : report.Contract)
+    if (finding.Kind == ContractResourceGrowth && finding.Subject == ResourceName(kind))
+      c.Failures.push_back({ContractKindName(finding.Kind), FindingMessage(finding), counts});
+  if (c.Failures.empty()) c.Out = counts;
   return c;
 }
 
@@ -312,6 +331,7 @@ std::vector<JunitCase> JunitCases(const CheckReport &report) {
   std::vector<JunitCase> cases;
   AddBindingCases(report, cases);
   for (ContractKind kind : ContractKinds) cases.push_back(ContractCase(report, kind));
+  for (int kind = 0; kind < ResourceKindCount; ++kind) cases.push_back(ResourceCase(report, kind));
   AddRunCases(report, cases);
   cases.push_back(CardInUseCase(report));
   cases.push_back(ReleaseCase(report));

@@ -32,7 +32,8 @@ struct JunitCase {
   std::string Out;        // the case's system-out: what it found that is no failure
 };
 
-// Returns the test cases of report, in the order of the text report.
+// Returns the test cases of report: binding, contract checks, the leak
+// check's counts, runs, shutdown.
 std::vector<JunitCase> JunitCases(const CheckReport &report);
 
 // Returns the whole document, UTF-8, ending in a newline: the cases of

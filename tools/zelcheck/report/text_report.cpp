@@ -4,6 +4,7 @@
 
 #include "call_trace.h"
 #include "contract_report.h"
+#include "resource_report.h"
 #include "run_outcome.h"
 
 namespace {
@@ -201,7 +202,7 @@ std::string Sections(const CheckReport &report, bool firstRun) {
             ReportSection(report, first);
   }
   text += ContractSection(report) + TraceSection(report) + ExpectationSection(report) +
-          RepeatSection(report) + ShutdownSection(report);
+          RepeatSection(report) + ResourceSection(report) + ShutdownSection(report);
   return text + ResultSection(report);
 }
 
