@@ -16,6 +16,7 @@
 namespace {
 
 SimScenario Script = DefaultScenario();  // the card being simulated
+SimRunAnswers Answers;   // the answers of the current run
 const SimScenario *Card = &Script;  // the card of the current run
 long CallCount;          // driver calls received so far
 int VersionCalls;        // Zel_DLLVersion calls so far: each ends a run
@@ -53,7 +54,7 @@ bool StateFaultsHonoured(const std::string &path, std::string &error) {
 
 // Reads the scenario named by ZELSIM, or keeps the built-in card. A file
 // that is refused leaves the card absent: nothing runs on a guess.
-void LoadScenario() {
+void ReadScenario() {
   std::string path = EnvironmentValue("ZELSIM");
   if (path.empty()) {
     WriteJournalLine("scenario built-in");
@@ -69,6 +70,12 @@ void LoadScenario() {
   Silent = true;
 }
 
+// Reads the scenario and starts its first run.
+void LoadScenario() {
+  ReadScenario();
+  StartRuns(Script, Answers);
+}
+
 enum EntryIndex {
 #define ZEL_SIM_ENTRY_INDEX(name, result, parameters) name##Index,
   ZEL_ENTRY_POINTS(ZEL_SIM_ENTRY_INDEX)
@@ -78,10 +85,8 @@ enum EntryIndex {
 // The card of run VersionCalls + 1: the last of the scenario's run cards
 // whose run has begun, or the first card.
 const SimScenario *RunCard() {
-  const SimScenario *card = &Script;
-  for (size_t i = 0; i < Script.RunNumbers.size(); ++i)
-    if (Script.RunNumbers[i] <= VersionCalls + 1) card = &Script.RunCards[i];
-  return card;
+  AdvanceToRun(Script, VersionCalls + 1, Answers);
+  return Answers.Card;
 }
 
 long EntryCalls[ZelEntryPointCount];  // calls received per entry point
@@ -113,8 +118,8 @@ bool CardAnswers(int entry, const std::string &received) {
 // The handle a connect at address writes: address.HHHH.handle, else the
 // card's general keys.
 int16_t ConnectHandle(uint16_t address) {
-  auto answer = Card->Addresses.find(address);
-  if (answer != Card->Addresses.end() && answer->second.Handle) return *answer->second.Handle;
+  const SimAddressAnswer *answer = AddressAnswerOf(Answers, address);
+  if (answer && answer->Handle) return *answer->Handle;
   const std::vector<uint16_t> &fails = Card->ConnectFailAddresses;
   bool fails_here = Card->ConnectFailsEverywhere ||
                     std::find(fails.begin(), fails.end(), address) != fails.end();
@@ -139,14 +144,14 @@ bool FillOnlineTable(const SimOnlineAction &action, int16_t *onlineTable) {
 // Zel_Init after a connect at ConnectedAddress: its status, and what it
 // does to the table (address.HHHH.* first, then the card's general keys).
 int16_t InitCard(int16_t *onlineTable, bool &wroteTable) {
-  auto answer = Card->Addresses.find(ConnectedAddress);
+  const SimAddressAnswer *answer = AddressAnswerOf(Answers, ConnectedAddress);
   bool atCard = ConnectedAddress == Card->CardAddress;
   int16_t status = atCard ? Card->InitStatus : Card->InitStatusElsewhere;
   SimOnlineAction action;
   if (atCard) action = {Card->OnlineMode, Card->OnlineUnits, Card->OnlineTable};
-  if (answer != Card->Addresses.end()) {
-    if (answer->second.InitStatus) status = *answer->second.InitStatus;
-    if (answer->second.Online) action = *answer->second.Online;
+  if (answer) {
+    if (answer->InitStatus) status = *answer->InitStatus;
+    if (answer->Online) action = *answer->Online;
   }
   wroteTable = FillOnlineTable(action, onlineTable);
   return status;

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "scenario_keys.h"
 #include "sim_text.h"
 
 namespace {
@@ -28,7 +29,7 @@ struct CardKeys {
 
 // What a key given in an earlier run becomes when a later run leaves it out.
 std::string NotGivenValue(const std::string &key) {
-  return key == "tx_length" ? "untouched" : "hex:";
+  return key == SimKeyName(SimKeyTxLength) ? "untouched" : "hex:";
 }
 
 int16_t Int16At(const std::vector<uint8_t> &bytes) {
@@ -172,50 +173,46 @@ struct Recorder {
   int Calls[ZelEntryPointCount] = {};
 };
 
-std::string AddressKey(uint16_t address, const char *part) {
-  return "address." + HexAddressValue(address) + "." + part;
-}
-
 void ReadSearchCall(const CallRecord &call, RunReader &run) {
   if (call.Entry == Zel_ConnectIndex) {
     run.Address = (uint16_t)Int16At(call.Before[0]);
-    run.Answer(call, AddressKey(run.Address, "handle"), Int16Text(call.After[1]));
+    run.Answer(call, AddressKeyName(run.Address, SimKeyAddressHandle), Int16Text(call.After[1]));
   } else {
-    run.Answer(call, AddressKey(run.Address, "init_status"), Int16Text(call.After[1]));
-    run.Answer(call, AddressKey(run.Address, "online"),
+    run.Answer(call, AddressKeyName(run.Address, SimKeyAddressInitStatus),
+               Int16Text(call.After[1]));
+    run.Answer(call, AddressKeyName(run.Address, SimKeyAddressOnline),
                OnlineValue(call.Before[0], call.After[0]));
   }
 }
 
 void ReadUnitCall(const CallRecord &call, RunReader &run) {
   if (call.Entry == Zel_TxIndex) {
-    run.Answer(call, "tx_status", Int16Text(call.After[2]));
+    run.Answer(call, SimKeyName(SimKeyTxStatus), Int16Text(call.After[2]));
     std::vector<uint8_t> command = WrittenBytes(call.Before[1], call.After[1]);
-    run.Answer(call, "tx_command", command.empty() ? "" : BytesValue(command));
+    run.Answer(call, SimKeyName(SimKeyTxCommand), command.empty() ? "" : BytesValue(command));
     bool lengthWritten = call.After[3] != call.Before[3];
-    run.Answer(call, "tx_length", lengthWritten ? Int16Text(call.After[3]) : "");
+    run.Answer(call, SimKeyName(SimKeyTxLength), lengthWritten ? Int16Text(call.After[3]) : "");
   } else if (call.Entry == Zel_TestIndex) {
     int16_t stream = Int16At(call.Before[1]);
-    const char *key = stream == 3   ? "stream3_status"
-                      : stream == 0 ? "stream0_status"
-                                    : "other_stream_status";
-    run.Answer(call, key, Int16Text(call.After[2]));
+    SimKeyId key = stream == 3   ? SimKeyStream3Status
+                   : stream == 0 ? SimKeyStream0Status
+                                 : SimKeyOtherStreamStatus;
+    run.Answer(call, SimKeyName(key), Int16Text(call.After[2]));
   } else if (call.Entry == Zel_StringIndex) {
-    run.Answer(call, "string", WrittenText(call.Before[2], call.After[2]));
-    run.Answer(call, "string_status", Int16Text(call.After[4]));
+    run.Answer(call, SimKeyName(SimKeyString), WrittenText(call.Before[2], call.After[2]));
+    run.Answer(call, SimKeyName(SimKeyStringStatus), Int16Text(call.After[4]));
   }
 }
 
 // Numeric answers go by call (values.N): a set only where it changes.
 void ReadNumericCall(const CallRecord &call, RunReader &run, Recorder &recorder) {
-  run.Answer(call, "numeric_status", Int16Text(call.After[3]));
+  run.Answer(call, SimKeyName(SimKeyNumericStatus), Int16Text(call.After[3]));
   int set = ++recorder.NumericCalls;
-  std::string suffix = set > 1 ? "." + std::to_string(set) : "";
   std::string values = ReadingsValue(call.After[4]), signals = SignalsValue(call.After[5]);
   if (set == 1 || values != recorder.LastValues)
-    run.NumericLines.push_back("values" + suffix + "=" + values);
+    run.NumericLines.push_back(SetKeyName(SimKeyValues, set) + "=" + values);
   if (set == 1 || signals != recorder.LastSignals)
-    run.NumericLines.push_back("signals" + suffix + "=" + signals);
+    run.NumericLines.push_back(SetKeyName(SimKeySignals, set) + "=" + signals);
   recorder.LastValues = values;
   recorder.LastSignals = signals;
 }
@@ -245,7 +242,7 @@ void ReadCall(const CallRecord &call, RunReader &run, Recorder &recorder) {
     case Zel_StringIndex: ReadUnitCall(call, run); break;
     case Zel_NumericIndex: ReadNumericCall(call, run, recorder); break;
     case Zel_DLLVersionIndex:
-      run.Answer(call, "version", WrittenText(call.Before[0], call.After[0]));
+      run.Answer(call, SimKeyName(SimKeyVersion), WrittenText(call.Before[0], call.After[0]));
       if (recorder.VersionText.empty() && !call.After[0].empty())
         recorder.VersionText = TextField("version", (const char *)call.After[0].data()).substr(9);
       break;
@@ -269,19 +266,22 @@ std::string Header(const RecordingOrigin &origin, const Recorder &recorder, size
 
 // Addresses that no key names do not connect; Zel_Init touches the table
 // only where a key says so.
-const char FirstRunKeys[] = "connect_fails=all\nonline=untouched\n";
+std::string FirstRunKeys() {
+  return std::string(SimKeyName(SimKeyConnectFails)) + "=all\n" + SimKeyName(SimKeyOnline) +
+         "=untouched\n";
+}
 
 // Run 1 gives every key it knows; a later run what differs from the card
 // so far (a key it leaves out that was given becomes "not given" again).
 std::string CardLines(int run, const CardKeys &card, CardKeys &sofar) {
-  std::string text = run == 1 ? FirstRunKeys : "";
-  std::string prefix = run == 1 ? "" : "run." + std::to_string(run) + ".";
+  std::string text = run == 1 ? FirstRunKeys() : "";
   for (const std::string &key : card.Order) {
     const std::string &value = card.Values.at(key);
     auto known = sofar.Values.find(key);
     std::string was = known == sofar.Values.end() ? "" : known->second;
     if (value == was) continue;
-    text += prefix + key + "=" + (value.empty() ? NotGivenValue(key) : value) + "\n";
+    text += (run == 1 ? key : RunKeyName(run, key)) + "=" +
+            (value.empty() ? NotGivenValue(key) : value) + "\n";
     sofar.Set(key, value);
   }
   return text;
@@ -295,11 +295,12 @@ std::string DelayLines(const Recorder &recorder) {
     if (recorder.Calls[entry] == 0) continue;
     int64_t ms = (recorder.Microseconds[entry] / recorder.Calls[entry] + 500) / 1000;
     if (ms > 60000) ms = 60000;
-    text += (entry == Zel_DLLDelayIndex ? std::string("delay_ms")
-                                        : std::string("delay.") + DriverEntryNames[entry]) +
+    text += (entry == Zel_DLLDelayIndex ? std::string(SimKeyName(SimKeyDelayMs))
+                                        : EntryKeyName(SimKeyEntryDelay, entry)) +
             "=" + std::to_string(ms) + "\n";
   }
-  if (recorder.Calls[Zel_DLLDelayIndex] == 0) text += "delay_ms=0\n";
+  if (recorder.Calls[Zel_DLLDelayIndex] == 0)
+    text += std::string(SimKeyName(SimKeyDelayMs)) + "=0\n";
   return text;
 }
 
@@ -325,7 +326,8 @@ Recording RecordScenario(const std::vector<std::vector<CallRecord>> &runs,
   }
   body += recorder.CardInUse.empty()
               ? "\n# Zel_CardInUse was not asked: card_in_use keeps the sim's default\n"
-              : "\n# the shutdown question\ncard_in_use=" + recorder.CardInUse + "\n";
+              : "\n# the shutdown question\n" + std::string(SimKeyName(SimKeyCardInUse)) + "=" +
+                    recorder.CardInUse + "\n";
   body += DelayLines(recorder);
   Recording recording;
   recording.Text = Header(origin, recorder, runs.size());

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "same_scenario.h"
 #include "scenario.h"
 
 namespace {
@@ -588,6 +589,7 @@ TEST(SimScenario, NearestKeyIsCloseOrNone) {
     const char *Nearest;
   } cases[] = {
       {"tx_stauts", "tx_status"},                     // two letters swapped
+      {"hnag", "hang"},                               // a swap counts one edit
       {"strng", "string"},                            // one missing
       {"delay.Zel_Numerc", "delay.Zel_Numeric"},      // an entry point's delay
       {"address.d400.onlin", "address.d400.online"},  // the part, at its own address
