@@ -21,9 +21,11 @@ size_t BoundedDistance(const std::string &a, const std::string &b, size_t limit)
   std::vector<size_t> older(m + 1, far), previous(m + 1, far), current(m + 1, far);
   for (size_t j = 0; j <= std::min(m, limit); ++j) previous[j] = j;
   for (size_t i = 1; i <= n; ++i) {
-    std::fill(current.begin(), current.end(), far);
+    // Only the band is written; the cells either side of it read as far.
     size_t low = i > limit ? i - limit : 0, high = std::min(m, i + limit);
-    if (low == 0) current[0] = i;
+    if (low > 0) current[low - 1] = far;
+    if (high < m) current[high + 1] = far;
+    current[0] = low == 0 ? i : far;
     size_t best = current[0];
     for (size_t j = std::max<size_t>(low, 1); j <= high; ++j) {
       size_t cost = a[i - 1] != b[j - 1];

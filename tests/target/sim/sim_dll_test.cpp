@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -290,25 +291,64 @@ TEST(SimDll, InitWritesTheOnlineTableAsScripted) {
 }
 
 // Each Zel_DLLVersion call ends a run; run N answers as its run.N keys
-// say, later runs as the last one named.
+// say, later runs as the last one named. An address answer a run changes
+// keeps the parts given before it.
 TEST(SimDll, RunsChangeAtEachVersionCall) {
   LoadedSim sim;
   ASSERT_TRUE(LoadSimText("tx_status=1\nrun.2.tx_status=2\nrun.4.tx_status=4\n"
-                          "run.4.address.C800.handle=9", sim));
-  std::string statuses, handles;
+                          "address.C800.init_status=3\nrun.4.address.C800.handle=9\n"
+                          "run.3.address.C800.online=none", sim));
+  std::string statuses, handles, inits, firstUnits;
   for (int run = 1; run <= 5; ++run) {
     uint16_t address = 0xC800;
-    int16_t handle = -1, unit = 3, status = 0, length = 11;
+    int16_t handle = -1, unit = 3, status = 0, length = 11, initStatus = 0, table[50];
+    for (int16_t &entry : table) entry = 1;
     char command[80] = "RE;SE;ST;TR", version[80];
     sim.Table.Zel_Connect(&address, &handle);
+    sim.Table.Zel_Init(table, &initStatus, &handle);
     sim.Table.Zel_Tx(&unit, command, &status, &length, &handle);
     sim.Table.Zel_DLLVersion(version);
     statuses += std::to_string(status) + " ";
     handles += std::to_string(handle) + " ";
+    inits += std::to_string(initStatus) + " ";
+    firstUnits += std::to_string(table[0]) + std::to_string(table[2]) + " ";
   }
   UnloadSim(sim);
   EXPECT_EQ("1 2 2 4 4 ", statuses);
   EXPECT_EQ("1 1 1 9 9 ", handles);
+  EXPECT_EQ("3 3 3 3 3 ", inits);
+  EXPECT_EQ("01 01 00 00 00 ", firstUnits) << "units 1 and 3: clear:1,2, then none";
+}
+
+// A long soak's recording, 65,536 addresses over 400 runs (1.4 MB): read
+// at load in a fraction of a second (it took 17 s and 2 GB before, a copy
+// of every address answer per run), and the last run answers as it says.
+TEST(SimDll, ALargeRecordingLoadsInProportionToItsSize) {
+  std::string text;
+  char key[64];
+  for (unsigned a = 0; a < 0x10000; ++a) {
+    std::snprintf(key, sizeof key, "address.%04X.handle=%u\n", a, a % 100);
+    text += key;
+  }
+  for (int run = 2; run <= 401; ++run)
+    text += "run." + std::to_string(run) + ".tx_status=" + std::to_string(run) + "\n";
+  LoadedSim sim;
+  int64_t start = GetTickCount();
+  ASSERT_TRUE(LoadSimText(text, sim));
+  int64_t loaded = GetTickCount() - start;
+  char version[80];
+  for (int run = 1; run < 401; ++run) sim.Table.Zel_DLLVersion(version);
+  uint16_t address = 0xD063;
+  int16_t handle = -1, unit = 3, status = 0, length = 11;
+  char command[80] = "RE;SE;ST;TR";
+  sim.Table.Zel_Connect(&address, &handle);
+  sim.Table.Zel_Tx(&unit, command, &status, &length, &handle);
+  std::vector<std::string> journal = UnloadSim(sim);
+  EXPECT_LT(loaded, 10000) << "loading took " << loaded << " ms";
+  EXPECT_EQ(0xD063 % 100, handle);
+  EXPECT_EQ(401, status) << "run 401's tx_status";
+  ASSERT_FALSE(journal.empty());
+  EXPECT_EQ(0u, journal[0].find("scenario ")) << journal[0];
 }
 
 // delay.NAME: every call of NAME waits first; Zel_DLLDelay then pauses
