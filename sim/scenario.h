@@ -20,6 +20,9 @@ enum {
   SimMaxNumericSets = 10000,  // values.N / signals.N, N = 1..10000
   SimMaxRuns = 10000,         // run.N.KEY, N = 2..10000
   SimMaxDelayMs = 60000,      // delay_ms and delay.NAME
+  SimMaxWritePast = 4096,     // zero bytes per write_past item
+  SimMaxLeakHandles = 1000,   // leak_handles per connection
+  SimMaxLeakBytes = 16 << 20, // leak_memory per connection
   SimMaxLineBytes = 4096,     // one line, without its line end
   SimMaxFileBytes = 64 << 20  // a whole file
 };
@@ -114,6 +117,15 @@ struct SimScenario {
   // (HangEntry -1: none; HangCall from 1).
   int HangEntry;
   int32_t HangCall;
+  // write_past=ENTRY:N: after its answer, every call of entry point k
+  // writes WritePastBytes[k] zero bytes past what it may write (0: none).
+  std::array<int32_t, ZelEntryPointCount> WritePastBytes;
+  // Added to every finite reading Zel_Numeric writes: ValuesPerRun times
+  // (run - 1), ValuesPerUnit times the unit address it is asked for.
+  float ValuesPerRun;
+  float ValuesPerUnit;
+  int32_t LeakHandles;      // kernel handles left open per connection
+  int32_t LeakMemoryBytes;  // bytes allocated and never freed per connection
   // The cards of later runs that run.N.KEY lines change, in run order:
   // from run RunNumbers[i] on the card answers as RunCards[i] (whose
   // numeric sets, delays and silence are this scenario's). A run card's
@@ -141,6 +153,13 @@ void AdvanceToRun(const SimScenario &script, int run, SimRunAnswers &answers);
 
 // Returns the answer at address in answers, or nullptr when no key gives one.
 const SimAddressAnswer *AddressAnswerOf(const SimRunAnswers &answers, uint16_t address);
+
+// Returns the bits of the reading that Zel_Numeric writes for a numeric
+// set's reading bits in run, asked for unit: a finite reading plus
+// ValuesPerRun times (run - 1) and ValuesPerUnit times unit, rounded to
+// the nearest float (beyond the float range: infinity of its sign); NaN
+// and infinity as they are.
+uint32_t ReadingInRun(const SimScenario &s, uint32_t bits, int run, int unit);
 
 // Returns the SimStateBreak bit of a fault_state name ("ebx",
 // "direction_flag", ...), 0 for none.

@@ -225,6 +225,38 @@ bool ShowSignals(const SimScenario &s, const Place &place, std::string &value) {
   return true;
 }
 
+// A finite decimal number (or bit pattern) added to readings.
+bool ReadStep(const std::string &value, float &step, std::string &why) {
+  uint32_t bits = 0;
+  if (!ParseReading(value, bits, why) || (bits & 0x7F800000u) == 0x7F800000u) {
+    why = Quoted(value) + " is not a finite number";
+    return false;
+  }
+  std::memcpy(&step, &bits, sizeof step);
+  return true;
+}
+
+std::string StepValue(float step) { return ReadingsValue(&step, 1); }
+
+bool ReadValuesPerRun(const std::string &value, const Place &, Draft &draft, std::string &why) {
+  return ReadStep(value, draft.Scenario.ValuesPerRun, why);
+}
+
+bool ShowValuesPerRun(const SimScenario &s, const Place &, std::string &value) {
+  value = StepValue(s.ValuesPerRun);
+  return true;
+}
+
+bool ReadValuesPerUnit(const std::string &value, const Place &, Draft &draft,
+                       std::string &why) {
+  return ReadStep(value, draft.Scenario.ValuesPerUnit, why);
+}
+
+bool ShowValuesPerUnit(const SimScenario &s, const Place &, std::string &value) {
+  value = StepValue(s.ValuesPerUnit);
+  return true;
+}
+
 bool ReadNumericX87Control(const std::string &value, const Place &, Draft &draft,
                            std::string &why) {
   uint16_t word = 0;
@@ -319,6 +351,50 @@ bool ShowFaultState(const SimScenario &s, const Place &, std::string &value) {
   return true;
 }
 
+// The entry points whose buffers write_past may overrun: the command, the
+// text, the readings and signals, the version.
+bool WritesBuffers(int entry) {
+  return entry >= 0 && (std::strcmp(DriverEntryNames[entry], "Zel_Tx") == 0 ||
+                        std::strcmp(DriverEntryNames[entry], "Zel_String") == 0 ||
+                        std::strcmp(DriverEntryNames[entry], "Zel_Numeric") == 0 ||
+                        std::strcmp(DriverEntryNames[entry], "Zel_DLLVersion") == 0);
+}
+
+// A list of "ENTRY:N", N zero bytes from 1 to SimMaxWritePast.
+bool ReadWritePast(const std::string &value, const Place &, Draft &draft, std::string &why) {
+  std::array<int32_t, ZelEntryPointCount> bytes{};
+  std::vector<std::string> items = ListItems(value);
+  for (const std::string &item : items) {
+    size_t colon = item.find(':');
+    int entry = EntryPointOf(item.substr(0, colon));
+    long count = 0;
+    if (!WritesBuffers(entry) || colon == std::string::npos ||
+        !ParseDecimal(item.substr(colon + 1), 1, SimMaxWritePast, count)) {
+      why = Quoted(item) +
+            " is not ENTRY:N with ENTRY one of Zel_Tx, Zel_String, Zel_Numeric, "
+            "Zel_DLLVersion and N from 1 to 4096";
+      return false;
+    }
+    bytes[entry] = static_cast<int32_t>(count);
+  }
+  if (items.empty()) {
+    why = "no ENTRY:N given";
+    return false;
+  }
+  draft.Scenario.WritePastBytes = bytes;
+  return true;
+}
+
+bool ShowWritePast(const SimScenario &s, const Place &, std::string &value) {
+  value.clear();
+  for (int entry = 0; entry < ZelEntryPointCount; ++entry)
+    if (s.WritePastBytes[entry] > 0)
+      value += (value.empty() ? "" : ",") + std::string(DriverEntryNames[entry]) + ":" +
+               std::to_string(s.WritePastBytes[entry]);
+  if (value.empty()) value = NotGiven;
+  return true;
+}
+
 // "NAME" or "NAME:N", NAME an entry point: its N-th call (default the
 // first) never returns.
 bool ReadHang(const std::string &value, const Place &, Draft &draft, std::string &why) {
@@ -339,6 +415,36 @@ bool ShowHang(const SimScenario &s, const Place &, std::string &value) {
   value = s.HangEntry < 0 ? NotGiven
                           : std::string(DriverEntryNames[s.HangEntry]) + ":" +
                                 std::to_string(s.HangCall);
+  return true;
+}
+
+bool ReadLeakHandles(const std::string &value, const Place &, Draft &draft, std::string &why) {
+  long count = 0;
+  if (!ParseDecimal(value, 0, SimMaxLeakHandles, count)) {
+    why = Quoted(value) + " is not a number of handles from 0 to 1000";
+    return false;
+  }
+  draft.Scenario.LeakHandles = static_cast<int32_t>(count);
+  return true;
+}
+
+bool ShowLeakHandles(const SimScenario &s, const Place &, std::string &value) {
+  value = std::to_string(s.LeakHandles);
+  return true;
+}
+
+bool ReadLeakMemory(const std::string &value, const Place &, Draft &draft, std::string &why) {
+  long bytes = 0;
+  if (!ParseDecimal(value, 0, SimMaxLeakBytes, bytes)) {
+    why = Quoted(value) + " is not a number of bytes from 0 to 16777216";
+    return false;
+  }
+  draft.Scenario.LeakMemoryBytes = static_cast<int32_t>(bytes);
+  return true;
+}
+
+bool ShowLeakMemory(const SimScenario &s, const Place &, std::string &value) {
+  value = std::to_string(s.LeakMemoryBytes);
   return true;
 }
 
@@ -448,5 +554,10 @@ SimScenario DefaultScenario() {
   s.HangEntry = -1;
   s.HangCall = 0;
   s.EntryDelayMs.fill(0);
+  s.WritePastBytes.fill(0);
+  s.ValuesPerRun = 0;
+  s.ValuesPerUnit = 0;
+  s.LeakHandles = 0;
+  s.LeakMemoryBytes = 0;
   return s;
 }

@@ -44,6 +44,8 @@ enum SimKeyScope {
   X(NumericStatus, "numeric_status", SimKeyPlain, SimKeyPerRun)                 \
   X(Values, "values", SimKeySet, SimKeyEveryRun)                                \
   X(Signals, "signals", SimKeySet, SimKeyEveryRun)                              \
+  X(ValuesPerRun, "values_per_run", SimKeyPlain, SimKeyEveryRun)                \
+  X(ValuesPerUnit, "values_per_unit", SimKeyPlain, SimKeyEveryRun)              \
   X(NumericX87Control, "numeric_x87_control", SimKeyPlain, SimKeyPerRun)        \
   X(Version, "version", SimKeyPlain, SimKeyPerRun)                              \
   X(CardInUse, "card_in_use", SimKeyPlain, SimKeyPerRun)                        \
@@ -53,7 +55,10 @@ enum SimKeyScope {
   X(FaultWrite, "fault_write", SimKeyPlain, SimKeyEveryRun)                     \
   X(FaultRead, "fault_read", SimKeyPlain, SimKeyEveryRun)                       \
   X(FaultState, "fault_state", SimKeyPlain, SimKeyEveryRun)                     \
+  X(WritePast, "write_past", SimKeyPlain, SimKeyEveryRun)                       \
   X(Hang, "hang", SimKeyPlain, SimKeyEveryRun)                                  \
+  X(LeakHandles, "leak_handles", SimKeyPlain, SimKeyEveryRun)                   \
+  X(LeakMemory, "leak_memory", SimKeyPlain, SimKeyEveryRun)                     \
   X(EntryDelay, "delay", SimKeyEntry, SimKeyEveryRun)                           \
   X(AddressHandle, "handle", SimKeyAddress, SimKeyPerRun)                       \
   X(AddressInitStatus, "init_status", SimKeyAddress, SimKeyPerRun)              \

@@ -201,6 +201,29 @@ void CommitFaults(const char *entry, std::initializer_list<SimPointer> arguments
   CommitFaultAccesses(entry, Script.FaultWrites, true, arguments);
 }
 
+// write_past: the scenario's zero bytes for entry, written right after the
+// limit bytes of argument that the entry may write (journalled first).
+void WritePastLimit(int entry, const char *argument, void *buffer, size_t limit) {
+  int32_t count = Script.WritePastBytes[entry];
+  if (count <= 0) return;
+  WriteJournalLine(std::string("write_past ") + DriverEntryNames[entry] + "." + argument + ":" +
+                   std::to_string(limit) + "+" + std::to_string(count));
+  std::memset(static_cast<char *>(buffer) + limit, 0, static_cast<size_t>(count));
+}
+
+// leak_handles and leak_memory: what one connection leaves behind, never
+// released (the memory touched, so that it is the process's for real).
+void LeakForConnection() {
+  if (Script.LeakHandles == 0 && Script.LeakMemoryBytes == 0) return;
+  for (int32_t i = 0; i < Script.LeakHandles; ++i) CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (Script.LeakMemoryBytes > 0) {
+    void *memory = HeapAlloc(GetProcessHeap(), 0, static_cast<SIZE_T>(Script.LeakMemoryBytes));
+    if (memory) std::memset(memory, 0xA5, static_cast<size_t>(Script.LeakMemoryBytes));
+  }
+  WriteJournalLine("leaked " + std::to_string(Script.LeakHandles) + " handles, " +
+                   std::to_string(Script.LeakMemoryBytes) + " bytes");
+}
+
 }  // namespace
 
 // Each entry point is declared through its type in driver_table.h, so a
@@ -234,6 +257,7 @@ extern "C" int16_t ZELAPI Zel_Connect(uint16_t *cardAddress, int16_t *cardHandle
   Connected = answers && *cardHandle >= 0;
   ConnectedAddress = *cardAddress;
   WriteJournalLine(line + " ->" + NumberField("CardHandle", *cardHandle));
+  if (Connected) LeakForConnection();
   CommitFaults("Zel_Connect", {{"CardAddress", cardAddress}, {"CardHandle", cardHandle}});
   return 0;
 }
@@ -290,6 +314,7 @@ extern "C" int16_t ZELAPI Zel_Tx(int16_t *unitAddress, char *command,
     line += NumberField("Length", *length);
   }
   WriteJournalLine(line);
+  WritePastLimit(Zel_TxIndex, "Command", command, ZelTextBufferBytes);
   int16_t status = *unitStatus;
   CommitFaults("Zel_Tx", {{"UnitAddress", unitAddress}, {"Command", command},
                                {"UnitStatus", unitStatus}, {"Length", length},
@@ -322,13 +347,15 @@ extern "C" int16_t ZELAPI Zel_String(int16_t *unitAddress, int16_t *stream,
                      NumberField("Length", *length) +
                      NumberField("UnitStatus", *unitStatus) +
                      NumberField("CardHandle", *cardHandle) + " ->";
-  if (!CardAnswers(Zel_StringIndex, line)) {
+  bool answers = CardAnswers(Zel_StringIndex, line);
+  if (!answers) {
     *unitStatus = Script.DeadStatus;
   } else {
     line += WriteText("Text", text, Card->StringBytes);
     *unitStatus = Card->StringStatus;
   }
   WriteJournalLine(line + NumberField("UnitStatus", *unitStatus));
+  if (answers) WritePastLimit(Zel_StringIndex, "Text", text, std::max<int16_t>(*length, 0));
   int16_t status = *unitStatus;
   CommitFaults("Zel_String", {{"UnitAddress", unitAddress}, {"Stream", stream},
                                    {"Text", text}, {"Length", length},
@@ -356,12 +383,17 @@ extern "C" int16_t ZELAPI Zel_Numeric(int16_t *unitAddress, int16_t *stream,
   const SimNumericSet &set = Script.NumericSets[setIndex];
   size_t channels = static_cast<size_t>(std::clamp<int>(*count, 0, ZelChannelCount));
   *unitStatus = Card->NumericStatus;
-  std::memcpy(values, set.ValueBits.data(), channels * sizeof(float));
+  for (size_t k = 0; k < channels; ++k) {
+    uint32_t bits = ReadingInRun(Script, set.ValueBits[k], VersionCalls + 1, *unitAddress);
+    std::memcpy(&values[k], &bits, sizeof bits);
+  }
   std::copy(set.Signals.begin(), set.Signals.begin() + channels, signals);
   WriteJournalLine(line + NumberField("UnitStatus", *unitStatus) +
                    ReadingsField("Values", values, channels) +
                    TableField("Signals", signals, channels) +
                    NumberField("Set", static_cast<long>(setIndex + 1)));
+  WritePastLimit(Zel_NumericIndex, "Values", values, channels * sizeof(float));
+  WritePastLimit(Zel_NumericIndex, "Signals", signals, channels * sizeof(int16_t));
   int16_t status = *unitStatus;
   CommitFaults("Zel_Numeric", {{"UnitAddress", unitAddress}, {"Stream", stream},
                                     {"Count", count}, {"UnitStatus", unitStatus},
@@ -402,6 +434,7 @@ extern "C" int16_t ZELAPI Zel_DLLVersion(char *version) {
   std::string written = WriteText("Version", version, Card->VersionBytes);
   ++VersionCalls;
   WriteJournalLine("Zel_DLLVersion ->" + written);
+  WritePastLimit(Zel_DLLVersionIndex, "Version", version, ZelTextBufferBytes);
   CommitFaults("Zel_DLLVersion", {{"Version", version}});
   return 0;
 }
@@ -423,6 +456,13 @@ extern "C" int16_t ZELAPI Zel_DLLDelay(int32_t delay) {
 extern "C" __declspec(dllimport) int ZelHw_Probe(void);
 #endif
 
+// ZEL_SIM_HELPER_BESIDE is defined only for the helper_beside variant: it
+// imports a function of ZELAUX.DLL, built into the variant's folder, and
+// journals its answer at load.
+#if defined(ZEL_SIM_HELPER_BESIDE)
+extern "C" __declspec(dllimport) int ZelAux_Answer(void);
+#endif
+
 // The scenario is read at load; the unload line tells a release by
 // FreeLibrary (reserved null) from the end of the process.
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
@@ -432,6 +472,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
 #endif
     DisableThreadLibraryCalls(instance);
     OpenJournal();
+#if defined(ZEL_SIM_HELPER_BESIDE)
+    WriteJournalLine("helper ZELAUX.DLL answers " + std::to_string(ZelAux_Answer()));
+#endif
     LoadScenario();
   } else if (reason == DLL_PROCESS_DETACH) {
     WriteJournalLine(reserved ? "unloaded process-exit" : "unloaded FreeLibrary");

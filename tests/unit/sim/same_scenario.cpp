@@ -1,5 +1,7 @@
 #include "same_scenario.h"
 
+#include <cstring>
+
 namespace {
 
 bool SameOnline(const SimOnlineAction &a, const SimOnlineAction &b) {
@@ -46,6 +48,9 @@ bool SameFaults(const SimScenario &a, const SimScenario &b) {
   return true;
 }
 
+// Floats compared by their bits, so -0 and 0 differ and a NaN is itself.
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 }  // namespace
 
 bool SameScenario(const SimScenario &a, const SimScenario &b) {
@@ -69,5 +74,8 @@ bool SameScenario(const SimScenario &a, const SimScenario &b) {
          a.VersionBytes == b.VersionBytes && a.CardInUse == b.CardInUse &&
          a.DelayMs == b.DelayMs && a.StopAfter == b.StopAfter &&
          a.DeadStatus == b.DeadStatus && a.EntryDelayMs == b.EntryDelayMs && sameRuns &&
-         SameFaults(a, b) && a.HangEntry == b.HangEntry && a.HangCall == b.HangCall;
+         SameFaults(a, b) && a.HangEntry == b.HangEntry && a.HangCall == b.HangCall &&
+         a.WritePastBytes == b.WritePastBytes && SameBits(a.ValuesPerRun, b.ValuesPerRun) &&
+         SameBits(a.ValuesPerUnit, b.ValuesPerUnit) && a.LeakHandles == b.LeakHandles &&
+         a.LeakMemoryBytes == b.LeakMemoryBytes;
 }
