@@ -5,8 +5,8 @@ a binary, demo\\zeltest.exe under Wine drawing the default scenario's
 report, demo\\run.cmd naming its scenarios, and zelcheck.exe --version.
 
 Environment: ZEL_PACKAGE_ZIP (the zip), ZEL_VERSION, ZEL_E2E_HELPERS (the
-e2e helper programs), ZEL_E2E_OUTPUT (the build folder, for work files);
-run from tests/e2e's folder or with it on PYTHONPATH.
+harness's helper programs), ZEL_E2E_OUTPUT (the build folder, for work files);
+with tests/harness on PYTHONPATH.
 """
 
 import os
