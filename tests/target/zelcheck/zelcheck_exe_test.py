@@ -38,6 +38,11 @@ DECORATED = ["Zel_Init@12", "_Zel_Tx@20", "Zel_Test@16", "Zel_String@24",
 with open(HEALTHY_LINES_FILE, encoding="ascii") as f:
     HEALTHY = f.read().splitlines()
 
+# A version line of twelve wildcards that the version "a" * 65 does not
+# match: a matcher that tries each wildcard at each place would take hours.
+LONG_VERSION = "DLL Version = " + "a" * 65
+MANY_WILDCARDS = "DLL Version = " + "{*}a" * 12 + "b"
+
 # The sim pauses 300 ms in Zel_DLLDelay unless told otherwise.
 FAST = "delay_ms=0\n"
 
@@ -290,6 +295,31 @@ def expect_unreadable(o):
     expect_in(p, o.err, "zelcheck: cannot read the expectation file", "stderr")
     expect_equal(p, "stdout", "", o.out)
     expect_equal(p, "journal (the driver is not loaded)", [], o.journal)
+    return p
+
+
+def bad_expectation(message):
+    """The expectation file refused before the driver loads: exit 4 and
+    exactly message on stderr ({case}: the case's folder, as zelcheck
+    names it)."""
+    def check(o):
+        p = []
+        expect_equal(p, "stderr", f"zelcheck: {message}\n".replace(
+            "{case}", windows_path(o.case_dir)), o.err)
+        expect_equal(p, "stdout", "", o.out)
+        expect_equal(p, "journal (the driver is not loaded)", [], o.journal)
+        return p
+    return check
+
+
+def many_wildcards_differ(o):
+    """Twelve wildcards on the version line that does not match: the diff,
+    at once."""
+    p = []
+    expect_equal(p, "diff", [
+        "--- expected", "+++ actual", "@@ -8,4 +8,4 @@",
+        " " + HEALTHY[7], " " + HEALTHY[8], " " + HEALTHY[9],
+        "-" + MANY_WILDCARDS, "+" + LONG_VERSION], o.section("expectation"))
     return p
 
 
@@ -844,6 +874,19 @@ def cases():
              files={"changed.txt": changed}, check=expectation_differs),
         Case("expectation file missing", ["--expect", "{case}\\none.txt"], 4,
              check=expect_unreadable),
+        Case("expectation line of twelve wildcards that does not match: at once",
+             ["--expect", "{case}\\many.txt"], 1, scenario=FAST + "version=" + "a" * 65 + "\n",
+             files={"many.txt": healthy.replace(HEALTHY[-1], MANY_WILDCARDS)},
+             check=many_wildcards_differ),
+        Case("expectation file of 1001 lines", ["--expect", "{case}\\long.txt"], 4,
+             files={"long.txt": "x\n" * 1001}, check=bad_expectation(
+                 "the expectation file {case}\\long.txt holds more than 1000 lines")),
+        Case("expectation line of 1001 bytes", ["--expect", "{case}\\wide.txt"], 4,
+             files={"wide.txt": "x\n" + "x" * 1001 + "\n"}, check=bad_expectation(
+                 "line 2 of the expectation file {case}\\wide.txt holds more than 1000 bytes")),
+        Case("expectation file of more than 1 MiB", ["--expect", "{case}\\big.txt"], 4,
+             files={"big.txt": healthy + "\n" * (1 << 20)}, check=bad_expectation(
+                 "the expectation file {case}\\big.txt holds more than 1048576 bytes")),
         Case("recording into a folder that does not exist",
              ["--record", "{case}\\no such folder\\r.scn"], 4, check=expect_unwritable_recording),
         Case("--repeat 0", ["--repeat", "0"], 4, check=bad_usage("--repeat needs a whole number")),
