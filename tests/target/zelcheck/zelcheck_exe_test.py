@@ -16,6 +16,7 @@ import concurrent.futures
 import json
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -811,6 +812,32 @@ def shows_while_hung(o):
     return p
 
 
+def sim_listing_sections(count):
+    """A copy of the sim's driver in the case folder whose file header lists
+    count sections: it does not load, and its headers are read up to the
+    bound of the section table."""
+    def setup(case_dir):
+        with open(OPTIONS.sim, "rb") as f:
+            image = bytearray(f.read())
+        header = struct.unpack_from("<I", image, 0x3C)[0]
+        struct.pack_into("<H", image, header + 6, count)  # NumberOfSections
+        with open(os.path.join(case_dir, "ZELDRVR.DLL"), "wb") as f:
+            f.write(image)
+        return {}
+    return setup
+
+
+def finding(text):
+    """The binding section ends with the finding text ({case}: the case's
+    folder, as zelcheck names it)."""
+    def check(o):
+        p = []
+        expect_equal(p, "last line of == binding", "  => " + text.replace(
+            "{case}", windows_path(o.case_dir)), o.section("binding")[-1])
+        return p
+    return check
+
+
 def program_alone(case_dir):
     """The program in a folder of its own; the sim's driver in the current one."""
     alone = os.path.join(case_dir, "alone")
@@ -911,6 +938,10 @@ def cases():
              check=one_missing("Zel_ValToByte")),
         Case("no Zel_PowerOff", ["--dll", variant("no_Zel_PowerOff")], 2,
              check=one_missing("Zel_PowerOff")),
+        Case("--dll of a file listing 1100 sections: read up to the bound, and said",
+             ["--dll", "{case}\\ZELDRVR.DLL"], 2, setup=sim_listing_sections(1100),
+             check=finding("{case}\\ZELDRVR.DLL was not read whole: its section table "
+                           "lists 1100 sections, more than 1024")),
         Case("--dll of a file that is not there", ["--dll", "{case}\\none\\ZELDRVR.DLL", "--json"],
              2, check=not_loadable),
         Case("by name: a driver in the current directory is not loaded", [], 2,
