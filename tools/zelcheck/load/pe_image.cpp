@@ -25,6 +25,13 @@ struct Reader {
   }
 };
 
+// value in decimal, for the phrases (one copy of the conversion).
+std::string Decimal(uint32_t value) {
+  char text[16];
+  snprintf(text, sizeof text, "%u", (unsigned)value);
+  return text;
+}
+
 struct Section {
   uint32_t Address, Size, RawOffset, RawSize;
 };
@@ -62,7 +69,7 @@ void ReadImports(const Reader &r, const std::vector<Section> &sections, uint32_t
     uint32_t nameRva = r.U32(at + 12), thunks = r.U32(at + 16);
     if (nameRva == 0 && thunks == 0 && r.U32(at) == 0) return;  // the closing entry
     if (image.Imports.size() == PeMaxImports) {
-      image.Unread = "its import table lists more than " + std::to_string(PeMaxImports) +
+      image.Unread = "its import table lists more than " + Decimal(PeMaxImports) +
                      " libraries";
       return;
     }
@@ -71,8 +78,8 @@ void ReadImports(const Reader &r, const std::vector<Section> &sections, uint32_t
     NameRead read = nameAt == 0 ? NameOutOfFile : ReadName(r, nameAt, name);
     if (read == NameTooLong)
       image.Unread = "the name of its imported library " +
-                     std::to_string(image.Imports.size() + 1) + " is longer than " +
-                     std::to_string(PeMaxNameBytes) + " bytes";
+                     Decimal((uint32_t)image.Imports.size() + 1) + " is longer than " +
+                     Decimal(PeMaxNameBytes) + " bytes";
     if (read == NameOutOfFile) image.ImportsCut = true;
     if (read != NameWhole) return;
     image.Imports.push_back(name);
@@ -97,8 +104,8 @@ void ReadOptionalPart(const Reader &r, uint64_t header, PeImage &image) {
   uint64_t table = optional + optionalBytes;
   for (uint32_t i = 0; i < sectionCount && r.Has(table + 40 * (uint64_t)i, 40); ++i) {
     if (i == PeMaxSections) {
-      image.Unread = "its section table lists " + std::to_string(sectionCount) +
-                     " sections, more than " + std::to_string(PeMaxSections);
+      image.Unread = "its section table lists " + Decimal(sectionCount) +
+                     " sections, more than " + Decimal(PeMaxSections);
       return;
     }
     uint64_t s = table + (uint64_t)SectionHeaderBytes * i;
@@ -134,12 +141,15 @@ PeImage ReadPeImage(const std::vector<uint8_t> &bytes) {
 bool ReadPeFile(const std::string &path, PeImage &image) {
   FILE *file = fopen(path.c_str(), "rb");
   if (file == NULL) return false;
-  // One byte past the bound tells a file that is larger.
+  // In blocks, up to one byte past the bound, which tells a larger file.
+  const size_t block = 1 << 16;
   std::vector<uint8_t> bytes;
-  uint8_t block[65536];
-  size_t got;
-  while (bytes.size() <= PeMaxFileBytes && (got = fread(block, 1, sizeof block, file)) > 0)
-    bytes.insert(bytes.end(), block, block + got);
+  size_t got = 0;
+  do {
+    bytes.resize(got + block);
+    got += fread(&bytes[got], 1, block, file);
+  } while (got == bytes.size() && got <= PeMaxFileBytes);
+  bytes.resize(got);
   bool failed = ferror(file) != 0;
   fclose(file);
   if (failed) return false;
@@ -147,7 +157,7 @@ bool ReadPeFile(const std::string &path, PeImage &image) {
   if (larger) bytes.resize(PeMaxFileBytes);
   image = ReadPeImage(bytes);
   if (larger)
-    image.Unread = "it is larger than " + std::to_string(PeMaxFileBytes) + " bytes";
+    image.Unread = "it is larger than " + Decimal(PeMaxFileBytes) + " bytes";
   return true;
 }
 

@@ -15,6 +15,13 @@ size_t NextLine(const std::string &text, size_t start, size_t &stop) {
 
 const size_t AnyTextBytes = sizeof EXPECT_ANY_TEXT - 1;
 
+// value in decimal, for the messages (one copy of the conversion).
+std::string Decimal(size_t value) {
+  char text[24];
+  snprintf(text, sizeof text, "%u", (unsigned)value);
+  return text;
+}
+
 }  // namespace
 
 std::vector<std::string> SplitTranscript(const std::string &text) {
@@ -36,8 +43,8 @@ bool ReadExpectationText(const std::string &text, const std::string &name,
     next = NextLine(text, start, stop);
     ++number;
     if (stop - start > ExpectationMaxLineBytes) {
-      problem = "line " + std::to_string(number) + " of " + name + " holds more than " +
-                std::to_string(ExpectationMaxLineBytes) + " bytes";
+      problem = "line " + Decimal(number) + " of " + name + " holds more than " +
+                Decimal(ExpectationMaxLineBytes) + " bytes";
       lines.clear();
       return false;
     }
@@ -46,12 +53,11 @@ bool ReadExpectationText(const std::string &text, const std::string &name,
       continue;
     }
     if (lines.size() + emptyLines >= ExpectationMaxLines) {
-      problem = name + " holds more than " + std::to_string(ExpectationMaxLines) + " lines";
+      problem = name + " holds more than " + Decimal(ExpectationMaxLines) + " lines";
       lines.clear();
       return false;
     }
-    lines.insert(lines.end(), emptyLines, std::string());
-    emptyLines = 0;
+    for (; emptyLines > 0; --emptyLines) lines.push_back(std::string());
     lines.push_back(text.substr(start, stop - start));
   }
   return true;
@@ -78,7 +84,7 @@ bool ReadExpectationFile(const std::string &path, std::vector<std::string> &line
     return false;
   }
   if (text.size() > ExpectationMaxBytes) {
-    problem = name + " holds more than " + std::to_string(ExpectationMaxBytes) + " bytes";
+    problem = name + " holds more than " + Decimal(ExpectationMaxBytes) + " bytes";
     return false;
   }
   return ReadExpectationText(text, name, lines, problem);
