@@ -20,8 +20,8 @@
 
 namespace {
 
-// The one observer of the runs: the watchdog hears of every call; in the
-// text form the first run is also printed as it happens.
+// What the runs' observer reaches: the watchdog hears of every call, and
+// in the text form the live output hears of the first run's calls and lines.
 void LiveAndWatchedCallStarting(const CallRecord &call) {
   LiveCallStarting(call);
   WatchCallStarting(call);
