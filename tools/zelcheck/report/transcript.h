@@ -34,8 +34,8 @@ bool ReadExpectationText(const std::string &text, const std::string &name,
 bool ReadExpectationFile(const std::string &path, std::vector<std::string> &lines,
                          std::string &problem);
 
-// Writes lines to path, each ending in a line feed; returns false when the
-// file cannot be written.
+// Writes lines to path, each ending in the system's line end (CRLF on
+// Windows); returns false when the file cannot be written.
 bool WriteTranscript(const std::string &path, const std::vector<std::string> &lines);
 
 // The part of an expected line that stands for any text, none included.
