@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -211,7 +212,7 @@ void LeakForConnection() {
   if (Script.LeakHandles == 0 && Script.LeakMemoryBytes == 0) return;
   for (int32_t i = 0; i < Script.LeakHandles; ++i) CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (Script.LeakMemoryBytes > 0) {
-    void *memory = HeapAlloc(GetProcessHeap(), 0, static_cast<SIZE_T>(Script.LeakMemoryBytes));
+    void *memory = std::malloc(static_cast<size_t>(Script.LeakMemoryBytes));
     if (memory) std::memset(memory, 0xA5, static_cast<size_t>(Script.LeakMemoryBytes));
   }
   WriteJournalLine("leaked " + std::to_string(Script.LeakHandles) + " handles, " +
