@@ -60,13 +60,20 @@ const KeyExample Examples[] = {
     {SimKeyAddressOnline, "clear:4"},
 };
 
+// The index of Zel_Numeric in the entry-point list.
+int NumericEntry() {
+  for (int entry = 0; entry < ZelEntryPointCount; ++entry)
+    if (std::string(DriverEntryNames[entry]) == "Zel_Numeric") return entry;
+  return 0;
+}
+
 // The key a file gives for row id: set 2 of a set, Zel_Numeric's of an
 // entry point's, card address C900's of an address part.
 std::string KeyOf(SimKeyId id) {
   switch (SimKeys[id].Family) {
     case SimKeyPlain: return SimKeyName(id);
     case SimKeySet: return SetKeyName(id, 2);
-    case SimKeyEntry: return EntryKeyName(id, 4);
+    case SimKeyEntry: return EntryKeyName(id, NumericEntry());
     case SimKeyAddress: return AddressKeyName(0xC900, id);
   }
   return "";
