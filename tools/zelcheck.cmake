@@ -14,6 +14,7 @@ add_library(zel_check STATIC
   ${zelcheck_dir}/contract_checks.cpp
   ${zelcheck_dir}/contract_faults.cpp
   ${zelcheck_dir}/contract_report.cpp
+  ${zelcheck_dir}/driver_exception.cpp
   ${zelcheck_dir}/entry_arguments.cpp
   ${zelcheck_dir}/entry_shapes.cpp
   ${zelcheck_dir}/json_report.cpp
@@ -50,6 +51,7 @@ if(WIN32)
     ${zelcheck_dir}/call_guard.cpp
     ${zelcheck_dir}/guarded_memory.cpp
     ${zelcheck_dir}/call_guard_x86.cpp
+    ${zelcheck_dir}/exception_catch.cpp
     ${zelcheck_dir}/record_file.cpp
     ${zelcheck_dir}/zelcheck_version.rc)
   target_link_libraries(zelcheck PRIVATE zel_check zel_core zel_reading zel_shell_command_line

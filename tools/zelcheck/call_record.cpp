@@ -65,3 +65,8 @@ void NoteCallEnded(int index, uint32_t result, int stackDifference, int64_t micr
   for (int i = 0; i < ObserverCount; ++i)
     if (Observers[i].CallEnded != nullptr) Observers[i].CallEnded(call);
 }
+
+void NoteCallRaised(int index) {
+  if (ReturnGate != nullptr) ReturnGate();
+  Calls[index].Raised = true;
+}

@@ -14,6 +14,7 @@ namespace {
 
 jmp_buf RunExit;        // where a fault leaves the sequence
 bool RunInProgress;
+DriverException RunException;  // what a call of the current run raised
 
 // No C++ object lives in this frame or in those the jump leaves: the
 // sequence is plain C-style code and the stubs and recorders keep none
@@ -40,6 +41,8 @@ void NoteStoppingFault(const ContractFault &fault) {
   NoteContractFault(stopping);
 }
 
+void NoteRunException(const DriverException &raised) { RunException = raised; }
+
 void StopRun() {
   if (!RunInProgress) {
     fprintf(stderr, "zelcheck: contract fault outside a run\n");
@@ -52,6 +55,7 @@ RunRecord RunOnce(int run) {
   ClearSunkLines();
   ClearSearchRecord();
   ClearRunContractFaults();
+  RunException = DriverException();
   BeginRunCalls(run);
   RunInProgress = true;
   bool completed = RunSequenceUnlessFault();
@@ -68,16 +72,20 @@ RunRecord CurrentRunRecord() {
   record.Search = CurrentSearchRecord();
   record.Calls = RunCalls();
   record.Contract = RunContractFaults();
+  record.Exception = RunException;
   return record;
 }
 
-bool AskCardInUse(int16_t &answer, std::vector<ContractFault> &findings) {
+bool AskCardInUse(int16_t &answer, std::vector<ContractFault> &findings,
+                  DriverException &raised) {
   ClearRunContractFaults();
+  RunException = DriverException();
   BeginRunCalls(0);
   RunInProgress = true;
   bool completed = AskCardInUseUnlessFault();
   RunInProgress = false;
   answer = CardInUseAnswer;
   findings = RunContractFaults();
+  raised = RunException;
   return completed;
 }

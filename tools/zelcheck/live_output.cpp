@@ -87,10 +87,10 @@ void StartLiveOutput(CheckReport &report) {
 void EndLiveRun() {
   if (Report == nullptr || Stage == NotStarted || Stage == Ended) return;
   if (Stage == Searching) {
-    if (AttemptOpen && AttemptHasHandle && Report->Hung.Happened) {
+    std::string stopped = StoppedCallNote(*Report);
+    if (AttemptOpen && !stopped.empty()) {
       AttemptOpen = false;
-      Print("  (" + std::string(DriverEntryNames[Report->Hung.Call.Entry]) +
-            " has not returned)\n");
+      Print("  (" + stopped + ")\n");
     }
     StartReport();
   }

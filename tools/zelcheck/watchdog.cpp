@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "exception_catch.h"
+
 namespace {
 
 CRITICAL_SECTION Lock;  // guards the fields below
@@ -31,6 +33,7 @@ void CallReturning() {
 }
 
 DWORD WINAPI WatchCalls(void *) {
+  NoteZelcheckThread();
   SetEvent(Running);  // StartWatchdog may return
   for (;;) {
     DWORD wait = INFINITE;

@@ -178,7 +178,11 @@ def healthy_text(o):
     expect_equal(p, "report lines", HEALTHY, o.section("report"))
     expect_equal(p, "expectation", ["  the report matches"], o.section("expectation"))
     expect_equal(p, "shutdown", ["  Zel_CardInUse gave 0: the card is not in use: zeltest would "
-                                 "release the library"], o.section("shutdown"))
+                                 "release the library",
+                                 "  released the library (FreeLibrary), as zeltest does"],
+                 o.section("shutdown"))
+    expect_equal(p, "the journal ends with the release", "unloaded FreeLibrary",
+                 o.journal[-1] if o.journal else None)
     expect_equal(p, "result", [CHANNEL_20_REMARK, "  exit 0: all as expected", ""],
                  o.section("result"))
     expect_equal(p, "no trace unless asked", False, "== trace" in o.out)
@@ -208,8 +212,9 @@ def healthy_json(o):
     expect_equal(p, "version", OPTIONS.version, doc["version"])
     expect_equal(p, "lines in hex", [" ".join(f"{ord(c):02X}" for c in line) for line in HEALTHY],
                  doc["lines_hex"])
-    expect_equal(p, "shutdown", {"card_in_use": 0, "zeltest_keeps_library": False},
-                 doc["shutdown"])
+    expect_equal(p, "shutdown", {"card_in_use": 0, "zeltest_keeps_library": False, "note": None,
+                                 "released": True}, doc["shutdown"])
+    expect_equal(p, "no exception", None, doc["driver_exception"])
     expect_equal(p, "outcome", (None, None, [], ["channel 20 is marked not valid (signal 128)"]),
                  (doc["hung_call"], doc["failed_run"], doc["test_failures"], doc["remarks"]))
     expect_equal(p, "no calls unless traced", False, "calls" in doc)
@@ -715,6 +720,8 @@ def shutdown_in_use(o):
     p = []
     expect_equal(p, "shutdown", ["  Zel_CardInUse gave 1: the card is in use: zeltest would keep "
                                  "the library loaded"], o.section("shutdown"))
+    expect_equal(p, "the library held to the end", "unloaded process-exit",
+                 o.journal[-1] if o.journal else None)
     return p
 
 
