@@ -4,6 +4,7 @@ each outcome with its exit code and its message, in text and in JSON.
 
 Usage: zelcheck_exe_test.py --program zelcheck.exe --sim ZELDRVR.DLL
        --variants <folder of variant folders> --wine-env cmake/wine-env.sh
+       [--nm NM]
 
 Every case is a row of CASES; all rows run (several at a time), and each
 failing row is named with its arguments, what was expected and what came.
@@ -563,7 +564,10 @@ def version_line(o):
 def help_lists_exit_codes(o):
     p = help_text(o)
     for line in ("  5  the driver test did not get through", "  6  a driver call did not return",
-                 "exit codes (when several apply, the first of 2, 6, 3, 5, 1):", "--timeout",
+                 "  7  the driver raised an exception: in a call, or in its DllMain as the\n"
+                 "     library was loaded or released\n",
+                 "  8  zelcheck itself failed",
+                 "exit codes (when several apply, the first of 7, 2, 6, 3, 5, 1):", "--timeout",
                  "--trace", "--until-fail", "--write-expect FILE", "--version"):
         expect_in(p, o.out, line)
     return p
@@ -1006,6 +1010,7 @@ def parse_options():
     parser = argparse.ArgumentParser()
     for name in ("--program", "--sim", "--variants", "--wine-env", "--version"):
         parser.add_argument(name, required=True)
+    parser.add_argument("--nm", help="the target toolchain's nm, for the sim's symbols")
     OPTIONS = parser.parse_args()
     return OPTIONS
 
