@@ -46,11 +46,10 @@ extern "C" void ZelGuardStopPoint(void);
 // target of the unwinding); null between calls.
 extern "C" void *ZelGuardRegistration;
 
-// The handler of that frame (exception_catch.cpp), as the system calls it:
-// the exception record, the frame, the context and the dispatcher's data.
-// It keeps the exception and ends the call; it returns only to pass on an
-// unwinding.
-extern "C" int __cdecl ZelGuardFrameHandler(void *record, void *frame, void *context,
-                                            void *dispatcher);
+// The handler of that frame (exception_catch.cpp), as the system calls it
+// (cdecl, the compiler's default): the exception record, the frame, the
+// context and the dispatcher's data. It keeps the exception and ends the
+// call; it returns only to pass on an unwinding.
+extern "C" int ZelGuardFrameHandler(void *record, void *frame, void *context, void *dispatcher);
 
 #endif

@@ -189,7 +189,7 @@ DriverException Named(const CaughtException &caught, ExceptionPlace place) {
 // frames (registered above it) did not take ends the call. Returns only
 // for an unwinding that passes the frame, or for an exception raised while
 // one is being unwound, which goes on to the last line.
-extern "C" int __cdecl ZelGuardFrameHandler(void *recordPointer, void *, void *, void *) {
+extern "C" int ZelGuardFrameHandler(void *recordPointer, void *, void *, void *) {
   EXCEPTION_RECORD *record = (EXCEPTION_RECORD *)recordPointer;
   if ((record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) != 0 ||
       InterlockedExchange(&Catching, 1) != 0)
