@@ -6,15 +6,14 @@
 #include "call_guard.h"
 #include "call_trace.h"
 #include "check_run.h"
+#include "driver/driver_table.h"
 #include "driver_loader.h"
 #include "entry_binding.h"
-#include "entry_index.h"
 #include "exception_catch.h"
 #include "json_report.h"
 #include "live_output.h"
-#include "run_outcome.h"
 #include "record_file.h"
-#include "search_map.h"
+#include "run_outcome.h"
 #include "test/card_search.h"
 #include "text_report.h"
 #include "transcript.h"
@@ -22,7 +21,16 @@
 
 namespace {
 
-CheckReport *Report;  // for the watchdog, which completes it
+// What the runs' observer reaches: the watchdog hears of every call, and
+// in the text form the live output hears of the first run's calls and lines.
+void LiveAndWatchedCallStarting(const CallRecord &call) {
+  LiveCallStarting(call);
+  WatchCallStarting(call);
+}
+
+const RunObserver WatchedRun = {WatchCallStarting, WatchCallReturning, nullptr, nullptr};
+const RunObserver LiveRun = {LiveAndWatchedCallStarting, WatchCallReturning, LiveCallEnded,
+                             LiveLineWritten};
 
 bool BindDriverTable(CheckReport &report) {
   HMODULE library = LoadDriverLibrary(report.Options, report.Binding, report.Exception);
@@ -31,17 +39,13 @@ bool BindDriverTable(CheckReport &report) {
   return BindingComplete(report.Binding);
 }
 
-// The recorders sit in front of the guards, so that what they see went
-// through the guard already: the program's own variables, with what the
-// driver wrote copied back. A library that loaded is guarded even when
-// binding failed, for the shutdown question. Returns false when the guards
-// cannot be had.
+// A library that loaded is guarded even when binding failed, for the
+// shutdown question. Returns false when the guards cannot be had.
 bool GuardDriverTable(const CheckOptions &options, bool bound) {
   if (!InstallCallGuards(DriverTable, options.CheckContract)) {
     fprintf(stderr, "zelcheck: no guarded memory for the contract checks (try --no-contract)\n");
     return false;
   }
-  InstallSearchRecorders(DriverTable);
   DriverBound = bound ? 1 : 0;
   return true;
 }
@@ -61,15 +65,18 @@ void NoteRunOutcome(CheckReport &report, int run, const RunRecord &record) {
 // --until-fail so does the first run that differs.
 void RunRepeatedly(CheckReport &report) {
   int runs = RunsToMake(report.Options);
+  bool text = !report.Options.Json;
   for (int run = 1; run <= runs; ++run) {
-    RunRecord record = RunOnce(run);
+    bool live = text && run == 1;
+    if (live) StartLiveRun(SearchHeading(report));
+    RunRecord record = RunOnce(run, live ? &LiveRun : &WatchedRun);
     report.RunsDone = run;
     NoteRunContract(report, run, record.Contract);
     if (!report.Options.RecordPath.empty()) report.RecordedCalls.push_back(record.Calls);
     report.Exception = record.Exception;
     if (run == 1) {
       report.FirstRun = record;
-      EndLiveRun();
+      if (live) EndLiveRun(report);
     } else if (!record.Exception.Happened) {  // a run that did not end is not compared
       NoteRepeat(report, run, record.Lines);
     }
@@ -102,7 +109,7 @@ void AskShutdownQuestion(CheckReport &report) {
   ShutdownAnswer &answer = report.Shutdown;
   answer.Asked = true;
   std::vector<ContractFault> findings;
-  answer.Answered = AskCardInUse(answer.InUse, findings, report.Exception);
+  answer.Answered = AskCardInUse(answer.InUse, findings, report.Exception, &WatchedRun);
   if (answer.Answered) answer.Call = RunCalls().back();
   NoteRunContract(report, 0, findings);
 }
@@ -116,10 +123,10 @@ void ReleaseAsZeltestDoes(CheckReport &report) {
   report.Exception = ReleaseDriverLibrary((HMODULE)DriverTable.Library);
 }
 
-// On the watchdog thread: the report as it stands, with the hung call
-// named, then the end of the process.
-void FinishAfterHang(const CallRecord &call) {
-  CheckReport &report = *Report;
+// On the watchdog thread: the report (context) as it stands, with the
+// hung call named, then the end of the process.
+void FinishAfterHang(const CallRecord &call, void *context) {
+  CheckReport &report = *static_cast<CheckReport *>(context);
   HungCall &hung = report.Hung;
   hung.Happened = true;
   hung.Run = call.Run;
@@ -137,8 +144,8 @@ void FinishAfterHang(const CallRecord &call) {
   if (report.Options.Json) {
     Print(JsonReport(report));
   } else {
-    EndLiveRun();
-    Print(RunSections(report));
+    EndLiveRun(report);
+    Print(ClosingSections(report));
   }
   fflush(stdout);
   fflush(stderr);
@@ -156,16 +163,12 @@ bool WriteExpectationFile(const CheckReport &report) {
 }  // namespace
 
 int RunChecks(CheckReport &report) {
-  Report = &report;
   report.StartAddress = StartAddress;
   bool text = !report.Options.Json;
   bool bound = BindDriverTable(report);
   if (text) Print(BindingSection(report.Binding));
   bool guarded = report.Binding.Loaded && GuardDriverTable(report.Options, bound);
-  if (guarded) {
-    if (text) StartLiveOutput(report);
-    StartWatchdog(report.Options.TimeoutSeconds, FinishAfterHang);
-  }
+  if (guarded) StartWatchdog(report.Options.TimeoutSeconds, FinishAfterHang, &report);
   if (guarded && bound) {
     RunRepeatedly(report);
     CompareWithExpectation(report);
@@ -184,7 +187,7 @@ int RunChecks(CheckReport &report) {
   report.ExitCode = bound && !guarded ? ExitBindingFailed : DecideExitCode(report);
   // A file asked for and not written: the result says so too.
   if (!written || !recorded) report.ExitCode = ExitBadUsage;
-  Print(text ? RunSections(report) : JsonReport(report));
+  Print(text ? ClosingSections(report) : JsonReport(report));
   // After the result, not amid the report lines that a comparison reads.
   fputs(recordNotes.c_str(), stderr);
   return report.ExitCode;

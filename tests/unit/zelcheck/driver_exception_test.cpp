@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "driver_exception.h"
-#include "entry_index.h"
+#include "driver/driver_table.h"
 
 namespace {
 

@@ -33,6 +33,19 @@ bool AskCardInUseUnlessFault() {
   return true;
 }
 
+// The current run's record; faulted: a contract fault or an exception
+// ended it in its last call.
+RunRecord RecordSoFar(bool faulted) {
+  RunRecord record;
+  record.Lines = SunkLines();
+  record.Calls = RunCalls();
+  record.Search = SearchFromCalls(record.Calls, faulted);
+  record.Contract = RunContractFaults();
+  record.Exception = RunException;
+  record.Faulted = faulted;
+  return record;
+}
+
 }  // namespace
 
 void NoteStoppingFault(const ContractFault &fault) {
@@ -51,36 +64,24 @@ void StopRun() {
   longjmp(RunExit, 1);
 }
 
-RunRecord RunOnce(int run) {
-  ClearSunkLines();
-  ClearSearchRecord();
+RunRecord RunOnce(int run, const RunObserver *observer) {
+  BeginRunLines(observer);
   ClearRunContractFaults();
   RunException = DriverException();
-  BeginRunCalls(run);
+  BeginRunCalls(run, observer);
   RunInProgress = true;
   bool completed = RunSequenceUnlessFault();
   RunInProgress = false;
-
-  RunRecord record = CurrentRunRecord();
-  record.Faulted = !completed;
-  return record;
+  return RecordSoFar(!completed);
 }
 
-RunRecord CurrentRunRecord() {
-  RunRecord record;
-  record.Lines = SunkLines();
-  record.Search = CurrentSearchRecord();
-  record.Calls = RunCalls();
-  record.Contract = RunContractFaults();
-  record.Exception = RunException;
-  return record;
-}
+RunRecord CurrentRunRecord() { return RecordSoFar(false); }
 
 bool AskCardInUse(int16_t &answer, std::vector<ContractFault> &findings,
-                  DriverException &raised) {
+                  DriverException &raised, const RunObserver *observer) {
   ClearRunContractFaults();
   RunException = DriverException();
-  BeginRunCalls(0);
+  BeginRunCalls(0, observer);
   RunInProgress = true;
   bool completed = AskCardInUseUnlessFault();
   RunInProgress = false;
