@@ -121,6 +121,9 @@ LONG CALLBACK ObserveRaised(EXCEPTION_POINTERS *info) {
     if (caught.Module[0] != '\0')
       snprintf(where, sizeof where, "%s+0x%X", caught.Module,
                (unsigned)(caught.Address - caught.ModuleBase));
+    else if (caught.ModuleBase != 0)  // a stack overflow: not named, for want of stack
+      snprintf(where, sizeof where, "0x%08X (in the module at 0x%08X)",
+               (unsigned)caught.Address, (unsigned)caught.ModuleBase);
     else
       snprintf(where, sizeof where, "0x%08X (in no module)", (unsigned)caught.Address);
     snprintf(what, sizeof what, "exception 0x%08X (%s) at %s", (unsigned)caught.Code,
