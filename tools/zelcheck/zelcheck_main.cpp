@@ -34,8 +34,9 @@ int main(int argc, char **argv) {
   }
   const std::string &expectPath = report.Options.ExpectPath;
   if (!expectPath.empty()) {
-    if (!ReadTranscript(expectPath, report.ExpectedLines)) {
-      fprintf(stderr, "zelcheck: cannot read the expectation file %s\n", expectPath.c_str());
+    std::string problem;
+    if (!ReadExpectationFile(expectPath, report.ExpectedLines, problem)) {
+      fprintf(stderr, "zelcheck: %s\n", problem.c_str());
       return ExitBadUsage;
     }
     report.Expected = true;
