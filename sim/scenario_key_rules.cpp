@@ -351,6 +351,86 @@ bool ShowFaultState(const SimScenario &s, const Place &, std::string &value) {
   return true;
 }
 
+// crash=NAME:KIND or NAME:N:KIND: the N-th call (default the first) of
+// entry point NAME crashes as KIND says.
+bool ReadCrash(const std::string &value, const Place &, Draft &draft, std::string &why) {
+  SimCrash crash;
+  size_t first = value.find(':'), last = value.rfind(':');
+  crash.Entry = EntryPointOf(value.substr(0, first));
+  long call = 1;
+  bool good = crash.Entry >= 0 && first != std::string::npos &&
+              ParseCrashKind(value.substr(last + 1), crash) &&
+              (first == last ||
+               ParseDecimal(value.substr(first + 1, last - first - 1), 1, 1000000000, call));
+  if (!good) {
+    why = Quoted(value) + " is not NAME:KIND or NAME:N:KIND, NAME an entry point, N from 1 and "
+          "KIND one of " + CrashKindsText;
+    return false;
+  }
+  crash.Call = static_cast<int32_t>(call);
+  draft.Scenario.Crash = crash;
+  return true;
+}
+
+// A crash as its key gives it: NAME:N:KIND, or the kind alone for DllMain's.
+std::string CrashValue(const SimCrash &crash) {
+  if (crash.Kind == SimCrashNone) return NotGiven;
+  std::string kind = SimCrashKindText(crash);
+  if (crash.Entry < 0) return kind;
+  return std::string(DriverEntryNames[crash.Entry]) + ":" + std::to_string(crash.Call) + ":" +
+         kind;
+}
+
+bool ShowCrash(const SimScenario &s, const Place &, std::string &value) {
+  value = CrashValue(s.Crash);
+  return true;
+}
+
+// crash_attach=KIND, crash_detach=KIND: DllMain crashes as the library
+// loads or is released.
+bool ReadDllMainCrash(const std::string &value, SimCrash &crash, std::string &why) {
+  SimCrash parsed;
+  if (!ParseCrashKind(value, parsed)) {
+    why = Quoted(value) + " is not one of " + CrashKindsText;
+    return false;
+  }
+  crash = parsed;
+  return true;
+}
+
+bool ReadCrashAttach(const std::string &value, const Place &, Draft &draft, std::string &why) {
+  return ReadDllMainCrash(value, draft.Scenario.CrashAttach, why);
+}
+
+bool ShowCrashAttach(const SimScenario &s, const Place &, std::string &value) {
+  value = CrashValue(s.CrashAttach);
+  return true;
+}
+
+bool ReadCrashDetach(const std::string &value, const Place &, Draft &draft, std::string &why) {
+  return ReadDllMainCrash(value, draft.Scenario.CrashDetach, why);
+}
+
+bool ShowCrashDetach(const SimScenario &s, const Place &, std::string &value) {
+  value = CrashValue(s.CrashDetach);
+  return true;
+}
+
+// attach_fails=1: DllMain refuses the load.
+bool ReadAttachFails(const std::string &value, const Place &, Draft &draft, std::string &why) {
+  if (value != "0" && value != "1") {
+    why = Quoted(value) + " is not 0 or 1";
+    return false;
+  }
+  draft.Scenario.AttachFails = value == "1";
+  return true;
+}
+
+bool ShowAttachFails(const SimScenario &s, const Place &, std::string &value) {
+  value = s.AttachFails ? "1" : "0";
+  return true;
+}
+
 // The entry points whose buffers write_past may overrun: the command, the
 // text, the readings and signals, the version.
 bool WritesBuffers(int entry) {
@@ -554,6 +634,7 @@ SimScenario DefaultScenario() {
   s.HangEntry = -1;
   s.HangCall = 0;
   s.EntryDelayMs.fill(0);
+  s.AttachFails = false;
   s.WritePastBytes.fill(0);
   s.ValuesPerRun = 0;
   s.ValuesPerUnit = 0;

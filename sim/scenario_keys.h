@@ -55,6 +55,10 @@ enum SimKeyScope {
   X(FaultWrite, "fault_write", SimKeyPlain, SimKeyEveryRun)                     \
   X(FaultRead, "fault_read", SimKeyPlain, SimKeyEveryRun)                       \
   X(FaultState, "fault_state", SimKeyPlain, SimKeyEveryRun)                     \
+  X(Crash, "crash", SimKeyPlain, SimKeyEveryRun)                                \
+  X(CrashAttach, "crash_attach", SimKeyPlain, SimKeyEveryRun)                   \
+  X(CrashDetach, "crash_detach", SimKeyPlain, SimKeyEveryRun)                   \
+  X(AttachFails, "attach_fails", SimKeyPlain, SimKeyEveryRun)                   \
   X(WritePast, "write_past", SimKeyPlain, SimKeyEveryRun)                       \
   X(Hang, "hang", SimKeyPlain, SimKeyEveryRun)                                  \
   X(LeakHandles, "leak_handles", SimKeyPlain, SimKeyEveryRun)                   \

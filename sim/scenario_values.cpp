@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -49,7 +50,51 @@ const char *const PointerArguments[] = {
     "Zel_PowerOff.CardHandle",
 };
 
+// The crash kinds by their names in the crash keys.
+const struct {
+  const char *Name;
+  SimCrashKind Kind;
+} CrashKindNames[] = {{"read", SimCrashRead},
+                      {"write", SimCrashWrite},
+                      {"divide", SimCrashDivide},
+                      {"illegal", SimCrashIllegal},
+                      {"stack_overflow", SimCrashStackOverflow},
+                      {"breakpoint", SimCrashBreakpoint},
+                      {"throw", SimCrashThrow},
+                      {"cxx", SimCrashCxx}};
+
 }  // namespace
+
+const char CrashKindsText[] =
+    "read, write, divide, illegal, stack_overflow, breakpoint, throw, cxx or 0x and an "
+    "exception code of 1 to 8 hex digits";
+
+bool ParseCrashKind(const std::string &text, SimCrash &crash) {
+  for (const auto &known : CrashKindNames)
+    if (text == known.Name) {
+      crash.Kind = known.Kind;
+      return true;
+    }
+  std::string digits = StartsWith(text, "0x") ? text.substr(2) : "";
+  if (digits.empty() || digits.size() > 8) return false;
+  uint32_t code = 0;
+  for (char c : digits) {
+    if (HexDigit(c) < 0) return false;
+    code = code * 16 + static_cast<uint32_t>(HexDigit(c));
+  }
+  crash.Kind = SimCrashRaise;
+  crash.Code = code;
+  return true;
+}
+
+std::string SimCrashKindText(const SimCrash &crash) {
+  for (const auto &known : CrashKindNames)
+    if (crash.Kind == known.Kind) return known.Name;
+  if (crash.Kind != SimCrashRaise) return "";
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(crash.Code));
+  return code;
+}
 
 std::string Trim(const std::string &text) {
   size_t first = text.find_first_not_of(" \t\r");

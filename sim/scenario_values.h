@@ -60,6 +60,14 @@ bool ParseFaultPlaces(const std::string &text, std::vector<SimFaultWrite> &place
 bool ParseStateFaults(const std::string &text, std::vector<SimStateFault> &faults,
                       std::string &why);
 
+// A crash's kind: one of read, write, divide, illegal, stack_overflow,
+// breakpoint, throw, cxx, or 0x and 1 to 8 hex digits (an exception code
+// for RaiseException). Sets crash's Kind (and Code); false for none.
+bool ParseCrashKind(const std::string &text, SimCrash &crash);
+
+// The kinds ParseCrashKind takes, as its refusals name them.
+extern const char CrashKindsText[];
+
 // Returns the index of the entry point named name in DriverEntryNames, -1
 // for none.
 int EntryPointOf(const std::string &name);

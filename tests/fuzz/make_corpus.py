@@ -237,6 +237,8 @@ write("fuzz_scenario", "every_key", b"\n".join([
     b"hang=Zel_Init:2", b"delay.Zel_Numeric=20", b"address.c900.handle=-5",
     b"write_past=Zel_String:67,Zel_Numeric:4", b"values_per_run=0.25",
     b"values_per_unit=-1e-45", b"leak_handles=2", b"leak_memory=65536",
+    b"crash=Zel_Tx:2:0xE06D7363", b"crash_attach=divide", b"crash_detach=cxx",
+    b"attach_fails=0",
     b"address.C900.init_status=3", b"address.0xC900.online=clear:4"]) + b"\n")
 write("fuzz_scenario", "runs_over_addresses", b"".join(
     b"address.%04X.handle=%d\n" % (a, a % 3 - 1) for a in range(0xC800, 0xD000, 0x100))

@@ -9,6 +9,7 @@
 #include "driver/driver_table.h"
 #include "driver_loader.h"
 #include "entry_binding.h"
+#include "exception_catch.h"
 #include "json_report.h"
 #include "live_output.h"
 #include "record_file.h"
@@ -32,7 +33,8 @@ const RunObserver LiveRun = {LiveAndWatchedCallStarting, WatchCallReturning, Liv
                              LiveLineWritten};
 
 bool BindDriverTable(CheckReport &report) {
-  HMODULE library = LoadDriverLibrary(report.Options, report.Binding);
+  HMODULE library = LoadDriverLibrary(report.Options, report.Binding, report.Exception);
+  NoteDriverModule(library);
   if (library != NULL) LookUpEntryPoints(library, report.Binding, DriverTable);
   return BindingComplete(report.Binding);
 }
@@ -71,10 +73,11 @@ void RunRepeatedly(CheckReport &report) {
     report.RunsDone = run;
     NoteRunContract(report, run, record.Contract);
     if (!report.Options.RecordPath.empty()) report.RecordedCalls.push_back(record.Calls);
+    report.Exception = record.Exception;
     if (run == 1) {
       report.FirstRun = record;
       if (live) EndLiveRun(report);
-    } else {
+    } else if (!record.Exception.Happened) {  // a run that did not end is not compared
       NoteRepeat(report, run, record.Lines);
     }
     NoteRunOutcome(report, run, record);
@@ -86,9 +89,10 @@ void RunRepeatedly(CheckReport &report) {
   }
 }
 
-// Returns true when a contract fault stopped a run: nothing more is asked
-// of a driver that left nothing to go on with.
+// Returns true when a contract fault or an exception stopped a run:
+// nothing more is asked of a driver that left nothing to go on with.
 bool RunStoppedByFault(const CheckReport &report) {
+  if (report.Exception.Happened) return true;
   for (const ContractFault &finding : report.Contract)
     if (finding.StoppedRun) return true;
   return false;
@@ -105,9 +109,18 @@ void AskShutdownQuestion(CheckReport &report) {
   ShutdownAnswer &answer = report.Shutdown;
   answer.Asked = true;
   std::vector<ContractFault> findings;
-  answer.Answered = AskCardInUse(answer.InUse, findings, &WatchedRun);
+  answer.Answered = AskCardInUse(answer.InUse, findings, report.Exception, &WatchedRun);
   if (answer.Answered) answer.Call = RunCalls().back();
   NoteRunContract(report, 0, findings);
+}
+
+// zeltest then releases the library when the card is not in use. Nothing
+// is called after the release.
+void ReleaseAsZeltestDoes(CheckReport &report) {
+  const ShutdownAnswer &answer = report.Shutdown;
+  if (!answer.Answered || answer.InUse != 0 || RunStoppedByFault(report)) return;
+  report.Shutdown.Released = true;
+  report.Exception = ReleaseDriverLibrary((HMODULE)DriverTable.Library);
 }
 
 // On the watchdog thread: the report (context) as it stands, with the
@@ -169,6 +182,7 @@ int RunChecks(CheckReport &report) {
       report.RecordedCalls.back().push_back(report.Shutdown.Call);
     recorded = WriteRecording(report, recordNotes);
   }
+  if (guarded) ReleaseAsZeltestDoes(report);
   bool written = WriteExpectationFile(report);
   report.ExitCode = bound && !guarded ? ExitBindingFailed : DecideExitCode(report);
   // A file asked for and not written: the result says so too.

@@ -4,6 +4,7 @@ each outcome with its exit code and its message, in text and in JSON.
 
 Usage: zelcheck_exe_test.py --program zelcheck.exe --sim ZELDRVR.DLL
        --variants <folder of variant folders> --wine-env cmake/wine-env.sh
+       [--nm NM]
 
 Every case is a row of CASES; all rows run (several at a time), and each
 failing row is named with its arguments, what was expected and what came.
@@ -187,7 +188,11 @@ def healthy_text(o):
     expect_equal(p, "report lines", HEALTHY, o.section("report"))
     expect_equal(p, "expectation", ["  the report matches"], o.section("expectation"))
     expect_equal(p, "shutdown", ["  Zel_CardInUse gave 0: the card is not in use: zeltest would "
-                                 "release the library"], o.section("shutdown"))
+                                 "release the library",
+                                 "  released the library (FreeLibrary), as zeltest does"],
+                 o.section("shutdown"))
+    expect_equal(p, "the journal ends with the release", "unloaded FreeLibrary",
+                 o.journal[-1] if o.journal else None)
     expect_equal(p, "result", [CHANNEL_20_REMARK, "  exit 0: all as expected", ""],
                  o.section("result"))
     expect_equal(p, "no trace unless asked", False, "== trace" in o.out)
@@ -217,8 +222,9 @@ def healthy_json(o):
     expect_equal(p, "version", OPTIONS.version, doc["version"])
     expect_equal(p, "lines in hex", [" ".join(f"{ord(c):02X}" for c in line) for line in HEALTHY],
                  doc["lines_hex"])
-    expect_equal(p, "shutdown", {"card_in_use": 0, "zeltest_keeps_library": False},
-                 doc["shutdown"])
+    expect_equal(p, "shutdown", {"card_in_use": 0, "zeltest_keeps_library": False, "note": None,
+                                 "released": True}, doc["shutdown"])
+    expect_equal(p, "no exception", None, doc["driver_exception"])
     expect_equal(p, "outcome", (None, None, [], ["channel 20 is marked not valid (signal 128)"]),
                  (doc["hung_call"], doc["failed_run"], doc["test_failures"], doc["remarks"]))
     expect_equal(p, "no calls unless traced", False, "calls" in doc)
@@ -610,7 +616,10 @@ def version_line(o):
 def help_lists_exit_codes(o):
     p = help_text(o)
     for line in ("  5  the driver test did not get through", "  6  a driver call did not return",
-                 "exit codes (when several apply, the first of 2, 6, 3, 5, 1):", "--timeout",
+                 "  7  the driver raised an exception: in a call, or in its DllMain as the\n"
+                 "     library was loaded or released\n",
+                 "  8  zelcheck itself failed",
+                 "exit codes (when several apply, the first of 7, 2, 6, 3, 5, 1):", "--timeout",
                  "--trace", "--until-fail", "--write-expect FILE", "--version"):
         expect_in(p, o.out, line)
     return p
@@ -767,6 +776,8 @@ def shutdown_in_use(o):
     p = []
     expect_equal(p, "shutdown", ["  Zel_CardInUse gave 1: the card is in use: zeltest would keep "
                                  "the library loaded"], o.section("shutdown"))
+    expect_equal(p, "the library held to the end", "unloaded process-exit",
+                 o.journal[-1] if o.journal else None)
     return p
 
 
@@ -1097,6 +1108,7 @@ def parse_options():
     parser = argparse.ArgumentParser()
     for name in ("--program", "--sim", "--variants", "--wine-env", "--version"):
         parser.add_argument(name, required=True)
+    parser.add_argument("--nm", help="the target toolchain's nm, for the sim's symbols")
     OPTIONS = parser.parse_args()
     return OPTIONS
 

@@ -48,6 +48,10 @@ bool SameFaults(const SimScenario &a, const SimScenario &b) {
   return true;
 }
 
+bool SameCrash(const SimCrash &a, const SimCrash &b) {
+  return a.Kind == b.Kind && a.Code == b.Code && a.Entry == b.Entry && a.Call == b.Call;
+}
+
 // Floats compared by their bits, so -0 and 0 differ and a NaN is itself.
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -77,5 +81,7 @@ bool SameScenario(const SimScenario &a, const SimScenario &b) {
          SameFaults(a, b) && a.HangEntry == b.HangEntry && a.HangCall == b.HangCall &&
          a.WritePastBytes == b.WritePastBytes && SameBits(a.ValuesPerRun, b.ValuesPerRun) &&
          SameBits(a.ValuesPerUnit, b.ValuesPerUnit) && a.LeakHandles == b.LeakHandles &&
-         a.LeakMemoryBytes == b.LeakMemoryBytes;
+         a.LeakMemoryBytes == b.LeakMemoryBytes && SameCrash(a.Crash, b.Crash) &&
+         SameCrash(a.CrashAttach, b.CrashAttach) && SameCrash(a.CrashDetach, b.CrashDetach) &&
+         a.AttachFails == b.AttachFails;
 }
