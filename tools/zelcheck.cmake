@@ -11,6 +11,8 @@ add_library(zel_check STATIC
   ${zelcheck_dir}/pe_image.cpp
   ${zelcheck_dir}/run_outcome.cpp
   ${zelcheck_dir}/check_report.cpp
+  ${zelcheck_dir}/decimal_number.cpp
+  ${zelcheck_dir}/duration_histogram.cpp
   ${zelcheck_dir}/contract_checks.cpp
   ${zelcheck_dir}/contract_faults.cpp
   ${zelcheck_dir}/contract_report.cpp
@@ -21,6 +23,7 @@ add_library(zel_check STATIC
   ${zelcheck_dir}/near_miss.cpp
   ${zelcheck_dir}/scenario_recorder.cpp
   ${zelcheck_dir}/search_map.cpp
+  ${zelcheck_dir}/soak_progress.cpp
   ${zelcheck_dir}/text_report.cpp
   ${zelcheck_dir}/transcript.cpp
   ${zelcheck_dir}/unified_diff.cpp)

@@ -3,18 +3,31 @@
 #include "transcript.h"
 #include "unified_diff.h"
 
-void NoteRepeat(CheckReport &report, int run, const std::vector<std::string> &lines) {
-  if (lines == report.FirstRun.Lines) return;
-  RepeatDifference repeat;
-  repeat.Run = run;
-  repeat.Diff = UnifiedDiff(report.FirstRun.Lines, lines, "run 1", "run " + std::to_string(run));
-  report.Repeats.push_back(repeat);
-}
-
-void CompareWithExpectation(CheckReport &report) {
-  if (report.Expected)
-    report.ExpectDiff = UnifiedDiff(report.ExpectedLines, report.FirstRun.Lines, "expected",
-                                    "actual", DiffContextLines, ExpectedLineMatches);
+bool CompareRun(CheckReport &report, int run, const std::vector<std::string> &lines) {
+  // A single run's lines are "actual"; among several each is named.
+  std::string name = run == 1 && !RunsRepeat(report.Options) ? "actual"
+                                                               : "run " + std::to_string(run);
+  std::string diff;
+  if (report.Expected) {
+    diff = UnifiedDiff(report.ExpectedLines, lines, "expected", name, DiffContextLines,
+                       ExpectedLineMatches);
+  } else if (run > 1 && lines != report.FirstRun.Lines) {
+    diff = UnifiedDiff(report.FirstRun.Lines, lines, "run 1", name);
+  }
+  if (run == 1) {
+    report.ExpectDiff = diff;
+    return !diff.empty();
+  }
+  if (diff.empty()) return false;
+  ++report.DifferingRuns;
+  if (report.Repeats.size() < MaxRunsShown) {
+    RepeatDifference repeat;
+    repeat.Run = run;
+    repeat.AgainstExpectation = report.Expected;
+    repeat.Diff = diff;
+    report.Repeats.push_back(repeat);
+  }
+  return true;
 }
 
 bool BindingComplete(const BindingReport &binding) {
@@ -32,6 +45,20 @@ int DecideExitCode(const CheckReport &report) {
   if (!report.Repeats.empty()) return ExitDiffers;
   if (report.Expected && !report.ExpectDiff.empty()) return ExitDiffers;
   return ExitAsExpected;
+}
+
+int GravestExitCode(int first, int second) {
+  static const int order[] = {ExitBindingFailed, ExitCallHung, ExitContractFault, ExitTestFailed,
+                              ExitDiffers};
+  for (int code : order)
+    if (first == code || second == code) return code;
+  return ExitAsExpected;
+}
+
+int InvocationExitCode(const CheckReport &report) {
+  int code = DecideExitCode(report);
+  for (const CheckReport &unit : report.EarlierUnits) code = GravestExitCode(code, unit.ExitCode);
+  return code;
 }
 
 const char *ExitCodeMeaning(int code) {

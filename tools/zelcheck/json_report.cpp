@@ -229,6 +229,10 @@ void WriteDurations(JsonWriter &json, const CheckReport &report) {
     json.Number(row.Minimum);
     json.Key("median_us");
     json.Number(row.Median);
+    json.Key("percentile_95_us");
+    json.Number(row.Percentile95);
+    json.Key("percentile_99_us");
+    json.Number(row.Percentile99);
     json.Key("maximum_us");
     json.Number(row.Maximum);
     json.EndObject();
@@ -236,43 +240,52 @@ void WriteDurations(JsonWriter &json, const CheckReport &report) {
   json.EndArray();
 }
 
-// The first run's calls, then the shutdown question's, and a hung call of
-// a later run; the durations over every run.
+// The first run's calls, those of each later run traced, then the
+// shutdown question's, and a hung call of a later run; the durations over
+// every run.
 void WriteTrace(JsonWriter &json, const CheckReport &report) {
   if (!report.Options.Trace) return;
   json.Key("calls");
   json.BeginArray();
   if (report.RunsDone > 0)
     for (const CallRecord &call : report.FirstRun.Calls) WriteCall(json, call);
+  for (const TracedRun &run : report.TracedRuns)
+    for (const CallRecord &call : run.Calls) WriteCall(json, call);
   if (report.Shutdown.Answered) WriteCall(json, report.Shutdown.Call);
   if (report.Hung.Happened && report.Hung.Run != 1) WriteCall(json, report.Hung.Call);
   json.EndArray();
   WriteDurations(json, report);
 }
 
-void WriteOutcome(JsonWriter &json, const CheckReport &report) {
+void WriteHungCall(JsonWriter &json, const CheckReport &report) {
   json.Key("hung_call");
   if (!report.Hung.Happened) {
     json.Null();
-  } else {
-    json.BeginObject();
-    json.Key("entry_point");
-    json.String(DriverEntryNames[report.Hung.Call.Entry]);
-    json.Key("run");
-    json.Number(report.Hung.Run);
-    json.Key("timeout_seconds");
-    json.Number(report.Options.TimeoutSeconds);
-    json.Key("message");
-    json.String(report.Hung.Message);
-    json.Key("call");
-    WriteCall(json, report.Hung.Call);
-    json.EndObject();
+    return;
   }
+  json.BeginObject();
+  json.Key("entry_point");
+  json.String(DriverEntryNames[report.Hung.Call.Entry]);
+  json.Key("run");
+  json.Number(report.Hung.Run);
+  json.Key("timeout_seconds");
+  json.Decimal(report.Options.TimeoutMilliseconds, 3);
+  json.Key("message");
+  json.String(report.Hung.Message);
+  json.Key("call");
+  WriteCall(json, report.Hung.Call);
+  json.EndObject();
+}
+
+void WriteUnitOutcome(JsonWriter &json, const CheckReport &report) {
   json.Key("failed_run");
   if (report.FailedRun) json.Number(report.FailedRun); else json.Null();
   WriteStrings(json, "test_failures", report.TestFailures);
   WriteStrings(json, "remarks", report.RunsDone > 0 ? RunRemarks(report.FirstRun)
                                                    : std::vector<std::string>());
+}
+
+void WriteShutdown(JsonWriter &json, const CheckReport &report) {
   json.Key("shutdown");
   if (!report.Shutdown.Answered) {
     json.Null();
@@ -286,13 +299,54 @@ void WriteOutcome(JsonWriter &json, const CheckReport &report) {
   }
 }
 
+void WriteSlowCalls(JsonWriter &json, const CheckReport &report) {
+  json.Key("slow_calls");
+  if (report.Options.SlowMicroseconds < 0) {
+    json.Null();
+    return;
+  }
+  json.BeginObject();
+  json.Key("longer_than_ms");
+  json.Decimal(report.Options.SlowMicroseconds, 3);
+  json.Key("calls");
+  json.BeginArray();
+  for (const CallRecord &call : report.SlowCalls) {
+    json.BeginObject();
+    json.Key("run");
+    json.Number(call.Run);
+    json.Key("call");
+    json.Number(call.Number);
+    json.Key("entry_point");
+    json.String(DriverEntryNames[call.Entry]);
+    json.Key("microseconds");
+    json.Number(call.Microseconds);
+    json.Key("message");
+    json.String(SlowCallText(call));
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("not_named");
+  json.Number(report.SlowCallsNotNamed);
+  json.EndObject();
+}
+
+// With a soak, requested is null and duration_seconds its time.
 void WriteRepeats(JsonWriter &json, const CheckReport &report) {
+  bool soak = report.Options.DurationSeconds > 0;
   json.Key("repeats");
   json.BeginObject();
   json.Key("requested");
-  json.Number(RunsToMake(report.Options));
+  if (soak) json.Null(); else json.Number(RunsToMake(report.Options));
+  json.Key("duration_seconds");
+  if (soak) json.Number(report.Options.DurationSeconds); else json.Null();
   json.Key("completed");
   json.Number(report.RunsDone);
+  json.Key("elapsed_seconds");
+  json.Decimal(report.RunMilliseconds, 3);
+  json.Key("failed_count");
+  json.Number(report.FailedRuns);
+  json.Key("differing_count");
+  json.Number(report.DifferingRuns);
   json.Key("stopped_at_difference");
   json.Bool(report.StoppedAtDifference);
   json.Key("differing");
@@ -301,6 +355,8 @@ void WriteRepeats(JsonWriter &json, const CheckReport &report) {
     json.BeginObject();
     json.Key("run");
     json.Number(repeat.Run);
+    json.Key("compared_with");
+    json.String(repeat.AgainstExpectation ? "expectation" : "run 1");
     json.Key("diff");
     json.String(repeat.Diff);
     json.EndObject();
@@ -325,11 +381,59 @@ void WriteExpectation(JsonWriter &json, const CheckReport &report) {
   json.EndObject();
 }
 
+// What one unit's runs gave, from the contract findings to the slow calls.
+void WriteUnitRuns(JsonWriter &json, const CheckReport &report) {
+  const RunRecord *first = report.RunsDone > 0 ? &report.FirstRun : nullptr;
+  const SearchRecord *search = first ? &first->Search : nullptr;
+  WriteContractFindings(json, report);
+  WriteSearch(json, search);
+  WriteUnitTable(json, search);
+  WriteLines(json, "lines", first ? first->Lines : std::vector<std::string>());
+  WriteTrace(json, report);
+  WriteRepeats(json, report);
+  WriteExpectation(json, report);
+  WriteSlowCalls(json, report);
+}
+
+void WriteExitCode(JsonWriter &json, int code) {
+  json.Key("exit_code");
+  json.Number(code);
+  json.Key("exit_meaning");
+  json.String(ExitCodeMeaning(code));
+}
+
+// unit: null without --unit, the unit asked for, or "all".
+void WriteUnitAsked(JsonWriter &json, const CheckOptions &options) {
+  json.Key("unit");
+  if (options.Unit == AllUnits) json.String("all");
+  else if (options.Unit > 0) json.Number(options.Unit);
+  else json.Null();
+}
+
+// --unit all: one object per unit tested, in order, with the members of
+// a single unit's document and its own exit code.
+void WriteUnits(JsonWriter &json, const CheckReport &report) {
+  json.Key("units");
+  json.BeginArray();
+  std::vector<const CheckReport *> units;
+  for (const CheckReport &unit : report.EarlierUnits) units.push_back(&unit);
+  units.push_back(&report);
+  for (const CheckReport *unit : units) {
+    json.BeginObject();
+    json.Key("unit");
+    int tested = unit->Unit > 0 ? unit->Unit : unit->UnitTested;
+    if (tested > 0) json.Number(tested); else json.Null();
+    WriteUnitRuns(json, *unit);
+    WriteUnitOutcome(json, *unit);
+    WriteExitCode(json, unit == &report ? DecideExitCode(report) : unit->ExitCode);
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
 }  // namespace
 
 std::string JsonReport(const CheckReport &report) {
-  const RunRecord *first = report.RunsDone > 0 ? &report.FirstRun : nullptr;
-  const SearchRecord *search = first ? &first->Search : nullptr;
   JsonWriter json;
   json.BeginObject();
   json.Key("version");
@@ -340,18 +444,17 @@ std::string JsonReport(const CheckReport &report) {
   json.String(Hex4(report.StartAddress));
   json.Key("start_address_note");
   if (report.AddressNote.empty()) json.Null(); else json.String(report.AddressNote);
-  WriteContractFindings(json, report);
-  WriteSearch(json, search);
-  WriteUnitTable(json, search);
-  WriteLines(json, "lines", first ? first->Lines : std::vector<std::string>());
-  WriteTrace(json, report);
-  WriteRepeats(json, report);
-  WriteExpectation(json, report);
-  WriteOutcome(json, report);
-  json.Key("exit_code");
-  json.Number(report.ExitCode);
-  json.Key("exit_meaning");
-  json.String(ExitCodeMeaning(report.ExitCode));
+  WriteUnitAsked(json, report.Options);
+  if (report.Options.Unit == AllUnits) {
+    WriteUnits(json, report);
+    WriteHungCall(json, report);
+  } else {
+    WriteUnitRuns(json, report);
+    WriteHungCall(json, report);
+    WriteUnitOutcome(json, report);
+  }
+  WriteShutdown(json, report);
+  WriteExitCode(json, report.ExitCode);
   json.EndObject();
   return json.Text();
 }

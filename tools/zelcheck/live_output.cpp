@@ -30,7 +30,8 @@ void CloseAttempt() {
 // The search is over: the unit table, then the lines made so far.
 void StartReport() {
   CloseAttempt();
-  std::string text = UnitTableSection(CurrentSearchRecord()) + "== report\n";
+  const SearchRecord &search = CurrentSearchRecord();
+  std::string text = UnitTableSection(search) + ReportHeading(*Report, search);
   for (const std::string &line : SunkLines()) text += line + "\n";
   Print(text);
   Stage = Reporting;
@@ -81,6 +82,13 @@ void Print(const std::string &text) {
 void StartLiveOutput(CheckReport &report) {
   Report = &report;
   AddCallObserver({CallStarting, CallEnded});
+  SetReportLineListener(LineWritten);
+}
+
+void RestartLiveRun() {
+  if (Report == nullptr) return;
+  Stage = NotStarted;
+  AttemptOpen = false;
   SetReportLineListener(LineWritten);
 }
 

@@ -14,6 +14,10 @@ void Print(const std::string &text);
 // outlive the runs. Call once, before the first run, for the text form.
 void StartLiveOutput(CheckReport &report);
 
+// Makes the next run 1 print as it happens too (--unit all: the next
+// unit's). Does nothing when the live output is not started.
+void RestartLiveRun();
+
 // Prints, for a first run that ended or cannot end, what it has not yet
 // printed: the rest of the search, the unit table, the report and the
 // note of a run stopped early; marks report.FirstRunLive. Does nothing

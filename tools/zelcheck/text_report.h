@@ -12,8 +12,17 @@ std::string BindingSection(const BindingReport &binding);
 
 // The first run's search map, unit table and lines; faults; the
 // comparisons; and the exit code. For a report whose binding failed only
-// the exit code.
+// the exit code. With --unit all, report is the last unit's: its sections,
+// then the shutdown and the result of every unit.
 std::string RunSections(const CheckReport &report);
+
+// The sections of one unit's runs, without the shutdown and the result;
+// with --unit all ending in the unit's own result.
+std::string UnitSections(const CheckReport &report);
+
+// "== report", with --unit naming the unit: "== report (unit 7)"; unit 0
+// of --unit all is the first that search marks online.
+std::string ReportHeading(const CheckReport &report, const SearchRecord &search);
 
 // The heading of the search section, with the note on an unusual --addr.
 std::string SearchHeading(const CheckReport &report);

@@ -47,11 +47,11 @@ DWORD WINAPI WatchCalls(void *) {
 
 }  // namespace
 
-void StartWatchdog(int seconds, void (*onHung)(const CallRecord &call)) {
-  if (seconds <= 0) return;
+void StartWatchdog(int milliseconds, void (*onHung)(const CallRecord &call)) {
+  if (milliseconds <= 0) return;
   InitializeCriticalSection(&Lock);
   Wake = CreateEventA(NULL, FALSE, FALSE, NULL);
-  Limit = (DWORD)seconds * 1000;
+  Limit = (DWORD)milliseconds;
   OnHung = onHung;
   Running = CreateEventA(NULL, TRUE, FALSE, NULL);
   if (Wake == NULL || Running == NULL) return;

@@ -7,10 +7,10 @@
 
 #include "call_record.h"
 
-// Starts watching every later call. seconds 0 watches nothing. onHung
+// Starts watching every later call. milliseconds 0 watches nothing. onHung
 // runs on the watchdog thread while the call still hangs, with the call as
 // it was entered; it must end the process. The hung call, should it ever
 // return, waits for ever, so nothing runs beside onHung.
-void StartWatchdog(int seconds, void (*onHung)(const CallRecord &call));
+void StartWatchdog(int milliseconds, void (*onHung)(const CallRecord &call));
 
 #endif
