@@ -169,10 +169,12 @@ std::string ExitText(int code) {
 
 std::string ExitLine(int code) { return "  " + ExitText(code) + "\n"; }
 
-// The unit a report of --unit tests: the one asked for, else the first
-// that search marks online; 0 for none.
+// The unit a report of --unit tests: the one asked for, else the one its
+// run 1 tested, else (while run 1 goes) the first that search marks
+// online; 0 for none.
 int ShownUnit(const CheckReport &report, const SearchRecord &search) {
   if (report.Unit > 0) return report.Unit;
+  if (report.UnitTested > 0) return report.UnitTested;
   std::vector<int> online = OnlineUnits(search);
   return search.TableSeen && !online.empty() ? online.front() : 0;
 }
