@@ -3,30 +3,45 @@
 #include "transcript.h"
 #include "unified_diff.h"
 
+namespace {
+
+// Returns true when lines are what report compares them with: --expect's
+// lines, {*} and all, else run 1's.
+bool LinesAsCompared(const CheckReport &report, const std::vector<std::string> &lines) {
+  if (!report.Expected) return lines == report.FirstRun.Lines;
+  const std::vector<std::string> &expected = report.ExpectedLines;
+  if (expected.size() != lines.size()) return false;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (!ExpectedLineMatches(expected[i], lines[i])) return false;
+  return true;
+}
+
+}  // namespace
+
 bool CompareRun(CheckReport &report, int run, const std::vector<std::string> &lines) {
+  if ((run > 1 || report.Expected) && LinesAsCompared(report, lines)) return false;
+  if (run == 1 && !report.Expected) return false;
+  // The diff is made only for a run that is kept: a soak's later runs are
+  // only counted.
+  bool kept = run == 1 || report.Repeats.size() < MaxRunsShown;
+  if (run > 1) ++report.DifferingRuns;
+  if (!kept) return true;
   // A single run's lines are "actual"; among several each is named.
   std::string name = run == 1 && !RunsRepeat(report.Options) ? "actual"
                                                                : "run " + std::to_string(run);
-  std::string diff;
-  if (report.Expected) {
-    diff = UnifiedDiff(report.ExpectedLines, lines, "expected", name, DiffContextLines,
-                       ExpectedLineMatches);
-  } else if (run > 1 && lines != report.FirstRun.Lines) {
-    diff = UnifiedDiff(report.FirstRun.Lines, lines, "run 1", name);
-  }
+  std::string diff = report.Expected
+                         ? UnifiedDiff(report.ExpectedLines, lines, "expected", name,
+                                       DiffContextLines, ExpectedLineMatches)
+                         : UnifiedDiff(report.FirstRun.Lines, lines, "run 1", name);
   if (run == 1) {
     report.ExpectDiff = diff;
-    return !diff.empty();
+    return true;
   }
-  if (diff.empty()) return false;
-  ++report.DifferingRuns;
-  if (report.Repeats.size() < MaxRunsShown) {
-    RepeatDifference repeat;
-    repeat.Run = run;
-    repeat.AgainstExpectation = report.Expected;
-    repeat.Diff = diff;
-    report.Repeats.push_back(repeat);
-  }
+  RepeatDifference repeat;
+  repeat.Run = run;
+  repeat.AgainstExpectation = report.Expected;
+  repeat.Diff = diff;
+  report.Repeats.push_back(repeat);
   return true;
 }
 
