@@ -330,7 +330,9 @@ void WriteSlowCalls(JsonWriter &json, const CheckReport &report) {
   json.EndObject();
 }
 
-// With a soak, requested is null and duration_seconds its time.
+// With a soak, requested is null, duration_seconds its time and
+// elapsed_seconds how long its runs took (null for --repeat, whose
+// document stays the same from one invocation to the next).
 void WriteRepeats(JsonWriter &json, const CheckReport &report) {
   bool soak = report.Options.DurationSeconds > 0;
   json.Key("repeats");
@@ -342,7 +344,7 @@ void WriteRepeats(JsonWriter &json, const CheckReport &report) {
   json.Key("completed");
   json.Number(report.RunsDone);
   json.Key("elapsed_seconds");
-  json.Decimal(report.RunMilliseconds, 3);
+  if (soak) json.Decimal(report.RunMilliseconds, 3); else json.Null();
   json.Key("failed_count");
   json.Number(report.FailedRuns);
   json.Key("differing_count");
