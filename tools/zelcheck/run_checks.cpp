@@ -280,14 +280,20 @@ int RunChecks(CheckReport &report) {
       CheckUnit(report, report.Options.Unit);
   }
   if (guarded) AskShutdownQuestion(report);
+  bool recorded = true;
+  std::string recordNotes;
   if (guarded && bound && !report.Options.RecordPath.empty()) {
     // The shutdown question joins the last run's calls in the recording.
     if (report.Shutdown.Answered && !report.RecordedCalls.empty())
       report.RecordedCalls.back().push_back(report.Shutdown.Call);
-    WriteRecording(report);
+    recorded = WriteRecording(report, recordNotes);
   }
   bool written = WriteExpectationFile(report);
   report.ExitCode = bound && !guarded ? ExitBindingFailed : InvocationExitCode(report);
+  // A file asked for and not written: the result says so too.
+  if (!written || !recorded) report.ExitCode = ExitBadUsage;
   Print(text ? RunSections(report) : JsonReport(report));
-  return written ? report.ExitCode : ExitBadUsage;
+  // After the result, not amid the report lines that a comparison reads.
+  fputs(recordNotes.c_str(), stderr);
+  return report.ExitCode;
 }

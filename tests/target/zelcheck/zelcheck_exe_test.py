@@ -92,6 +92,9 @@ class Case:
     # Run through cmake/wine-run --console, as the README says, with a
     # display set that does not exist: any use of X would complain.
     via_wine_run: bool = False
+    # stdout and stderr into one file, in the order a terminal shows them
+    # (out then holds both, err nothing).
+    merged: bool = False
     # stderr is a terminal (a pseudo-terminal the test reads), not a file.
     stderr_terminal: bool = False
     # The process's resident memory is sampled while it runs.
@@ -135,7 +138,7 @@ class Runner:
         with open(out_path, "wb") as out, open(err_path, "wb") as err:
             process = subprocess.Popen(
                 command,
-                stdout=out, stderr=terminal.slave if terminal else err,
+                stdout=out, stderr=terminal.slave if terminal else out if case.merged else err,
                 stdin=subprocess.DEVNULL, env=env, cwd=where.get("cwd", case_dir))
             if terminal:
                 terminal.started()
@@ -363,9 +366,27 @@ def expect_unreadable(o):
 
 def expect_unwritable_recording(o):
     p = []
-    expect_in(p, o.err, "zelcheck: cannot write the recording", "stderr")
+    expect_equal(p, "stderr", f"zelcheck: cannot write the recording {windows_path(o.case_dir)}"
+                 "\\no such folder\\r.scn: No such file or directory\n", o.err)
     expect_equal(p, "stdout", "", o.out)
     expect_equal(p, "journal (the driver is not loaded)", [], o.journal)
+    return p
+
+
+def recorded_after_the_result(o):
+    """The note comes last, after the result, not amid the report lines;
+    the recording has the line ends of the system it was made on."""
+    p = []
+    expect_equal(p, "report", HEALTHY, o.section("report"))
+    lines = o.out.rstrip("\n").split("\n")
+    expect_equal(p, "the last two lines", ["  exit 0: all as expected",
+                                           f"zelcheck: recorded 1 run in {windows_path(o.case_dir)}"
+                                           "\\card.scn"], lines[-2:])
+    with open(os.path.join(o.case_dir, "card.scn"), "rb") as f:
+        recording = f.read()
+    expect_equal(p, "recording's lines ending in LF alone", 0,
+                 recording.count(b"\n") - recording.count(b"\r\n"))
+    expect_equal(p, "recording's last line ends in CRLF", True, recording.endswith(b"\r\n"))
     return p
 
 
@@ -794,7 +815,8 @@ def shutdown_in_use(o):
 def written_expectation(o):
     p = []
     with open(os.path.join(o.case_dir, "written.txt"), "rb") as f:
-        expect_equal(p, "file", ("\n".join(HEALTHY) + "\n").encode("latin-1"), f.read())
+        # The line ends of the system it runs on: CRLF under Wine.
+        expect_equal(p, "file", ("\r\n".join(HEALTHY) + "\r\n").encode("latin-1"), f.read())
     return p
 
 
@@ -917,6 +939,8 @@ def cases():
              files={"changed.txt": changed}, check=expectation_differs),
         Case("expectation file missing", ["--expect", "{case}\\none.txt"], 4,
              check=expect_unreadable),
+        Case("--record: the note after the result", ["--record", "{case}\\card.scn"], 0,
+             scenario=FAST, merged=True, check=recorded_after_the_result),
         Case("recording into a folder that does not exist",
              ["--record", "{case}\\no such folder\\r.scn"], 4, check=expect_unwritable_recording),
         Case("--repeat 0", ["--repeat", "0"], 4, check=bad_usage("--repeat needs a whole number")),

@@ -259,7 +259,8 @@ std::string Header(const RecordingOrigin &origin, const Recorder &recorder, size
   std::string size = origin.LibraryBytes >= 0 ? std::to_string(origin.LibraryBytes) + " bytes"
                                               : "size unknown";
   return "# A recording for the simulated ZEL driver: with it as ZELSIM, the sim's\n"
-         "# ZELDRVR.DLL answers every call as the driver below did (sim/README.md).\n"
+         "# ZELDRVR.DLL answers every call as the driver below did (its keys:\n"
+         "# demo\\scenarios\\keys.txt in the zeltest package).\n"
          "# recorded " + origin.RecordedAt + " by zelcheck " + origin.CheckerVersion + "\n"
          "# library " + origin.LibraryPath + ", " + size + ", version " +
          (recorder.VersionText.empty() ? "(not asked)" : recorder.VersionText) + "\n"

@@ -2,6 +2,8 @@
 
 #include <stdio.h>
 
+#include "sim_text.h"
+
 std::vector<std::string> SplitTranscript(const std::string &text) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -35,7 +37,7 @@ bool WriteTranscript(const std::string &path, const std::vector<std::string> &li
   if (file == nullptr) return false;
   for (const std::string &line : lines) {
     fwrite(line.data(), 1, line.size(), file);
-    fputc('\n', file);
+    fputs(ZEL_LINE_END, file);
   }
   bool failed = ferror(file) != 0;
   return fclose(file) == 0 && !failed;

@@ -14,8 +14,8 @@ std::vector<std::string> SplitTranscript(const std::string &text);
 // its end left out; returns false when it cannot be read.
 bool ReadTranscript(const std::string &path, std::vector<std::string> &lines);
 
-// Writes lines to path, each ending in a line feed; returns false when the
-// file cannot be written.
+// Writes lines to path, each ending in the system's line end (CRLF on
+// Windows); returns false when the file cannot be written.
 bool WriteTranscript(const std::string &path, const std::vector<std::string> &lines);
 
 // The part of an expected line that stands for any text, none included.
