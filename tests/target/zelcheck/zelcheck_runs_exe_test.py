@@ -343,6 +343,20 @@ def no_unit_online(o):
     return p
 
 
+def hang_in_unit_seven(o):
+    p = []
+    expect_equal(p, "unit 7's report, cut", HEALTHY[:2] + ["Found ZEL at Address 7",
+                                                          "(run stopped: Zel_Tx has not returned)"],
+                 o.section("report (unit 7)"))
+    expect_equal(p, "result", ['  Zel_Tx(UnitAddress=7 Command="RE;SE;ST;TR" Length=11 CardHandle=1) '
+                               "at C800 has not returned after 0.5 s",
+                               "  unit 3: exit 0: all as expected",
+                               "  unit 7: exit 6: a driver call did not return in time",
+                               "  exit 6: a driver call did not return in time", ""],
+                 after_heading(o, "== result"))
+    return p
+
+
 # --- timeouts ------------------------------------------------------------------
 
 def hung_after(message):
@@ -439,6 +453,9 @@ def rows():
              check=every_unit_expected),
         Case("--unit all, no unit online", ["--unit", "all"], 5, scenario=FAST + "online=none\n",
              check=no_unit_online),
+        Case("--unit all: a hang in unit 7 ends the report of every unit so far",
+             ["--unit", "all", "--timeout", "0.5"], 6, scenario=FAST + "online=3,7\nhang=Zel_Tx:2\n",
+             check=hang_in_unit_seven),
         # --- timeouts
         Case("--timeout 0.5: a call that hangs is given up after half a second",
              ["--timeout", "0.5"], 6, scenario=FAST + "hang=Zel_Numeric\n",
