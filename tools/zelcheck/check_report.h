@@ -113,7 +113,6 @@ struct CheckReport {
   // Every returned call's duration per entry point, over all runs.
   DurationHistogram Durations[ZelEntryPointCount];
   std::string AddressNote;                 // how an unusual --addr text was read
-  bool FirstRunLive = false;               // its sections were printed as it ran
   int Unit = 0;                            // the unit asked for; 0: the first online
   int UnitTested = 0;                      // the unit run 1 tested; 0: none
   // With --unit all, the reports of the units tested before this one.

@@ -9,14 +9,13 @@
 #include "call_guard.h"
 #include "call_trace.h"
 #include "check_run.h"
+#include "driver/driver_table.h"
 #include "driver_loader.h"
 #include "entry_binding.h"
-#include "entry_index.h"
 #include "json_report.h"
 #include "live_output.h"
-#include "run_outcome.h"
 #include "record_file.h"
-#include "search_map.h"
+#include "run_outcome.h"
 #include "soak_progress.h"
 #include "test/card_search.h"
 #include "text_report.h"
@@ -25,7 +24,16 @@
 
 namespace {
 
-CheckReport *Report;  // for the watchdog, which completes it
+// What the runs' observer reaches: the watchdog hears of every call, and
+// in the text form the live output hears of the first run's calls and lines.
+void LiveAndWatchedCallStarting(const CallRecord &call) {
+  LiveCallStarting(call);
+  WatchCallStarting(call);
+}
+
+const RunObserver WatchedRun = {WatchCallStarting, WatchCallReturning, nullptr, nullptr};
+const RunObserver LiveRun = {LiveAndWatchedCallStarting, WatchCallReturning, LiveCallEnded,
+                             LiveLineWritten};
 
 bool BindDriverTable(CheckReport &report) {
   HMODULE library = LoadDriverLibrary(report.Options, report.Binding);
@@ -33,17 +41,13 @@ bool BindDriverTable(CheckReport &report) {
   return BindingComplete(report.Binding);
 }
 
-// The recorders sit in front of the guards, so that what they see went
-// through the guard already: the program's own variables, with what the
-// driver wrote copied back. A library that loaded is guarded even when
-// binding failed, for the shutdown question. Returns false when the guards
-// cannot be had.
+// A library that loaded is guarded even when binding failed, for the
+// shutdown question. Returns false when the guards cannot be had.
 bool GuardDriverTable(const CheckOptions &options, bool bound) {
   if (!InstallCallGuards(DriverTable, options.CheckContract)) {
     fprintf(stderr, "zelcheck: no guarded memory for the contract checks (try --no-contract)\n");
     return false;
   }
-  InstallSearchRecorders(DriverTable);
   DriverBound = bound ? 1 : 0;
   return true;
 }
@@ -96,15 +100,17 @@ void NoteTracedRun(CheckReport &report, int run, const RunRecord &record, bool d
 // Makes run and notes everything it says. Returns false when the runs end
 // with it: a contract fault, or with --until-fail a difference.
 bool MakeRun(CheckReport &report, int run) {
+  bool live = !report.Options.Json && run == 1;
+  if (live) StartLiveRun(report);
   UnitAddress = 0;  // so that a run that finds no card tests none
-  RunRecord record = RunOnce(run);
+  RunRecord record = RunOnce(run, live ? &LiveRun : &WatchedRun);
   report.RunsDone = run;
   NoteRunContract(report, run, record.Contract);
   if (!report.Options.RecordPath.empty()) report.RecordedCalls.push_back(record.Calls);
   if (run == 1) {
     report.FirstRun = record;
     report.UnitTested = UnitAddress;
-    EndLiveRun();
+    if (live) EndLiveRun(report);
   }
   bool differs = CompareRun(report, run, record.Lines);
   bool gotThrough = NoteRunOutcome(report, run, record);
@@ -175,7 +181,6 @@ void StartNextUnit(CheckReport &report, int unit) {
 void CheckUnit(CheckReport &report, int unit) {
   RequestedUnit = (int16_t)unit;
   report.Unit = unit;
-  if (!report.Options.Json) RestartLiveRun();
   RunRepeatedly(report);
 }
 
@@ -212,7 +217,7 @@ void AskShutdownQuestion(CheckReport &report) {
   ShutdownAnswer &answer = report.Shutdown;
   answer.Asked = true;
   std::vector<ContractFault> findings;
-  answer.Answered = AskCardInUse(answer.InUse, findings);
+  answer.Answered = AskCardInUse(answer.InUse, findings, &WatchedRun);
   if (answer.Answered) {
     answer.Call = RunCalls().back();
     NoteSlowCall(report, answer.Call);
@@ -220,10 +225,10 @@ void AskShutdownQuestion(CheckReport &report) {
   NoteRunContract(report, 0, findings);
 }
 
-// On the watchdog thread: the report as it stands, with the hung call
-// named, then the end of the process.
-void FinishAfterHang(const CallRecord &call) {
-  CheckReport &report = *Report;
+// On the watchdog thread: the report (context) as it stands, with the
+// hung call named, then the end of the process.
+void FinishAfterHang(const CallRecord &call, void *context) {
+  CheckReport &report = *static_cast<CheckReport *>(context);
   HungCall &hung = report.Hung;
   hung.Happened = true;
   hung.Run = call.Run;
@@ -242,8 +247,8 @@ void FinishAfterHang(const CallRecord &call) {
   if (report.Options.Json) {
     Print(JsonReport(report));
   } else {
-    EndLiveRun();
-    Print(RunSections(report));
+    EndLiveRun(report);
+    Print(ClosingSections(report));
   }
   fflush(stdout);
   fflush(stderr);
@@ -263,16 +268,12 @@ bool WriteExpectationFile(const CheckReport &report) {
 }  // namespace
 
 int RunChecks(CheckReport &report) {
-  Report = &report;
   report.StartAddress = StartAddress;
   bool text = !report.Options.Json;
   bool bound = BindDriverTable(report);
   if (text) Print(BindingSection(report.Binding));
   bool guarded = report.Binding.Loaded && GuardDriverTable(report.Options, bound);
-  if (guarded) {
-    if (text) StartLiveOutput(report);
-    StartWatchdog(report.Options.TimeoutMilliseconds, FinishAfterHang);
-  }
+  if (guarded) StartWatchdog(report.Options.TimeoutMilliseconds, FinishAfterHang, &report);
   if (guarded && bound) {
     if (report.Options.Unit == AllUnits)
       CheckEveryUnit(report);
@@ -292,7 +293,7 @@ int RunChecks(CheckReport &report) {
   report.ExitCode = bound && !guarded ? ExitBindingFailed : InvocationExitCode(report);
   // A file asked for and not written: the result says so too.
   if (!written || !recorded) report.ExitCode = ExitBadUsage;
-  Print(text ? RunSections(report) : JsonReport(report));
+  Print(text ? ClosingSections(report) : JsonReport(report));
   // After the result, not amid the report lines that a comparison reads.
   fputs(recordNotes.c_str(), stderr);
   return report.ExitCode;

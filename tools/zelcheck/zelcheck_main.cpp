@@ -46,8 +46,9 @@ int main(int argc, char **argv) {
     return ExitBadUsage;
   }
   if (report.Options.HasAddress) {
-    ParseHexAddress(report.Options.AddressText.c_str());
-    report.AddressNote = AddressTextNote(report.Options.AddressText, StartAddress);
+    const char *text = report.Options.AddressText.c_str();
+    ParseHexAddress(text);
+    report.AddressNote = AddressTextNote(text, HexAddressOf(text));
   }
   return RunChecks(report);
 }

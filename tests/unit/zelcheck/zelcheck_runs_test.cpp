@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "check_report.h"
-#include "entry_index.h"
+#include "driver/driver_table.h"
 #include "soak_progress.h"
 #include "text_report.h"
 #include "transcript.h"
@@ -89,7 +89,7 @@ TEST(CompareRun, KeepsTheFirstTenAndCountsTheRest) {
   EXPECT_EQ(20, report.Repeats.back().Run);
   EXPECT_EQ(20, report.DifferingRuns) << "runs 2, 4, ..., 40";
   report.RunsDone = 40;
-  std::string text = RunSections(report);
+  std::string text = ClosingSections(report);
   EXPECT_NE(std::string::npos, text.find("  run 20 differs from run 1:\n")) << text;
   EXPECT_EQ(std::string::npos, text.find("  run 22 differs")) << text;
   EXPECT_NE(std::string::npos, text.find("  10 more runs differ (the first 10 are shown)\n")) << text;
@@ -100,7 +100,7 @@ TEST(TextReport, RepeatsAgainstTheExpectationAndTheSoakSummary) {
   report.RunsDone = 3;
   report.FirstRun.Lines = Healthy;
   for (int run = 1; run <= 3; ++run) CompareRun(report, run, Healthy);
-  std::string text = RunSections(report);
+  std::string text = ClosingSections(report);
   EXPECT_NE(std::string::npos,
             text.find("== repeats (3 of 3 runs)\n  every run after run 1 matches the expectation\n"))
       << text;
@@ -115,7 +115,7 @@ TEST(TextReport, RepeatsAgainstTheExpectationAndTheSoakSummary) {
   CompareRun(soak, 1, Healthy);
   CompareRun(soak, 1234, {"Found ZEL at Address 3"});
   soak.StoppedAtDifference = true;
-  text = RunSections(soak);
+  text = ClosingSections(soak);
   EXPECT_NE(std::string::npos, text.find("== soak (1234 runs in 41.5 s of 90 s, 1 failed)\n"
                                          "  run 1234 differs from the expectation:\n"
                                          "--- expected\n+++ run 1234\n"))
@@ -127,7 +127,7 @@ TEST(TextReport, SlowCallsNamedThenCounted) {
   CheckReport report = Bound(1, false);
   report.Options.SlowMicroseconds = 250500;
   EXPECT_NE(std::string::npos,
-            RunSections(report).find("== slow calls (longer than 250.5 ms; notes, the exit code "
+            ClosingSections(report).find("== slow calls (longer than 250.5 ms; notes, the exit code "
                                      "stays)\n  no call took longer\n"));
   CallRecord delay;
   delay.Run = 3;
@@ -138,7 +138,7 @@ TEST(TextReport, SlowCallsNamedThenCounted) {
   delay.Microseconds = 300423;
   report.SlowCalls.push_back(delay);
   report.SlowCallsNotNamed = 7;
-  std::string text = RunSections(report);
+  std::string text = ClosingSections(report);
   EXPECT_NE(std::string::npos, text.find("  run 3, call 4, Zel_DLLDelay(Delay=300) took 300.423 ms\n"
                                          "  7 more took longer (the first 100 are named)\n"))
       << text;
@@ -167,7 +167,7 @@ TEST(CheckReport, UnitsTogetherTakeTheGravestCode) {
   report.EarlierUnits.push_back(earlier);
   EXPECT_EQ(ExitTestFailed, InvocationExitCode(report)) << "unit 3 failed, unit 7 passed";
   report.ExitCode = InvocationExitCode(report);
-  std::string text = RunSections(report);
+  std::string text = ClosingSections(report);
   EXPECT_NE(std::string::npos, text.find("== result (unit 7)\n  exit 0: all as expected\n")) << text;
   EXPECT_NE(std::string::npos,
             text.find("== result\n  unit 3: exit 5: the driver test did not get through\n"

@@ -25,14 +25,6 @@ std::string EntryLine(const EntryBinding &entry) {
   return line;
 }
 
-std::string SearchSection(const CheckReport &report, const SearchRecord &search) {
-  std::string text = SearchHeading(report);
-  if (search.Attempts.empty()) text += "  no address tried\n";
-  for (const SearchAttempt &attempt : search.Attempts)
-    text += AttemptStart(attempt.Address) + AttemptHandle(attempt.Handle) + AttemptEnd(attempt);
-  return text;
-}
-
 }  // namespace
 
 std::string SearchHeading(const CheckReport &report) {
@@ -73,12 +65,6 @@ std::string UnitTableSection(const SearchRecord &search) {
 }
 
 namespace {
-
-std::string ReportSection(const CheckReport &report, const RunRecord &run) {
-  std::string text = ReportHeading(report, run.Search);
-  for (const std::string &line : run.Lines) text += line + "\n";
-  return text + StoppedRunNote(report);
-}
 
 // "run 1", or "runs 1, 5 and 9" with the traced runs after it.
 std::string TracedRunNames(const CheckReport &report) {
@@ -293,16 +279,10 @@ std::string ReportHeading(const CheckReport &report, const SearchRecord &search)
 }
 
 std::string UnitSections(const CheckReport &report) {
-  std::string text;
-  if (report.RunsDone > 0 && !report.FirstRunLive) {
-    const RunRecord &first = report.FirstRun;
-    text += SearchSection(report, first.Search) + UnitTableSection(first.Search) +
-            ReportSection(report, first);
-  }
-  return text + ContractSection(report) + TraceSection(report) + SlowCallSection(report) +
+  return ContractSection(report) + TraceSection(report) + SlowCallSection(report) +
          ExpectationSection(report) + RepeatSection(report) + UnitResultSection(report);
 }
 
-std::string RunSections(const CheckReport &report) {
+std::string ClosingSections(const CheckReport &report) {
   return UnitSections(report) + ShutdownSection(report) + ResultSection(report);
 }
