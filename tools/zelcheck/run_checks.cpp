@@ -12,6 +12,7 @@
 #include "driver/driver_table.h"
 #include "driver_loader.h"
 #include "entry_binding.h"
+#include "exception_catch.h"
 #include "json_report.h"
 #include "live_output.h"
 #include "record_file.h"
@@ -36,7 +37,8 @@ const RunObserver LiveRun = {LiveAndWatchedCallStarting, WatchCallReturning, Liv
                              LiveLineWritten};
 
 bool BindDriverTable(CheckReport &report) {
-  HMODULE library = LoadDriverLibrary(report.Options, report.Binding);
+  HMODULE library = LoadDriverLibrary(report.Options, report.Binding, report.Exception);
+  NoteDriverModule(library);
   if (library != NULL) LookUpEntryPoints(library, report.Binding, DriverTable);
   return BindingComplete(report.Binding);
 }
@@ -90,15 +92,17 @@ void NoteTracedRun(CheckReport &report, int run, const RunRecord &record, bool d
   if (!shown && !faulted) return;
   TracedRun traced;
   traced.Run = run;
-  traced.Why = faulted ? "stopped by a contract fault"
-               : report.Expected ? "differs from the expectation"
-                                 : "differs from run 1";
+  traced.Why = record.Exception.Happened ? "ended by an exception"
+               : faulted                  ? "stopped by a contract fault"
+               : report.Expected          ? "differs from the expectation"
+                                          : "differs from run 1";
   traced.Calls = record.Calls;
   report.TracedRuns.push_back(traced);
 }
 
 // Makes run and notes everything it says. Returns false when the runs end
-// with it: a contract fault, or with --until-fail a difference.
+// with it: a contract fault or an exception, or with --until-fail a
+// difference.
 bool MakeRun(CheckReport &report, int run) {
   bool live = !report.Options.Json && run == 1;
   if (live) StartLiveRun(report);
@@ -107,12 +111,14 @@ bool MakeRun(CheckReport &report, int run) {
   report.RunsDone = run;
   NoteRunContract(report, run, record.Contract);
   if (!report.Options.RecordPath.empty()) report.RecordedCalls.push_back(record.Calls);
+  report.Exception = record.Exception;
   if (run == 1) {
     report.FirstRun = record;
     report.UnitTested = UnitAddress;
     if (live) EndLiveRun(report);
   }
-  bool differs = CompareRun(report, run, record.Lines);
+  // A later run that did not end is not compared.
+  bool differs = (run == 1 || !record.Exception.Happened) && CompareRun(report, run, record.Lines);
   bool gotThrough = NoteRunOutcome(report, run, record);
   bool faulted = record.Faulted || HasContractFault(record.Contract);
   if (differs || faulted || !gotThrough) ++report.FailedRuns;
@@ -154,9 +160,11 @@ void RunRepeatedly(CheckReport &report) {
   ClearSoakProgress();
 }
 
-// Returns true when the runs of report ended with a contract fault: no
-// other unit is tested then.
-bool EndedByFault(const CheckReport &report) { return HasContractFault(report.Contract); }
+// Returns true when the runs of report ended with a contract fault or an
+// exception: no other unit is tested then.
+bool EndedByFault(const CheckReport &report) {
+  return report.Exception.Happened || HasContractFault(report.Contract);
+}
 
 // --unit all: report, whose unit is done, joins the earlier units, and
 // report starts afresh for unit, with what holds for every unit kept.
@@ -198,9 +206,10 @@ void CheckEveryUnit(CheckReport &report) {
   }
 }
 
-// Returns true when a contract fault stopped a run: nothing more is asked
-// of a driver that left nothing to go on with.
+// Returns true when a contract fault or an exception stopped a run:
+// nothing more is asked of a driver that left nothing to go on with.
 bool RunStoppedByFault(const CheckReport &report) {
+  if (report.Exception.Happened) return true;
   for (const ContractFault &finding : report.Contract)
     if (finding.StoppedRun) return true;
   return false;
@@ -217,12 +226,21 @@ void AskShutdownQuestion(CheckReport &report) {
   ShutdownAnswer &answer = report.Shutdown;
   answer.Asked = true;
   std::vector<ContractFault> findings;
-  answer.Answered = AskCardInUse(answer.InUse, findings, &WatchedRun);
+  answer.Answered = AskCardInUse(answer.InUse, findings, report.Exception, &WatchedRun);
   if (answer.Answered) {
     answer.Call = RunCalls().back();
     NoteSlowCall(report, answer.Call);
   }
   NoteRunContract(report, 0, findings);
+}
+
+// zeltest then releases the library when the card is not in use. Nothing
+// is called after the release.
+void ReleaseAsZeltestDoes(CheckReport &report) {
+  const ShutdownAnswer &answer = report.Shutdown;
+  if (!answer.Answered || answer.InUse != 0 || RunStoppedByFault(report)) return;
+  report.Shutdown.Released = true;
+  report.Exception = ReleaseDriverLibrary((HMODULE)DriverTable.Library);
 }
 
 // On the watchdog thread: the report (context) as it stands, with the
@@ -289,6 +307,7 @@ int RunChecks(CheckReport &report) {
       report.RecordedCalls.back().push_back(report.Shutdown.Call);
     recorded = WriteRecording(report, recordNotes);
   }
+  if (guarded) ReleaseAsZeltestDoes(report);
   bool written = WriteExpectationFile(report);
   report.ExitCode = bound && !guarded ? ExitBindingFailed : InvocationExitCode(report);
   // A file asked for and not written: the result says so too.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "check_options.h"
+#include "exception_catch.h"
 #include "record_file.h"
 #include "run_checks.h"
 #include "shell/command_line.h"
@@ -14,6 +15,7 @@
 #include "zel_version.h"
 
 int main(int argc, char **argv) {
+  InstallLastLineHandlers();
   CheckReport report;
   std::string error;
   switch (ParseCheckOptions(std::vector<std::string>(argv + 1, argv + argc),
@@ -32,8 +34,9 @@ int main(int argc, char **argv) {
   }
   const std::string &expectPath = report.Options.ExpectPath;
   if (!expectPath.empty()) {
-    if (!ReadTranscript(expectPath, report.ExpectedLines)) {
-      fprintf(stderr, "zelcheck: cannot read the expectation file %s\n", expectPath.c_str());
+    std::string problem;
+    if (!ReadExpectationFile(expectPath, report.ExpectedLines, problem)) {
+      fprintf(stderr, "zelcheck: %s\n", problem.c_str());
       return ExitBadUsage;
     }
     report.Expected = true;

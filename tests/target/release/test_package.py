@@ -9,9 +9,8 @@ scenario's report, demo\\run.cmd naming its scenarios, and zelcheck.exe
 
 Environment: ZEL_PACKAGE_ZIP (the zip), ZEL_PACKAGE_MANIFEST (what it was
 made from), ZEL_ZELSCN (the scenario checker of the build), ZEL_VERSION,
-ZEL_E2E_HELPERS (the e2e helper programs), ZEL_E2E_OUTPUT (the build
-folder, for work files); run from tests/e2e's folder or with it on
-PYTHONPATH.
+ZEL_E2E_HELPERS (the harness's helper programs), ZEL_E2E_OUTPUT (the build
+folder, for work files); with tests/harness on PYTHONPATH.
 """
 
 import os

@@ -4,6 +4,7 @@ each outcome with its exit code and its message, in text and in JSON.
 
 Usage: zelcheck_exe_test.py --program zelcheck.exe --sim ZELDRVR.DLL
        --variants <folder of variant folders> --wine-env cmake/wine-env.sh
+       [--nm NM]
 
 Every case is a row of CASES; all rows run (several at a time), and each
 failing row is named with its arguments, what was expected and what came.
@@ -18,6 +19,7 @@ import os
 import pty
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -40,6 +42,11 @@ DECORATED = ["Zel_Init@12", "_Zel_Tx@20", "Zel_Test@16", "Zel_String@24",
 # (test_run_window_test draws them from the same sim).
 with open(HEALTHY_LINES_FILE, encoding="ascii") as f:
     HEALTHY = f.read().splitlines()
+
+# A version line of twelve wildcards that the version "a" * 65 does not
+# match: a matcher that tries each wildcard at each place would take hours.
+LONG_VERSION = "DLL Version = " + "a" * 65
+MANY_WILDCARDS = "DLL Version = " + "{*}a" * 12 + "b"
 
 # The sim pauses 300 ms in Zel_DLLDelay unless told otherwise.
 FAST = "delay_ms=0\n"
@@ -247,7 +254,11 @@ def healthy_text(o):
     expect_equal(p, "report lines", HEALTHY, o.section("report"))
     expect_equal(p, "expectation", ["  the report matches"], o.section("expectation"))
     expect_equal(p, "shutdown", ["  Zel_CardInUse gave 0: the card is not in use: zeltest would "
-                                 "release the library"], o.section("shutdown"))
+                                 "release the library",
+                                 "  released the library (FreeLibrary), as zeltest does"],
+                 o.section("shutdown"))
+    expect_equal(p, "the journal ends with the release", "unloaded FreeLibrary",
+                 o.journal[-1] if o.journal else None)
     expect_equal(p, "result", [CHANNEL_20_REMARK, "  exit 0: all as expected", ""],
                  o.section("result"))
     expect_equal(p, "no trace unless asked", False, "== trace" in o.out)
@@ -279,8 +290,9 @@ def healthy_json(o):
     expect_equal(p, "version", OPTIONS.version, doc["version"])
     expect_equal(p, "lines in hex", [" ".join(f"{ord(c):02X}" for c in line) for line in HEALTHY],
                  doc["lines_hex"])
-    expect_equal(p, "shutdown", {"card_in_use": 0, "zeltest_keeps_library": False},
-                 doc["shutdown"])
+    expect_equal(p, "shutdown", {"card_in_use": 0, "zeltest_keeps_library": False, "note": None,
+                                 "released": True}, doc["shutdown"])
+    expect_equal(p, "no exception", None, doc["driver_exception"])
     expect_equal(p, "outcome", (None, None, [], ["channel 20 is marked not valid (signal 128)"]),
                  (doc["hung_call"], doc["failed_run"], doc["test_failures"], doc["remarks"]))
     expect_equal(p, "no calls unless traced", False, "calls" in doc)
@@ -361,6 +373,31 @@ def expect_unreadable(o):
     expect_in(p, o.err, "zelcheck: cannot read the expectation file", "stderr")
     expect_equal(p, "stdout", "", o.out)
     expect_equal(p, "journal (the driver is not loaded)", [], o.journal)
+    return p
+
+
+def bad_expectation(message):
+    """The expectation file refused before the driver loads: exit 4 and
+    exactly message on stderr ({case}: the case's folder, as zelcheck
+    names it)."""
+    def check(o):
+        p = []
+        expect_equal(p, "stderr", f"zelcheck: {message}\n".replace(
+            "{case}", windows_path(o.case_dir)), o.err)
+        expect_equal(p, "stdout", "", o.out)
+        expect_equal(p, "journal (the driver is not loaded)", [], o.journal)
+        return p
+    return check
+
+
+def many_wildcards_differ(o):
+    """Twelve wildcards on the version line that does not match: the diff,
+    at once."""
+    p = []
+    expect_equal(p, "diff", [
+        "--- expected", "+++ actual", "@@ -8,4 +8,4 @@",
+        " " + HEALTHY[7], " " + HEALTHY[8], " " + HEALTHY[9],
+        "-" + MANY_WILDCARDS, "+" + LONG_VERSION], o.section("expectation"))
     return p
 
 
@@ -647,7 +684,10 @@ def version_line(o):
 def help_lists_exit_codes(o):
     p = help_text(o)
     for line in ("  5  the driver test did not get through", "  6  a driver call did not return",
-                 "exit codes (when several apply, the first of 2, 6, 3, 5, 1):", "--timeout",
+                 "  7  the driver raised an exception: in a call, or in its DllMain as the\n"
+                 "     library was loaded or released\n",
+                 "  8  zelcheck itself failed",
+                 "exit codes (when several apply, the first of 7, 2, 6, 3, 5, 1):", "--timeout",
                  "--trace", "--until-fail", "--write-expect FILE", "--version",
                  "  --duration TIME ", "  --slow MS ", "  --unit N ", "0.5)"):
         expect_in(p, o.out, line)
@@ -809,6 +849,8 @@ def shutdown_in_use(o):
     p = []
     expect_equal(p, "shutdown", ["  Zel_CardInUse gave 1: the card is in use: zeltest would keep "
                                  "the library loaded"], o.section("shutdown"))
+    expect_equal(p, "the library held to the end", "unloaded process-exit",
+                 o.journal[-1] if o.journal else None)
     return p
 
 
@@ -876,6 +918,32 @@ def shows_while_hung(o):
     return p
 
 
+def sim_listing_sections(count):
+    """A copy of the sim's driver in the case folder whose file header lists
+    count sections: it does not load, and its headers are read up to the
+    bound of the section table."""
+    def setup(case_dir):
+        with open(OPTIONS.sim, "rb") as f:
+            image = bytearray(f.read())
+        header = struct.unpack_from("<I", image, 0x3C)[0]
+        struct.pack_into("<H", image, header + 6, count)  # NumberOfSections
+        with open(os.path.join(case_dir, "ZELDRVR.DLL"), "wb") as f:
+            f.write(image)
+        return {}
+    return setup
+
+
+def finding(text):
+    """The binding section ends with the finding text ({case}: the case's
+    folder, as zelcheck names it)."""
+    def check(o):
+        p = []
+        expect_equal(p, "last line of == binding", "  => " + text.replace(
+            "{case}", windows_path(o.case_dir)), o.section("binding")[-1])
+        return p
+    return check
+
+
 def program_alone(case_dir):
     """The program in a folder of its own; the sim's driver in the current one."""
     alone = os.path.join(case_dir, "alone")
@@ -939,6 +1007,19 @@ def cases():
              files={"changed.txt": changed}, check=expectation_differs),
         Case("expectation file missing", ["--expect", "{case}\\none.txt"], 4,
              check=expect_unreadable),
+        Case("expectation line of twelve wildcards that does not match: at once",
+             ["--expect", "{case}\\many.txt"], 1, scenario=FAST + "version=" + "a" * 65 + "\n",
+             files={"many.txt": healthy.replace(HEALTHY[-1], MANY_WILDCARDS)},
+             check=many_wildcards_differ),
+        Case("expectation file of 1001 lines", ["--expect", "{case}\\long.txt"], 4,
+             files={"long.txt": "x\n" * 1001}, check=bad_expectation(
+                 "the expectation file {case}\\long.txt holds more than 1000 lines")),
+        Case("expectation line of 1001 bytes", ["--expect", "{case}\\wide.txt"], 4,
+             files={"wide.txt": "x\n" + "x" * 1001 + "\n"}, check=bad_expectation(
+                 "line 2 of the expectation file {case}\\wide.txt holds more than 1000 bytes")),
+        Case("expectation file of more than 1 MiB", ["--expect", "{case}\\big.txt"], 4,
+             files={"big.txt": healthy + "\n" * (1 << 20)}, check=bad_expectation(
+                 "the expectation file {case}\\big.txt holds more than 1048576 bytes")),
         Case("--record: the note after the result", ["--record", "{case}\\card.scn"], 0,
              scenario=FAST, merged=True, check=recorded_after_the_result),
         Case("recording into a folder that does not exist",
@@ -965,6 +1046,10 @@ def cases():
              check=one_missing("Zel_ValToByte")),
         Case("no Zel_PowerOff", ["--dll", variant("no_Zel_PowerOff")], 2,
              check=one_missing("Zel_PowerOff")),
+        Case("--dll of a file listing 1100 sections: read up to the bound, and said",
+             ["--dll", "{case}\\ZELDRVR.DLL"], 2, setup=sim_listing_sections(1100),
+             check=finding("{case}\\ZELDRVR.DLL was not read whole: its section table "
+                           "lists 1100 sections, more than 1024")),
         Case("--dll of a file that is not there", ["--dll", "{case}\\none\\ZELDRVR.DLL", "--json"],
              2, check=not_loadable),
         Case("by name: a driver in the current directory is not loaded", [], 2,
@@ -1096,6 +1181,7 @@ def parse_options():
     parser = argparse.ArgumentParser()
     for name in ("--program", "--sim", "--variants", "--wine-env", "--version"):
         parser.add_argument(name, required=True)
+    parser.add_argument("--nm", help="the target toolchain's nm, for the sim's symbols")
     OPTIONS = parser.parse_args()
     return OPTIONS
 

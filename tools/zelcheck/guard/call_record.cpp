@@ -91,3 +91,8 @@ void NoteCallEnded(int index, uint32_t result, int stackDifference, int64_t micr
   call.Microseconds = microseconds;
   if (Observer != nullptr && Observer->CallEnded != nullptr) Observer->CallEnded(call);
 }
+
+void NoteCallRaised(int index) {
+  if (Observer != nullptr && Observer->CallReturning != nullptr) Observer->CallReturning();
+  Calls[index].Raised = true;
+}

@@ -23,6 +23,7 @@ struct CallRecord {
   std::vector<uint8_t> Before[MaxEntryArguments];
   std::vector<uint8_t> After[MaxEntryArguments];  // valid once Returned
   bool Returned = false;
+  bool Raised = false;        // ended by an exception it raised (never Returned)
   uint32_t Result = 0;        // eax on return
   int StackDifference = 0;    // 0 when the callee kept __stdcall
   int64_t Microseconds = 0;   // from the call to its return
@@ -65,5 +66,9 @@ int NoteCallStarting(int entry, const uint32_t *words, int count);
 // the return of call index (pointees now, result, stack difference,
 // duration) and tells the observer again.
 void NoteCallEnded(int index, uint32_t result, int stackDifference, int64_t microseconds);
+
+// Used by the guard: marks call index as ended by an exception it raised
+// (after the return gate, as for a return); the observers are not told.
+void NoteCallRaised(int index);
 
 #endif

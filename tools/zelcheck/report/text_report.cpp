@@ -42,10 +42,18 @@ std::string AttemptEnd(const SearchAttempt &attempt) {
                              : "  no Zel_Init\n";
 }
 
-std::string StoppedRunNote(const CheckReport &report) {
+std::string StoppedCallNote(const CheckReport &report) {
   if (report.Hung.Happened && report.Hung.Run == 1)
-    return "(run stopped: " + std::string(DriverEntryNames[report.Hung.Call.Entry]) +
-           " has not returned)\n";
+    return std::string(DriverEntryNames[report.Hung.Call.Entry]) + " has not returned";
+  const DriverException &raised = report.FirstRun.Exception;
+  if (raised.Happened && raised.Call.Run == 1)
+    return std::string(DriverEntryNames[raised.Call.Entry]) + " raised an exception";
+  return "";
+}
+
+std::string StoppedRunNote(const CheckReport &report) {
+  std::string call = StoppedCallNote(report);
+  if (!call.empty()) return "(run stopped: " + call + ")\n";
   if (report.FirstRun.Faulted) return "(run stopped by a contract fault)\n";
   return "";
 }
@@ -107,6 +115,11 @@ std::string TraceSection(const CheckReport &report) {
   for (const TracedRun &run : report.TracedRuns)
     text += "  run " + std::to_string(run.Run) + " (" + run.Why + "):\n" + CallLines(run.Calls);
   if (report.Shutdown.Answered) text += "  at the end: " + TraceLine(report.Shutdown.Call) + "\n";
+  const DriverException &raised = report.Exception;
+  if (raised.Happened && raised.Place == ExceptionInCall && raised.Call.Run != 1)
+    text += (raised.Call.Run == 0 ? "  at the end: " : "  run " + std::to_string(raised.Call.Run) +
+                                                          ": ") +
+            TraceLine(raised.Call) + "\n";
   if (report.Hung.Happened && report.Hung.Run != 1)
     text += "  run " + std::to_string(report.Hung.Run) + ": " + TraceLine(report.Hung.Call) + "\n";
   if (report.RunsDone <= 1) return text;
@@ -130,10 +143,20 @@ std::string ShutdownSection(const CheckReport &report) {
   const ShutdownAnswer &answer = report.Shutdown;
   if (!answer.Asked || report.Hung.Happened) return "";
   std::string text = "== shutdown (Zel_CardInUse, as zeltest asks it when its window closes)\n";
+  const DriverException &raised = report.Exception;
+  if (!answer.Answered && raised.Happened && raised.Place == ExceptionInCall)
+    return text + "  Zel_CardInUse raised an exception\n";
   if (!answer.Answered) return text + "  Zel_CardInUse did not return normally\n";
   text += "  Zel_CardInUse gave " + std::to_string(answer.InUse) + ": ";
-  return text + (answer.InUse != 0 ? "the card is in use: zeltest would keep the library loaded\n"
-                                   : "the card is not in use: zeltest would release the library\n");
+  text += answer.InUse != 0 ? "the card is in use: zeltest would keep the library loaded\n"
+                            : "the card is not in use: zeltest would release the library\n";
+  std::string note = ShutdownNote(answer);
+  if (!note.empty()) text += "  note: " + note + "\n";
+  if (!answer.Released) return text;
+  text += "  released the library (FreeLibrary), as zeltest does";
+  return text + (raised.Happened && raised.Place == ExceptionAtRelease
+                     ? ": its DllMain raised an exception\n"
+                     : "\n");
 }
 
 // Why the unit's runs did not get through, and its remarks.
@@ -176,6 +199,7 @@ std::string UnitName(const CheckReport &report) { return UnitName(report, report
 std::string ResultSection(const CheckReport &report) {
   std::string text = "== result\n";
   if (report.Hung.Happened) text += "  " + report.Hung.Message + "\n";
+  if (report.Exception.Happened) text += "  " + report.Exception.Message + "\n";
   if (report.Options.Unit != AllUnits) return text + UnitResultLines(report) + ExitLine(report.ExitCode);
   for (const CheckReport &unit : report.EarlierUnits)
     text += "  " + UnitName(unit) + ": " + ExitText(unit.ExitCode) + "\n";
@@ -206,23 +230,29 @@ std::string RepeatHeading(const CheckReport &report) {
          std::to_string(RunsToMake(report.Options)) + " runs)\n";
 }
 
-// What the runs after the first gave when none differs.
-std::string NoRepeatDiffers(const CheckReport &report, bool hungLater) {
+// What the runs after the first gave when none differs; endedEarly: a
+// later run did not end (a hang, an exception).
+std::string NoRepeatDiffers(const CheckReport &report, bool endedEarly) {
   if (!report.Expected)
-    return hungLater ? "  every run that ended gave the lines of run 1\n"
-                     : "  every run gave the lines of run 1\n";
-  return hungLater ? "  every run after run 1 that ended matches the expectation\n"
-                   : "  every run after run 1 matches the expectation\n";
+    return endedEarly ? "  every run that ended gave the lines of run 1\n"
+                      : "  every run gave the lines of run 1\n";
+  return endedEarly ? "  every run after run 1 that ended matches the expectation\n"
+                    : "  every run after run 1 matches the expectation\n";
 }
 
 std::string RepeatSection(const CheckReport &report) {
   if (!RunsRepeat(report.Options)) return "";
   std::string text = RepeatHeading(report);
   bool hungLater = report.Hung.Happened && report.Hung.Run > 1;
+  const DriverException &raised = report.Exception;
+  bool raisedLater = raised.Happened && raised.Place == ExceptionInCall && raised.Call.Run > 1;
   if (hungLater)
     text += "  run " + std::to_string(report.Hung.Run) + " did not end: " +
             DriverEntryNames[report.Hung.Call.Entry] + " has not returned\n";
-  if (report.Repeats.empty()) return text + NoRepeatDiffers(report, hungLater);
+  if (raisedLater)
+    text += "  run " + std::to_string(raised.Call.Run) + " did not end: " +
+            DriverEntryNames[raised.Call.Entry] + " raised an exception\n";
+  if (report.Repeats.empty()) return text + NoRepeatDiffers(report, hungLater || raisedLater);
   for (const RepeatDifference &repeat : report.Repeats)
     text += "  run " + std::to_string(repeat.Run) + " differs from " +
             (repeat.AgainstExpectation ? "the expectation" : "run 1") + ":\n" + repeat.Diff;
@@ -236,6 +266,11 @@ std::string RepeatSection(const CheckReport &report) {
 }
 
 }  // namespace
+
+std::string ShutdownNote(const ShutdownAnswer &answer) {
+  if (!answer.Answered || answer.InUse == 0 || answer.InUse == 1) return "";
+  return "the answer is neither 0 nor 1; zeltest reads every answer but 0 as in use";
+}
 
 std::string Hex4(unsigned value) {
   char text[8];
