@@ -152,6 +152,8 @@ struct GravestCase {
 TEST(CheckReport, UnitsTogetherTakeTheGravestCode) {
   const GravestCase cases[] = {
       {0, 0, 0}, {0, 1, 1}, {1, 5, 5}, {5, 3, 3}, {3, 6, 6}, {6, 2, 2}, {2, 0, 2}, {1, 1, 1},
+      {2, 7, 7}, {7, 0, 7},  // an exception comes before everything
+
   };
   for (const GravestCase &c : cases) {
     EXPECT_EQ(c.Code, GravestExitCode(c.First, c.Second)) << c.First << " and " << c.Second;
