@@ -11,6 +11,8 @@
 #include "call_record.h"
 #include "check_options.h"
 #include "contract_faults.h"
+#include "driver_exception.h"
+#include "duration_histogram.h"
 #include "load_diagnosis.h"
 #include "near_miss.h"
 #include "resource_growth.h"
@@ -24,6 +26,8 @@ enum CheckExitCode {
   ExitBadUsage = 4,
   ExitTestFailed = 5,  // the driver test did not get through
   ExitCallHung = 6,    // a driver call did not return in time
+  ExitDriverException = 7,  // the driver raised an exception
+  ExitZelcheckFailed = 8,   // an exception or abort() in zelcheck's own code
 };
 
 struct EntryBinding {
@@ -48,7 +52,8 @@ struct RunRecord {
   SearchRecord Search;
   std::vector<CallRecord> Calls;   // every driver call, in order
   std::vector<ContractFault> Contract;  // faults and notes, in call order
-  bool Faulted = false;            // stopped by a contract fault
+  bool Faulted = false;            // stopped by a contract fault or an exception
+  DriverException Exception;       // the exception that stopped it, if one did
 };
 
 // A driver call that had not returned when the timeout ran out.
@@ -65,11 +70,34 @@ struct ShutdownAnswer {
   bool Answered = false;
   int16_t InUse = 0;    // the 16-bit result
   CallRecord Call;      // valid once answered
+  bool Released = false;  // the library released (FreeLibrary), as zeltest does on 0
 };
 
 struct RepeatDifference {
   int Run = 0;       // 2 or later
-  std::string Diff;  // against the first run
+  bool AgainstExpectation = false;  // compared with --expect's lines, not run 1's
+  std::string Diff;
+};
+
+// A run after the first whose calls --trace shows: it differed or faulted.
+struct TracedRun {
+  int Run = 0;
+  std::string Why;                // "differs from run 1", "stopped by a contract fault"
+  std::vector<CallRecord> Calls;
+};
+
+// Of a soak's or a long --repeat's runs only the first few that differ are
+// kept, shown and traced, and of the slow calls the first hundred; the rest
+// are counted, so memory does not grow with the runs. The JUnit report
+// lists the first MaxRunsListed runs one by one (all that --repeat makes)
+// and a soak's later runs together.
+enum { MaxRunsShown = 10, MaxSlowCallsNamed = 100, MaxRunsListed = 10000 };
+
+// One run as the JUnit report lists it.
+struct RunSummary {
+  int64_t Microseconds = 0;  // how long it took; a hung run, up to the hang
+  bool Differs = false;      // from the expectation, or from run 1
+  bool NotThrough = false;   // did not get through (not stopped by a fault)
 };
 
 struct CheckReport {
@@ -82,7 +110,13 @@ struct CheckReport {
   // that ended the runs (the notes of later runs would repeat run 1's).
   std::vector<ContractFault> Contract;
   std::vector<std::vector<CallRecord>> RecordedCalls;  // each run's, with --record
-  std::vector<RepeatDifference> Repeats;   // runs that differ from the first
+  std::vector<RepeatDifference> Repeats;   // the first MaxRunsShown runs that differ
+  int DifferingRuns = 0;                   // runs after the first that differ, all
+  int FailedRuns = 0;                      // runs that differ, fault or do not get through
+  std::vector<TracedRun> TracedRuns;       // with --trace, of the runs shown
+  std::vector<CallRecord> SlowCalls;       // with --slow, the first MaxSlowCallsNamed
+  int SlowCallsNotNamed = 0;               // the slow calls past those
+  int64_t RunMilliseconds = 0;             // how long the runs took, all of them
   bool Expected = false;                   // --expect given and read
   std::vector<std::string> ExpectedLines;
   std::string ExpectDiff;                  // "" when the first run matches
@@ -90,27 +124,37 @@ struct CheckReport {
   std::vector<std::string> TestFailures;   // why that run did not
   bool StoppedAtDifference = false;        // --until-fail ended the runs
   HungCall Hung;
+  DriverException Exception;               // the one the driver raised, if it did
   ShutdownAnswer Shutdown;
   // Every returned call's duration per entry point, over all runs.
-  std::vector<int64_t> Durations[ZelEntryPointCount];
+  DurationHistogram Durations[ZelEntryPointCount];
   std::string AddressNote;                 // how an unusual --addr text was read
-  bool FirstRunLive = false;               // its sections were printed as it ran
+  int Unit = 0;                            // the unit asked for; 0: the first online
+  int UnitTested = 0;                      // the unit run 1 tested; 0: none
+  // With --unit all, the reports of the units tested before this one.
+  std::vector<CheckReport> EarlierUnits;
   int ExitCode = ExitAsExpected;
   ResourceReport Resources;                // the leak check, with more than one run
   // When, where and how long, for the JUnit report.
   std::string StartedAt;                   // "2026-12-18T14:02:29", UTC
   std::string HostName;                    // the computer's name
   int64_t BindingMicroseconds = 0;         // loading the library and its entry points
-  std::vector<int64_t> RunMicroseconds;    // each run's, in order; a hung run's to the hang
+  std::vector<RunSummary> Runs;            // the first MaxRunsListed runs, in order
+  int64_t LaterRunsMicroseconds = 0;       // how long the runs after those took
+  int LaterFailedRuns = 0;                 // and how many of them failed
   int64_t ElapsedMicroseconds = 0;         // the whole invocation, up to the report
 };
 
-// Records run (2 or later) in report.Repeats when its lines differ from
-// the first run's.
-void NoteRepeat(CheckReport &report, int run, const std::vector<std::string> &lines);
+// Compares run's lines with the expected lines when there are any, else
+// (from run 2 on) with the first run's. Keeps run 1's diff in ExpectDiff,
+// a later run's in Repeats (the first MaxRunsShown) and counts it in
+// DifferingRuns. Returns true when the lines differ.
+bool CompareRun(CheckReport &report, int run, const std::vector<std::string> &lines);
 
-// Sets report.ExpectDiff from the expected lines and the first run's.
-void CompareWithExpectation(CheckReport &report);
+// Keeps what the JUnit report lists of run: among the first MaxRunsListed
+// its summary, past them its time and whether it failed.
+void NoteRunSummary(CheckReport &report, int run, int64_t microseconds, bool differs,
+                    bool notThrough);
 
 // Returns true when the library loaded and all twelve entry points were found.
 bool BindingComplete(const BindingReport &binding);
@@ -122,10 +166,19 @@ bool HasContractFault(const std::vector<ContractFault> &findings);
 // faults).
 void NoteRunContract(CheckReport &report, int run, const std::vector<ContractFault> &findings);
 
-// Returns the exit code, the first that applies of: binding failure, a
-// call that hung, a contract fault, a test that did not get through, a
-// difference (from the expectation or between runs).
+// Returns the exit code, the first that applies of: an exception the
+// driver raised, binding failure, a call that hung, a contract fault, a
+// test that did not get through, a difference (from the expectation or
+// between runs).
 int DecideExitCode(const CheckReport &report);
+
+// Returns the exit code of the whole invocation: report's own, and with
+// --unit all the gravest of it and those of the earlier units.
+int InvocationExitCode(const CheckReport &report);
+
+// Returns the exit code of two outcomes together: the first of 7, 2, 6, 3,
+// 5 and 1 that either has, else 0.
+int GravestExitCode(int first, int second);
 
 // Returns the one-line meaning of an exit code.
 const char *ExitCodeMeaning(int code);

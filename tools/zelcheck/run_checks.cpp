@@ -1,23 +1,27 @@
 #include "run_checks.h"
 
+#include <limits.h>
 #include <stdio.h>
 #include <time.h>
 #include <windows.h>
 
+#include <utility>
+
 #include "call_guard.h"
 #include "call_trace.h"
 #include "check_run.h"
+#include "driver/driver_table.h"
 #include "driver_loader.h"
 #include "entry_binding.h"
-#include "entry_index.h"
+#include "exception_catch.h"
 #include "json_report.h"
 #include "junit_file.h"
 #include "live_output.h"
-#include "run_outcome.h"
 #include "record_file.h"
 #include "resource_counts.h"
 #include "run_heap.h"
-#include "search_map.h"
+#include "run_outcome.h"
+#include "soak_progress.h"
 #include "test/card_search.h"
 #include "text_report.h"
 #include "transcript.h"
@@ -25,11 +29,11 @@
 
 namespace {
 
-CheckReport *Report;  // for the watchdog, which completes it
-int64_t StartedAt;    // MicrosecondsNow when the checks began
-int64_t RunStartedAt; // and when the current run began
+int64_t StartedAt;     // MicrosecondsNow when the checks began
+int64_t RunStartedAt;  // and when the current run began
 
-// The start of the invocation in UTC and the computer's name.
+// The start of the invocation in UTC and the computer's name, for the
+// JUnit report.
 void NoteWhenAndWhere(CheckReport &report) {
   StartedAt = MicrosecondsNow();
   time_t now = time(nullptr);
@@ -42,80 +46,188 @@ void NoteWhenAndWhere(CheckReport &report) {
   if (GetComputerNameA(name, &size)) report.HostName = name;
 }
 
+// What the runs' observer reaches: the watchdog hears of every call, and
+// in the text form the live output hears of the first run's calls and lines.
+void LiveAndWatchedCallStarting(const CallRecord &call) {
+  LiveCallStarting(call);
+  WatchCallStarting(call);
+}
+
+const RunObserver WatchedRun = {WatchCallStarting, WatchCallReturning, nullptr, nullptr};
+const RunObserver LiveRun = {LiveAndWatchedCallStarting, WatchCallReturning, LiveCallEnded,
+                             LiveLineWritten};
+
 bool BindDriverTable(CheckReport &report) {
   int64_t started = MicrosecondsNow();
-  HMODULE library = LoadDriverLibrary(report.Options, report.Binding);
+  HMODULE library = LoadDriverLibrary(report.Options, report.Binding, report.Exception);
+  NoteDriverModule(library);
   if (library != NULL) LookUpEntryPoints(library, report.Binding, DriverTable);
   report.BindingMicroseconds = MicrosecondsNow() - started;
   return BindingComplete(report.Binding);
 }
 
-// The recorders sit in front of the guards, so that what they see went
-// through the guard already: the program's own variables, with what the
-// driver wrote copied back. A library that loaded is guarded even when
-// binding failed, for the shutdown question. Returns false when the guards
-// cannot be had.
+// A library that loaded is guarded even when binding failed, for the
+// shutdown question. Returns false when the guards cannot be had.
 bool GuardDriverTable(const CheckOptions &options, bool bound) {
   if (!InstallCallGuards(DriverTable, options.CheckContract)) {
     fprintf(stderr, "zelcheck: no guarded memory for the contract checks (try --no-contract)\n");
     return false;
   }
-  InstallSearchRecorders(DriverTable);
   DriverBound = bound ? 1 : 0;
   return true;
 }
 
-// Keeps the run's calls' durations and whether it got through.
-void NoteRunOutcome(CheckReport &report, int run, const RunRecord &record) {
-  for (const CallRecord &call : record.Calls)
-    if (call.Returned) report.Durations[call.Entry].push_back(call.Microseconds);
-  if (report.FailedRun != 0 || record.Faulted) return;
-  std::vector<std::string> failures = TestFailures(record);
-  if (failures.empty()) return;
-  report.FailedRun = run;
-  report.TestFailures = failures;
+// With --slow, keeps a call that took longer than the threshold (the first
+// MaxSlowCallsNamed of them; the rest are counted).
+void NoteSlowCall(CheckReport &report, const CallRecord &call) {
+  int64_t threshold = report.Options.SlowMicroseconds;
+  if (threshold < 0 || !call.Returned || call.Microseconds <= threshold) return;
+  if (report.SlowCalls.size() < MaxSlowCallsNamed)
+    report.SlowCalls.push_back(call);
+  else
+    ++report.SlowCallsNotNamed;
 }
 
-// Makes run and keeps how long it took, and with the leak check what the
-// process held right before and right after it.
-RunRecord TimedRun(CheckReport &report, int run) {
+// Keeps the run's calls' durations and slow calls, and the first run that
+// did not get through. Returns true when the run got through.
+bool NoteRunOutcome(CheckReport &report, int run, const RunRecord &record) {
+  for (const CallRecord &call : record.Calls) {
+    if (!call.Returned) continue;
+    AddDuration(report.Durations[call.Entry], call.Microseconds);
+    NoteSlowCall(report, call);
+  }
+  if (record.Faulted) return false;
+  std::vector<std::string> failures = TestFailures(record);
+  if (failures.empty()) return true;
+  if (report.FailedRun == 0) {
+    report.FailedRun = run;
+    report.TestFailures = failures;
+  }
+  return false;
+}
+
+// With --trace, keeps the calls of a run after the first that differs and
+// is shown, or that a fault ended.
+void NoteTracedRun(CheckReport &report, int run, const RunRecord &record, bool differs,
+                   bool faulted) {
+  if (!report.Options.Trace || run == 1) return;
+  bool shown = differs && !report.Repeats.empty() && report.Repeats.back().Run == run;
+  if (!shown && !faulted) return;
+  TracedRun traced;
+  traced.Run = run;
+  traced.Why = record.Exception.Happened ? "ended by an exception"
+               : faulted                  ? "stopped by a contract fault"
+               : report.Expected          ? "differs from the expectation"
+                                          : "differs from run 1";
+  traced.Calls = record.Calls;
+  report.TracedRuns.push_back(traced);
+}
+
+// Makes run and returns its record; keeps in took how long it took and,
+// with the leak check, notes what the process held right before and right
+// after it.
+RunRecord CountedRun(CheckReport &report, int run, const RunObserver *observer, int64_t &took) {
   bool counting = report.Resources.Taken;
   ResourceSample before = counting ? CountBeforeRun() : ResourceSample();
   if (counting) BeginRunAllocations();
   RunStartedAt = MicrosecondsNow();
-  RunRecord record = RunOnce(run);
-  int64_t took = MicrosecondsNow() - RunStartedAt;
+  RunRecord record = RunOnce(run, observer);
+  took = MicrosecondsNow() - RunStartedAt;
   if (counting) {
     EndRunAllocations();
     NoteRunResources(report.Resources, run, before, CountAfterRun());
   }
-  report.RunMicroseconds.push_back(took);
   return record;
 }
 
-// Runs up to the count asked for; a fault ends the runs, and with
+// Makes run and notes everything it says. Returns false when the runs end
+// with it: a contract fault or an exception, or with --until-fail a
+// difference.
+bool MakeRun(CheckReport &report, int run) {
+  bool live = !report.Options.Json && run == 1;
+  if (live) StartLiveRun(report);
+  UnitAddress = 0;  // so that a run that finds no card tests none
+  int64_t took = 0;
+  RunRecord record = CountedRun(report, run, live ? &LiveRun : &WatchedRun, took);
+  report.RunsDone = run;
+  NoteRunContract(report, run, record.Contract);
+  if (!report.Options.RecordPath.empty()) report.RecordedCalls.push_back(record.Calls);
+  report.Exception = record.Exception;
+  if (run == 1) {
+    report.FirstRun = record;
+    report.UnitTested = UnitAddress;
+    if (live) EndLiveRun(report);
+  }
+  // A later run that did not end is not compared.
+  bool differs = (run == 1 || !record.Exception.Happened) && CompareRun(report, run, record.Lines);
+  bool gotThrough = NoteRunOutcome(report, run, record);
+  bool faulted = record.Faulted || HasContractFault(record.Contract);
+  if (differs || faulted || !gotThrough) ++report.FailedRuns;
+  NoteRunSummary(report, run, took, differs, !gotThrough && !faulted);
+  NoteTracedRun(report, run, record, differs, faulted);
+  if (faulted) return false;
+  if (report.Options.UntilFail && differs) {
+    report.StoppedAtDifference = true;
+    return false;
+  }
+  return true;
+}
+
+// Returns true when another run is wanted after runsDone: up to --repeat's
+// count, or for a soak until its time is up.
+bool MoreRunsWanted(const CheckReport &report, int runsDone) {
+  if (runsDone == INT_MAX) return false;
+  if (report.Options.DurationSeconds == 0) return runsDone < RunsToMake(report.Options);
+  return report.RunMilliseconds < report.Options.DurationSeconds * 1000LL;
+}
+
+void ShowProgress(const CheckReport &report, bool force) {
+  if (report.Options.DurationSeconds > 0)
+    ShowSoakProgress(SoakProgressLine(report.RunsDone, report.FailedRuns, report.RunMilliseconds,
+                                      report.Options.DurationSeconds * 1000LL),
+                     force);
+}
+
+// Runs as --repeat or --duration asks; a fault ends the runs, and with
 // --until-fail so does the first run that differs.
 void RunRepeatedly(CheckReport &report) {
-  int runs = RunsToMake(report.Options);
-  if (runs > 1 && report.Options.CheckLeaks) StartResourceCounting(report.Resources);
-  for (int run = 1; run <= runs; ++run) {
-    RunRecord record = TimedRun(report, run);
-    report.RunsDone = run;
-    NoteRunContract(report, run, record.Contract);
-    if (!report.Options.RecordPath.empty()) report.RecordedCalls.push_back(record.Calls);
-    if (run == 1) {
-      report.FirstRun = record;
-      EndLiveRun();
-    } else {
-      NoteRepeat(report, run, record.Lines);
-    }
-    NoteRunOutcome(report, run, record);
-    if (record.Faulted || HasContractFault(record.Contract)) return;
-    if (report.Options.UntilFail && !report.Repeats.empty()) {
-      report.StoppedAtDifference = true;
-      return;
-    }
+  DWORD start = GetTickCount();
+  for (int run = 1;; ++run) {
+    bool goOn = MakeRun(report, run);
+    report.RunMilliseconds = (DWORD)(GetTickCount() - start);
+    ShowProgress(report, false);
+    if (!goOn || !MoreRunsWanted(report, run)) break;
   }
+  ShowProgress(report, true);
+  ClearSoakProgress();
+}
+
+// Returns true when the runs of report ended with a contract fault or an
+// exception: no other unit is tested then.
+bool EndedByFault(const CheckReport &report) {
+  return report.Exception.Happened || HasContractFault(report.Contract);
+}
+
+// --unit all: report, whose unit is done, joins the earlier units, and
+// report starts afresh for unit, with what holds for every unit kept.
+void StartNextUnit(CheckReport &report, int unit) {
+  report.ExitCode = DecideExitCode(report);
+  if (!report.Options.Json) Print(UnitSections(report));
+  CheckReport next;
+  next.Options = report.Options;
+  next.StartAddress = report.StartAddress;
+  next.Binding = report.Binding;
+  next.Expected = report.Expected;
+  next.ExpectedLines = report.ExpectedLines;
+  next.AddressNote = report.AddressNote;
+  next.StartedAt = report.StartedAt;
+  next.HostName = report.HostName;
+  next.BindingMicroseconds = report.BindingMicroseconds;
+  next.RecordedCalls = std::move(report.RecordedCalls);
+  next.EarlierUnits = std::move(report.EarlierUnits);
+  next.Unit = unit;
+  next.EarlierUnits.push_back(std::move(report));
+  report = std::move(next);
 }
 
 // The leak check's findings join the contract faults.
@@ -124,9 +236,35 @@ void NoteResourceFindings(CheckReport &report) {
     report.Contract.push_back(finding);
 }
 
-// Returns true when a contract fault stopped a run: nothing more is asked
-// of a driver that left nothing to go on with.
+// Tests one unit: unit 0 the first online, as zeltest does. With more than
+// one run the leak check counts around each.
+void CheckUnit(CheckReport &report, int unit) {
+  RequestedUnit = (int16_t)unit;
+  report.Unit = unit;
+  if (RunsRepeat(report.Options) && report.Options.CheckLeaks)
+    StartResourceCounting(report.Resources);
+  RunRepeatedly(report);
+  NoteResourceFindings(report);
+}
+
+// --unit all: the first unit online, then every other unit that run 1's
+// table marks online, in turn; a contract fault ends the units too.
+void CheckEveryUnit(CheckReport &report) {
+  CheckUnit(report, 0);
+  if (report.RunsDone == 0) return;
+  int first = report.UnitTested;
+  for (int unit : OnlineUnits(report.FirstRun.Search)) {
+    if (unit == first) continue;
+    if (EndedByFault(report)) return;
+    StartNextUnit(report, unit);
+    CheckUnit(report, unit);
+  }
+}
+
+// Returns true when a contract fault or an exception stopped a run:
+// nothing more is asked of a driver that left nothing to go on with.
 bool RunStoppedByFault(const CheckReport &report) {
+  if (report.Exception.Happened) return true;
   for (const ContractFault &finding : report.Contract)
     if (finding.StoppedRun) return true;
   return false;
@@ -143,24 +281,36 @@ void AskShutdownQuestion(CheckReport &report) {
   ShutdownAnswer &answer = report.Shutdown;
   answer.Asked = true;
   std::vector<ContractFault> findings;
-  answer.Answered = AskCardInUse(answer.InUse, findings);
-  if (answer.Answered) answer.Call = RunCalls().back();
+  answer.Answered = AskCardInUse(answer.InUse, findings, report.Exception, &WatchedRun);
+  if (answer.Answered) {
+    answer.Call = RunCalls().back();
+    NoteSlowCall(report, answer.Call);
+  }
   NoteRunContract(report, 0, findings);
+}
+
+// zeltest then releases the library when the card is not in use. Nothing
+// is called after the release.
+void ReleaseAsZeltestDoes(CheckReport &report) {
+  const ShutdownAnswer &answer = report.Shutdown;
+  if (!answer.Answered || answer.InUse != 0 || RunStoppedByFault(report)) return;
+  report.Shutdown.Released = true;
+  report.Exception = ReleaseDriverLibrary((HMODULE)DriverTable.Library);
 }
 
 bool WriteJunitIfAsked(const CheckReport &report) {
   return report.Options.JunitPath.empty() || WriteJunitFile(report);
 }
 
-// On the watchdog thread: the report as it stands, with the hung call
-// named, then the end of the process.
-void FinishAfterHang(const CallRecord &call) {
-  CheckReport &report = *Report;
+// On the watchdog thread: the report (context) as it stands, with the
+// hung call named, then the end of the process.
+void FinishAfterHang(const CallRecord &call, void *context) {
+  CheckReport &report = *static_cast<CheckReport *>(context);
   HungCall &hung = report.Hung;
   hung.Happened = true;
   hung.Run = call.Run;
   hung.Call = call;
-  hung.Message = HungCallMessage(RunCalls(), call, report.Options.TimeoutSeconds);
+  hung.Message = HungCallMessage(RunCalls(), call, report.Options.TimeoutMilliseconds);
   RunRecord current = CurrentRunRecord();
   if (call.Run == 1) {
     report.RunsDone = 1;
@@ -169,27 +319,31 @@ void FinishAfterHang(const CallRecord &call) {
     report.RunsDone = call.Run;
   }
   NoteRunContract(report, call.Run, current.Contract);
-  if (call.Run > 0) NoteResourceFindings(report);  // the shutdown question's come after them
-  if (call.Run > 0 && report.RunMicroseconds.size() < (size_t)call.Run)
-    report.RunMicroseconds.push_back(MicrosecondsNow() - RunStartedAt);
-  report.ExitCode = DecideExitCode(report);
+  if (call.Run > 0) {
+    NoteRunSummary(report, call.Run, MicrosecondsNow() - RunStartedAt, false, false);
+    NoteResourceFindings(report);  // the shutdown question's come after them
+  }
+  report.ExitCode = InvocationExitCode(report);
   report.ElapsedMicroseconds = MicrosecondsNow() - StartedAt;
+  if (!WriteJunitIfAsked(report)) report.ExitCode = ExitBadUsage;
+  ClearSoakProgress();
   if (report.Options.Json) {
     Print(JsonReport(report));
   } else {
-    EndLiveRun();
-    Print(RunSections(report));
+    EndLiveRun(report);
+    Print(ClosingSections(report));
   }
-  bool written = WriteJunitIfAsked(report);
   fflush(stdout);
   fflush(stderr);
-  ExitProcess((UINT)(written ? report.ExitCode : ExitBadUsage));
+  ExitProcess((UINT)report.ExitCode);
 }
 
+// Writes the first run's lines, of the first unit tested.
 bool WriteExpectationFile(const CheckReport &report) {
+  const CheckReport &first = report.EarlierUnits.empty() ? report : report.EarlierUnits.front();
   const std::string &path = report.Options.WriteExpectPath;
-  if (path.empty() || report.RunsDone == 0) return true;
-  if (WriteTranscript(path, report.FirstRun.Lines)) return true;
+  if (path.empty() || first.RunsDone == 0) return true;
+  if (WriteTranscript(path, first.FirstRun.Lines)) return true;
   fprintf(stderr, "zelcheck: cannot write the expectation file %s\n", path.c_str());
   return false;
 }
@@ -197,33 +351,37 @@ bool WriteExpectationFile(const CheckReport &report) {
 }  // namespace
 
 int RunChecks(CheckReport &report) {
-  Report = &report;
   NoteWhenAndWhere(report);
   report.StartAddress = StartAddress;
   bool text = !report.Options.Json;
   bool bound = BindDriverTable(report);
   if (text) Print(BindingSection(report.Binding));
   bool guarded = report.Binding.Loaded && GuardDriverTable(report.Options, bound);
-  if (guarded) {
-    if (text) StartLiveOutput(report);
-    StartWatchdog(report.Options.TimeoutSeconds, FinishAfterHang);
-  }
+  if (guarded) StartWatchdog(report.Options.TimeoutMilliseconds, FinishAfterHang, &report);
   if (guarded && bound) {
-    RunRepeatedly(report);
-    NoteResourceFindings(report);
-    CompareWithExpectation(report);
+    if (report.Options.Unit == AllUnits)
+      CheckEveryUnit(report);
+    else
+      CheckUnit(report, report.Options.Unit);
   }
   if (guarded) AskShutdownQuestion(report);
+  bool recorded = true;
+  std::string recordNotes;
   if (guarded && bound && !report.Options.RecordPath.empty()) {
     // The shutdown question joins the last run's calls in the recording.
     if (report.Shutdown.Answered && !report.RecordedCalls.empty())
       report.RecordedCalls.back().push_back(report.Shutdown.Call);
-    WriteRecording(report);
+    recorded = WriteRecording(report, recordNotes);
   }
+  if (guarded) ReleaseAsZeltestDoes(report);
   bool written = WriteExpectationFile(report);
-  report.ExitCode = bound && !guarded ? ExitBindingFailed : DecideExitCode(report);
+  report.ExitCode = bound && !guarded ? ExitBindingFailed : InvocationExitCode(report);
+  // A file asked for and not written: the result says so too.
+  if (!written || !recorded) report.ExitCode = ExitBadUsage;
   report.ElapsedMicroseconds = MicrosecondsNow() - StartedAt;
-  Print(text ? RunSections(report) : JsonReport(report));
-  if (!WriteJunitIfAsked(report)) written = false;
-  return written ? report.ExitCode : ExitBadUsage;
+  if (!WriteJunitIfAsked(report)) report.ExitCode = ExitBadUsage;
+  Print(text ? ClosingSections(report) : JsonReport(report));
+  // After the result, not amid the report lines that a comparison reads.
+  fputs(recordNotes.c_str(), stderr);
+  return report.ExitCode;
 }

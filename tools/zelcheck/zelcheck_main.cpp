@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "check_options.h"
+#include "exception_catch.h"
 #include "junit_file.h"
 #include "record_file.h"
 #include "run_checks.h"
@@ -15,6 +16,7 @@
 #include "zel_version.h"
 
 int main(int argc, char **argv) {
+  InstallLastLineHandlers();
   CheckReport report;
   std::string error;
   switch (ParseCheckOptions(std::vector<std::string>(argv + 1, argv + argc),
@@ -33,15 +35,18 @@ int main(int argc, char **argv) {
   }
   const std::string &expectPath = report.Options.ExpectPath;
   if (!expectPath.empty()) {
-    if (!ReadTranscript(expectPath, report.ExpectedLines)) {
-      fprintf(stderr, "zelcheck: cannot read the expectation file %s\n", expectPath.c_str());
+    std::string problem;
+    if (!ReadExpectationFile(expectPath, report.ExpectedLines, problem)) {
+      fprintf(stderr, "zelcheck: %s\n", problem.c_str());
       return ExitBadUsage;
     }
     report.Expected = true;
   }
   const std::string &recordPath = report.Options.RecordPath;
-  if (!recordPath.empty() && !RecordingWritable(recordPath)) {
-    fprintf(stderr, "zelcheck: cannot write the recording %s\n", recordPath.c_str());
+  std::string why;
+  if (!recordPath.empty() && !RecordingWritable(recordPath, why)) {
+    fprintf(stderr, "zelcheck: cannot write the recording %s: %s\n", recordPath.c_str(),
+            why.c_str());
     return ExitBadUsage;
   }
   const std::string &junitPath = report.Options.JunitPath;
@@ -52,8 +57,9 @@ int main(int argc, char **argv) {
     return ExitBadUsage;
   }
   if (report.Options.HasAddress) {
-    ParseHexAddress(report.Options.AddressText.c_str());
-    report.AddressNote = AddressTextNote(report.Options.AddressText, StartAddress);
+    const char *text = report.Options.AddressText.c_str();
+    ParseHexAddress(text);
+    report.AddressNote = AddressTextNote(text, HexAddressOf(text));
   }
   return RunChecks(report);
 }

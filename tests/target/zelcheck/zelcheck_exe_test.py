@@ -4,6 +4,7 @@ each outcome with its exit code and its message, in text and in JSON.
 
 Usage: zelcheck_exe_test.py --program zelcheck.exe --sim ZELDRVR.DLL
        --variants <folder of variant folders> --wine-env cmake/wine-env.sh
+       [--nm NM]
 
 Every case is a row of CASES; all rows run (several at a time), and each
 failing row is named with its arguments, what was expected and what came.
@@ -15,10 +16,14 @@ import argparse
 import concurrent.futures
 import json
 import os
+import pty
+import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from dataclasses import dataclass, field
 from typing import Callable, List, Optional
@@ -38,6 +43,11 @@ DECORATED = ["Zel_Init@12", "_Zel_Tx@20", "Zel_Test@16", "Zel_String@24",
 with open(HEALTHY_LINES_FILE, encoding="ascii") as f:
     HEALTHY = f.read().splitlines()
 
+# A version line of twelve wildcards that the version "a" * 65 does not
+# match: a matcher that tries each wildcard at each place would take hours.
+LONG_VERSION = "DLL Version = " + "a" * 65
+MANY_WILDCARDS = "DLL Version = " + "{*}a" * 12 + "b"
+
 # The sim pauses 300 ms in Zel_DLLDelay unless told otherwise.
 FAST = "delay_ms=0\n"
 
@@ -50,9 +60,11 @@ def windows_path(path):
 class Outcome:
     code: int
     out: str   # stdout, CRLF made LF
-    err: str
+    err: str   # stderr; from a terminal (stderr_terminal) without its escape sequences
     journal: List[str]
     case_dir: str
+    # (seconds since the start, resident kB) twice a second (sample_memory)
+    memory: List[tuple] = field(default_factory=list)
 
     def section(self, title):
         """The lines of the "== title..." section, without the heading."""
@@ -87,6 +99,13 @@ class Case:
     # Run through cmake/wine-run --console, as the README says, with a
     # display set that does not exist: any use of X would complain.
     via_wine_run: bool = False
+    # stdout and stderr into one file, in the order a terminal shows them
+    # (out then holds both, err nothing).
+    merged: bool = False
+    # stderr is a terminal (a pseudo-terminal the test reads), not a file.
+    stderr_terminal: bool = False
+    # The process's resident memory is sampled while it runs.
+    sample_memory: bool = False
 
 
 class Runner:
@@ -121,17 +140,74 @@ class Runner:
             wine_run = os.path.join(os.path.dirname(self.options.wine_env), "wine-run")
             command = ["bash", wine_run, "--console", program] + args
             env["DISPLAY"] = ":987"
+        terminal = TerminalReader() if case.stderr_terminal else None
+        memory = []
         with open(out_path, "wb") as out, open(err_path, "wb") as err:
             process = subprocess.Popen(
                 command,
-                stdout=out, stderr=err, stdin=subprocess.DEVNULL, env=env,
-                cwd=where.get("cwd", case_dir))
+                stdout=out, stderr=terminal.slave if terminal else out if case.merged else err,
+                stdin=subprocess.DEVNULL, env=env, cwd=where.get("cwd", case_dir))
+            if terminal:
+                terminal.started()
+            if case.sample_memory:
+                memory = sample_memory(process)
             if case.while_running is None:
                 code = process.wait(timeout=120)
             else:
                 code = wait_for_output(process, out_path, case.while_running, read)
         lines = read(journal).splitlines() if os.path.exists(journal) else []
-        return Outcome(code, read(out_path), read(err_path), lines, case_dir)
+        err_text = terminal.text() if terminal else read(err_path)
+        return Outcome(code, read(out_path), err_text, lines, case_dir, memory)
+
+
+class TerminalReader:
+    """A pseudo-terminal for a program's stderr, read on a thread until it
+    closes. Wine's console writes escape sequences: the cursor hidden and
+    shown around each character, and a blank over an empty cell as "erase
+    to the end of the line, one step right"; text() gives the characters,
+    such a step as the blank it stands for."""
+
+    def __init__(self):
+        self.master, self.slave = pty.openpty()
+        self.data = b""
+        self.thread = threading.Thread(target=self.read_all, daemon=True)
+
+    def started(self):
+        os.close(self.slave)  # the program holds its own copy
+        self.thread.start()
+
+    def read_all(self):
+        while True:
+            try:
+                chunk = os.read(self.master, 4096)
+            except OSError:  # every writer has closed it
+                break
+            if not chunk:
+                break
+            self.data += chunk
+
+    def text(self):
+        self.thread.join(timeout=10)
+        os.close(self.master)
+        text = self.data.decode("latin-1")
+        text = re.sub(r"\x1b\[(\d*)C", lambda m: " " * int(m.group(1) or 1), text)
+        return re.sub(r"\x1b\[[0-9;?]*[A-Za-z]", "", text)
+
+
+def sample_memory(process):
+    """Resident memory of process (Wine runs the program in the process it
+    was started as) twice a second until it ends: [(seconds, kB)]."""
+    samples, start = [], time.monotonic()
+    while process.poll() is None:
+        try:
+            with open(f"/proc/{process.pid}/status") as f:
+                for line in f:
+                    if line.startswith("VmRSS:"):
+                        samples.append((time.monotonic() - start, int(line.split()[1])))
+        except OSError:
+            break
+        time.sleep(0.5)
+    return samples
 
 
 def wait_for_output(process, out_path, texts, read, seconds=60):
@@ -178,7 +254,11 @@ def healthy_text(o):
     expect_equal(p, "report lines", HEALTHY, o.section("report"))
     expect_equal(p, "expectation", ["  the report matches"], o.section("expectation"))
     expect_equal(p, "shutdown", ["  Zel_CardInUse gave 0: the card is not in use: zeltest would "
-                                 "release the library"], o.section("shutdown"))
+                                 "release the library",
+                                 "  released the library (FreeLibrary), as zeltest does"],
+                 o.section("shutdown"))
+    expect_equal(p, "the journal ends with the release", "unloaded FreeLibrary",
+                 o.journal[-1] if o.journal else None)
     expect_equal(p, "result", [CHANNEL_20_REMARK, "  exit 0: all as expected", ""],
                  o.section("result"))
     expect_equal(p, "no trace unless asked", False, "== trace" in o.out)
@@ -202,14 +282,17 @@ def healthy_json(o):
     expect_equal(p, "online", list(range(3, 51)), doc["unit_table"]["online"])
     expect_equal(p, "lines", HEALTHY, doc["lines"])
     expect_equal(p, "contract", ([], []), (doc["contract_faults"], doc["contract_notes"]))
-    expect_equal(p, "repeats", {"requested": 1, "completed": 1, "stopped_at_difference": False,
-                                "differing": []}, doc["repeats"])
+    expect_equal(p, "repeats", {"requested": 1, "duration_seconds": None, "completed": 1,
+                                "elapsed_seconds": None, "failed_count": 0, "differing_count": 0,
+                                "stopped_at_difference": False, "differing": []}, doc["repeats"])
+    expect_equal(p, "no --unit, no --slow", (None, None), (doc["unit"], doc["slow_calls"]))
     expect_equal(p, "expectation matched", True, doc["expectation"]["matched"])
     expect_equal(p, "version", OPTIONS.version, doc["version"])
     expect_equal(p, "lines in hex", [" ".join(f"{ord(c):02X}" for c in line) for line in HEALTHY],
                  doc["lines_hex"])
-    expect_equal(p, "shutdown", {"card_in_use": 0, "zeltest_keeps_library": False},
-                 doc["shutdown"])
+    expect_equal(p, "shutdown", {"card_in_use": 0, "zeltest_keeps_library": False, "note": None,
+                                 "released": True}, doc["shutdown"])
+    expect_equal(p, "no exception", None, doc["driver_exception"])
     expect_equal(p, "outcome", (None, None, [], ["channel 20 is marked not valid (signal 128)"]),
                  (doc["hung_call"], doc["failed_run"], doc["test_failures"], doc["remarks"]))
     expect_equal(p, "no calls unless traced", False, "calls" in doc)
@@ -293,11 +376,54 @@ def expect_unreadable(o):
     return p
 
 
+def bad_expectation(message):
+    """The expectation file refused before the driver loads: exit 4 and
+    exactly message on stderr ({case}: the case's folder, as zelcheck
+    names it)."""
+    def check(o):
+        p = []
+        expect_equal(p, "stderr", f"zelcheck: {message}\n".replace(
+            "{case}", windows_path(o.case_dir)), o.err)
+        expect_equal(p, "stdout", "", o.out)
+        expect_equal(p, "journal (the driver is not loaded)", [], o.journal)
+        return p
+    return check
+
+
+def many_wildcards_differ(o):
+    """Twelve wildcards on the version line that does not match: the diff,
+    at once."""
+    p = []
+    expect_equal(p, "diff", [
+        "--- expected", "+++ actual", "@@ -8,4 +8,4 @@",
+        " " + HEALTHY[7], " " + HEALTHY[8], " " + HEALTHY[9],
+        "-" + MANY_WILDCARDS, "+" + LONG_VERSION], o.section("expectation"))
+    return p
+
+
 def expect_unwritable_recording(o):
     p = []
-    expect_in(p, o.err, "zelcheck: cannot write the recording", "stderr")
+    expect_equal(p, "stderr", f"zelcheck: cannot write the recording {windows_path(o.case_dir)}"
+                 "\\no such folder\\r.scn: No such file or directory\n", o.err)
     expect_equal(p, "stdout", "", o.out)
     expect_equal(p, "journal (the driver is not loaded)", [], o.journal)
+    return p
+
+
+def recorded_after_the_result(o):
+    """The note comes last, after the result, not amid the report lines;
+    the recording has the line ends of the system it was made on."""
+    p = []
+    expect_equal(p, "report", HEALTHY, o.section("report"))
+    lines = o.out.rstrip("\n").split("\n")
+    expect_equal(p, "the last two lines", ["  exit 0: all as expected",
+                                           f"zelcheck: recorded 1 run in {windows_path(o.case_dir)}"
+                                           "\\card.scn"], lines[-2:])
+    with open(os.path.join(o.case_dir, "card.scn"), "rb") as f:
+        recording = f.read()
+    expect_equal(p, "recording's lines ending in LF alone", 0,
+                 recording.count(b"\n") - recording.count(b"\r\n"))
+    expect_equal(p, "recording's last line ends in CRLF", True, recording.endswith(b"\r\n"))
     return p
 
 
@@ -558,8 +684,12 @@ def version_line(o):
 def help_lists_exit_codes(o):
     p = help_text(o)
     for line in ("  5  the driver test did not get through", "  6  a driver call did not return",
-                 "exit codes (when several apply, the first of 2, 6, 3, 5, 1):", "--timeout",
-                 "--trace", "--until-fail", "--write-expect FILE", "--version"):
+                 "  7  the driver raised an exception: in a call, or in its DllMain as the\n"
+                 "     library was loaded or released\n",
+                 "  8  zelcheck itself failed",
+                 "exit codes (when several apply, the first of 7, 2, 6, 3, 5, 1):", "--timeout",
+                 "--trace", "--until-fail", "--write-expect FILE", "--version",
+                 "  --duration TIME ", "  --slow MS ", "  --unit N ", "0.5)"):
         expect_in(p, o.out, line)
     return p
 
@@ -679,11 +809,15 @@ def durations(o):
     p = []
     rows = {}
     lines = o.section("trace")
-    at = [i for i, l in enumerate(lines) if l.startswith("  durations over 3 runs")]
+    heading = ("  durations over 3 runs, microseconds (calls, minimum, median, 95th and 99th "
+               "percentile by nearest rank, maximum):")
+    at = [i for i, l in enumerate(lines) if l == heading]
     expect_equal(p, "durations heading", 1, len(at))
     for line in lines[at[0] + 1:] if at else []:
-        name, calls, low, median, high = line.split()
+        name, calls, low, median, p95, p99, high = line.split()
         rows[name] = (int(calls), int(low), int(median), int(high))
+        expect_equal(p, name + ": minimum <= median <= 95th <= 99th <= maximum", True,
+                     int(low) <= int(median) <= int(p95) <= int(p99) <= int(high))
     expect_equal(p, "entry points timed", sorted(["Zel_Connect", "Zel_Init", "Zel_Tx",
                                                   "Zel_DLLDelay", "Zel_Test", "Zel_String",
                                                   "Zel_Numeric", "Zel_PowerOff", "Zel_Disconnect",
@@ -715,13 +849,16 @@ def shutdown_in_use(o):
     p = []
     expect_equal(p, "shutdown", ["  Zel_CardInUse gave 1: the card is in use: zeltest would keep "
                                  "the library loaded"], o.section("shutdown"))
+    expect_equal(p, "the library held to the end", "unloaded process-exit",
+                 o.journal[-1] if o.journal else None)
     return p
 
 
 def written_expectation(o):
     p = []
     with open(os.path.join(o.case_dir, "written.txt"), "rb") as f:
-        expect_equal(p, "file", ("\n".join(HEALTHY) + "\n").encode("latin-1"), f.read())
+        # The line ends of the system it runs on: CRLF under Wine.
+        expect_equal(p, "file", ("\r\n".join(HEALTHY) + "\r\n").encode("latin-1"), f.read())
     return p
 
 
@@ -779,6 +916,32 @@ def shows_while_hung(o):
     p = []
     expect_equal(p, "still running when seen", None, o.code)
     return p
+
+
+def sim_listing_sections(count):
+    """A copy of the sim's driver in the case folder whose file header lists
+    count sections: it does not load, and its headers are read up to the
+    bound of the section table."""
+    def setup(case_dir):
+        with open(OPTIONS.sim, "rb") as f:
+            image = bytearray(f.read())
+        header = struct.unpack_from("<I", image, 0x3C)[0]
+        struct.pack_into("<H", image, header + 6, count)  # NumberOfSections
+        with open(os.path.join(case_dir, "ZELDRVR.DLL"), "wb") as f:
+            f.write(image)
+        return {}
+    return setup
+
+
+def finding(text):
+    """The binding section ends with the finding text ({case}: the case's
+    folder, as zelcheck names it)."""
+    def check(o):
+        p = []
+        expect_equal(p, "last line of == binding", "  => " + text.replace(
+            "{case}", windows_path(o.case_dir)), o.section("binding")[-1])
+        return p
+    return check
 
 
 def program_alone(case_dir):
@@ -844,6 +1007,21 @@ def cases():
              files={"changed.txt": changed}, check=expectation_differs),
         Case("expectation file missing", ["--expect", "{case}\\none.txt"], 4,
              check=expect_unreadable),
+        Case("expectation line of twelve wildcards that does not match: at once",
+             ["--expect", "{case}\\many.txt"], 1, scenario=FAST + "version=" + "a" * 65 + "\n",
+             files={"many.txt": healthy.replace(HEALTHY[-1], MANY_WILDCARDS)},
+             check=many_wildcards_differ),
+        Case("expectation file of 1001 lines", ["--expect", "{case}\\long.txt"], 4,
+             files={"long.txt": "x\n" * 1001}, check=bad_expectation(
+                 "the expectation file {case}\\long.txt holds more than 1000 lines")),
+        Case("expectation line of 1001 bytes", ["--expect", "{case}\\wide.txt"], 4,
+             files={"wide.txt": "x\n" + "x" * 1001 + "\n"}, check=bad_expectation(
+                 "line 2 of the expectation file {case}\\wide.txt holds more than 1000 bytes")),
+        Case("expectation file of more than 1 MiB", ["--expect", "{case}\\big.txt"], 4,
+             files={"big.txt": healthy + "\n" * (1 << 20)}, check=bad_expectation(
+                 "the expectation file {case}\\big.txt holds more than 1048576 bytes")),
+        Case("--record: the note after the result", ["--record", "{case}\\card.scn"], 0,
+             scenario=FAST, merged=True, check=recorded_after_the_result),
         Case("recording into a folder that does not exist",
              ["--record", "{case}\\no such folder\\r.scn"], 4, check=expect_unwritable_recording),
         Case("--repeat 0", ["--repeat", "0"], 4, check=bad_usage("--repeat needs a whole number")),
@@ -868,6 +1046,10 @@ def cases():
              check=one_missing("Zel_ValToByte")),
         Case("no Zel_PowerOff", ["--dll", variant("no_Zel_PowerOff")], 2,
              check=one_missing("Zel_PowerOff")),
+        Case("--dll of a file listing 1100 sections: read up to the bound, and said",
+             ["--dll", "{case}\\ZELDRVR.DLL"], 2, setup=sim_listing_sections(1100),
+             check=finding("{case}\\ZELDRVR.DLL was not read whole: its section table "
+                           "lists 1100 sections, more than 1024")),
         Case("--dll of a file that is not there", ["--dll", "{case}\\none\\ZELDRVR.DLL", "--json"],
              2, check=not_loadable),
         Case("by name: a driver in the current directory is not loaded", [], 2,
@@ -885,9 +1067,9 @@ def cases():
         Case("a whole run through wine-run --console: nothing on stderr", [], 0, scenario=FAST,
              via_wine_run=True, check=quiet),
         Case("--help names every option and exit code", ["--help"], 0, check=help_lists_exit_codes),
-        Case("--timeout of half a second", ["--timeout", "0.5"], 4,
-             check=bad_usage('--timeout needs a whole number of seconds from 0 to 86400, '
-                             'not "0.5"')),
+        Case("--timeout with four decimals", ["--timeout", "0.0005"], 4,
+             check=bad_usage('--timeout needs a number of seconds from 0 to 86400 with up to '
+                             'three decimals, not "0.0005"')),
         Case("--addr dZ: the note names the address used", ["--addr", "dZ"], 0,
              scenario=FAST + "card_address=D000\n", check=address_note_text),
         Case("--addr C8001: five characters", ["--addr", "C8001", "--json"], 0, scenario=FAST,
@@ -999,6 +1181,7 @@ def parse_options():
     parser = argparse.ArgumentParser()
     for name in ("--program", "--sim", "--variants", "--wine-env", "--version"):
         parser.add_argument(name, required=True)
+    parser.add_argument("--nm", help="the target toolchain's nm, for the sim's symbols")
     OPTIONS = parser.parse_args()
     return OPTIONS
 

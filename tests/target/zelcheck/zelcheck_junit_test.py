@@ -234,6 +234,22 @@ def contract_cases(failed=None, skip_all=None, no_contract=False):
     return rows
 
 
+# Under Wine GetGuiResources counts nothing, and the sim loads no user32.dll.
+GUI_NOT_COUNTED = "not counted: user32.dll, which counts them, is not loaded"
+
+
+def resource_cases(runs):
+    """The leak check's cases after a healthy run of runs runs: one run
+    counts nothing, two are too few to judge, GDI and USER are not counted."""
+    names = ["handles", "private memory", "GDI objects", "USER objects"]
+    if runs <= 1:
+        return [("zelcheck.resources", n, "skipped: one run: counted only across runs")
+                for n in names]
+    judged = "passed" if runs >= 3 else "skipped: too few runs to judge: 3 or more are needed"
+    return [("zelcheck.resources", n, judged) for n in names[:2]] + [
+        ("zelcheck.resources", n, "skipped: " + GUI_NOT_COUNTED) for n in names[2:]]
+
+
 def run_cases(outcomes, expected=False):
     """outcomes: the outcome of run 1, 2, ... in order."""
     rows = []
@@ -253,7 +269,8 @@ NOT_ANSWERED = "skipped: the shutdown question was not answered"
 
 
 def healthy_cases(runs):
-    return binding_cases() + contract_cases() + run_cases(["passed"] * runs) + shutdown_cases()
+    return (binding_cases() + contract_cases() + resource_cases(runs) +
+            run_cases(["passed"] * runs) + shutdown_cases())
 
 
 # --- checks of what the cases say --------------------------------------------------
@@ -348,7 +365,7 @@ def rows():
         Case("runs that differ: a failure on each, the diff as its text",
              ["--repeat", "3"] + JUNIT, 1, scenario=base.RUNS_SCENARIO,
              check=report_check(
-                 binding_cases() + contract_cases() +
+                 binding_cases() + contract_cases() + resource_cases(3) +
                  run_cases(["passed", "failed: differs", "failed: differs"]) + shutdown_cases(),
                  problem("run 2 against run 1", "failure", "run 2 differs from run 1",
                          "--- run 1\n+++ run 2\n", "-Chan1=1.5, Sig=0,\n+Chan1=-2.25, Sig=0,\n"))),
@@ -356,7 +373,7 @@ def rows():
              ["--expect", "{case}\\a&b 'c'.txt"] + JUNIT, 1,
              files={"a&b 'c'.txt": healthy.replace("Chan1=1.5", "Chan1=2.5")},
              check=report_check(
-                 binding_cases() + contract_cases() +
+                 binding_cases() + contract_cases() + resource_cases(1) +
                  run_cases(["failed: differs"], expected=True) + shutdown_cases(),
                  problem("run 1 against the expectation", "failure",
                          r"run 1 differs from the expectation \(.*\\a&b 'c'\.txt\)",
@@ -364,8 +381,8 @@ def rows():
         Case("no card: run 1 did not get through", JUNIT, 5,
              scenario=FAST + "connect_fails=all\n",
              check=report_check(
-                 healthy_cases(0)[:25] + run_cases(["failed: did_not_get_through"]) +
-                 shutdown_cases(),
+                 binding_cases() + contract_cases() + resource_cases(1) +
+                 run_cases(["failed: did_not_get_through"]) + shutdown_cases(),
                  problem("run 1", "failure", 'run 1 did not get through: the report says '
                          '"ERROR - Could Not Locate ZEL Adaptor Card"',
                          "ERROR - Could Not Locate ZEL Adaptor Card\n"))),
@@ -373,7 +390,8 @@ def rows():
              ["--timeout", "1"] + JUNIT, 6,
              scenario=FAST + "card_address=C900\nhang=Zel_Init:2\n",
              check=report_check(
-                 binding_cases() + contract_cases() + run_cases(["error: hung_call"]) +
+                 binding_cases() + contract_cases() + resource_cases(1) +
+                 run_cases(["error: hung_call"]) +
                  shutdown_cases("skipped: not asked: a driver call has not returned",
                                 NOT_ANSWERED),
                  problem("run 1", "error", hung_init, "the call: Zel_Init(",
@@ -391,7 +409,7 @@ def rows():
              check=report_check(
                  binding_cases() +
                  contract_cases({"calling_convention": "failed: calling_convention"}) +
-                 run_cases(["error: stopped"]) +
+                 resource_cases(2) + run_cases(["error: stopped"]) +
                  shutdown_cases("skipped: not asked: a contract fault stopped the runs",
                                 NOT_ANSWERED),
                  problem("calling_convention", "failure", "run 1, call 5, " + cdecl,
@@ -404,7 +422,7 @@ def rows():
              scenario=FAST + "fault_state=Zel_Numeric:ebx\n",
              check=report_check(
                  binding_cases() + contract_cases({"register": "failed: register"}) +
-                 run_cases(["passed"]) + shutdown_cases(),
+                 resource_cases(2) + run_cases(["passed"]) + shutdown_cases(),
                  problem("register", "failure",
                          r"run 1, call 8, Zel_Numeric changed EBX: before 0x[0-9A-F]{8}, "
                          r"after 0x5A5A5A5A",
@@ -413,12 +431,13 @@ def rows():
         Case("--no-contract: the checks left out are skipped",
              ["--no-contract", "--repeat", "2"] + JUNIT, 0, scenario=FAST,
              check=report_check(binding_cases() + contract_cases(no_contract=True) +
-                                run_cases(["passed", "passed"]) + shutdown_cases())),
+                                resource_cases(2) + run_cases(["passed", "passed"]) +
+                                shutdown_cases())),
         Case("a driver that imports a missing library: why, and nothing else ran",
              ["--dll", variant("missing_import")] + JUNIT, 2,
              check=report_check(
                  binding_cases(loaded=False) +
-                 contract_cases(skip_all="no driver call was made") +
+                 contract_cases(skip_all="no driver call was made") + resource_cases(1) +
                  run_cases(["skipped: binding failed: no run was made"]) +
                  shutdown_cases("skipped: not asked: the library did not load", NOT_ANSWERED),
                  problem("library", "failure",
@@ -428,7 +447,7 @@ def rows():
              ["--dll", variant("decorated")] + JUNIT, 2,
              check=report_check(
                  binding_cases(missing=ENTRY_POINTS) +
-                 contract_cases(skip_all="no driver call was made") +
+                 contract_cases(skip_all="no driver call was made") + resource_cases(1) +
                  run_cases(["skipped: binding failed: no run was made"]) +
                  shutdown_cases("skipped: not asked: binding stopped before Zel_CardInUse, "
                                 "as zeltest's does", NOT_ANSWERED),

@@ -22,8 +22,8 @@ from zelcheck_exe_test import FAST, Case, expect_equal, expect_in  # noqa: E402
 import zelcheck_junit_test as junit  # noqa: E402
 
 HEADING = "== resources (the process's, right before and after each run)"
-# Under Wine GetGuiResources counts nothing: those two are said so.
-NOT_COUNTED = "not counted: this system does not count them (GetGuiResources)"
+# Under Wine GetGuiResources counts nothing, and the sim loads no user32.dll.
+NOT_COUNTED = junit.GUI_NOT_COUNTED
 NUMBER = r"[0-9][0-9,]*"
 
 
@@ -125,7 +125,7 @@ def rows():
                  junit.run_cases(["passed"] * 40) + junit.shutdown_cases(),
                  junit.problem("handles", "failure",
                                r"runs 2-40, handles grew within 39 of the 39 runs after run 1, .*",
-                               "counted with the system's handle list"))),
+                               "counted with each handle value tried in turn"))),
         Case("13 connects a run, a handle each", ["--repeat", "5", "--json"], 3,
              scenario=FAST + "card_address=D400\nleak_handles=1\n",
              check=growth_fault("handles", 2, 5, 4, 52)),

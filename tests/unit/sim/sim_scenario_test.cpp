@@ -3,18 +3,36 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
 
+#include "same_scenario.h"
 #include "scenario.h"
 
 namespace {
+
+#define CRASH_KINDS                                                                     \
+  "read, write, divide, illegal, stack_overflow, breakpoint, throw, cxx or 0x and an " \
+  "exception code of 1 to 8 hex digits"
 
 std::string Hex(unsigned value) {
   std::ostringstream text;
   text << std::hex << std::uppercase << value;
   return text.str();
+}
+
+uint32_t FloatBits(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+float BitsFloat(uint32_t bits) {
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
 }
 
 std::string BytesText(const std::vector<uint8_t> &bytes) {
@@ -51,10 +69,17 @@ std::string Describe(const SimScenario &s) {
     << "\nNumericX87Control="
     << (s.NumericX87Control ? Hex(*s.NumericX87Control) : "left alone")
     << "\nStopAfter=" << (s.StopAfter ? std::to_string(*s.StopAfter) : "never")
-    << "\nDeadStatus=" << s.DeadStatus << "\nHang=" << s.HangEntry << ":" << s.HangCall
-    << "\nEntryDelayMs=";
+    << "\nDeadStatus=" << s.DeadStatus << "\nHang=" << s.HangEntry << ":" << s.HangCall;
+  for (const SimCrash *crash : {&s.Crash, &s.CrashAttach, &s.CrashDetach})
+    d << "\nCrash=" << crash->Kind << "," << Hex(crash->Code) << "," << crash->Entry << ":"
+      << crash->Call;
+  d << "\nAttachFails=" << s.AttachFails << "\nEntryDelayMs=";
   for (int32_t ms : s.EntryDelayMs) d << ms << ",";
-  d << "\n";
+  d << "\nWritePastBytes=";
+  for (int32_t bytes : s.WritePastBytes) d << bytes << ",";
+  d << "\nValuesPerRun=" << Hex(FloatBits(s.ValuesPerRun))
+    << "\nValuesPerUnit=" << Hex(FloatBits(s.ValuesPerUnit)) << "\nLeakHandles=" << s.LeakHandles
+    << "\nLeakMemoryBytes=" << s.LeakMemoryBytes << "\n";
   return d.str();
 }
 
@@ -283,6 +308,43 @@ TEST(SimScenario, AcceptsEveryKeyAndValueForm) {
        [](SimScenario &s) {
          s.FaultWrites = {{"Zel_Tx", "Command", -4096}, {"Zel_Tx", "Command", 8191}};
        }},
+      {"zeros past the limit of each buffer, at the extremes",
+       "write_past=Zel_String:67, Zel_Numeric:4096 Zel_Tx:1,Zel_DLLVersion:80",
+       [](SimScenario &s) {
+         s.WritePastBytes[3] = 67;
+         s.WritePastBytes[4] = 4096;
+         s.WritePastBytes[1] = 1;
+         s.WritePastBytes[9] = 80;
+       }},
+      {"readings by run and by unit: any finite step, decimal or bits",
+       "values_per_run=-0.5\nvalues_per_unit=0x00000001",
+       [](SimScenario &s) {
+         s.ValuesPerRun = -0.5f;
+         s.ValuesPerUnit = BitsFloat(1);
+       }},
+      {"leaks per connection, the most", "leak_handles=1000\nleak_memory=16777216",
+       [](SimScenario &s) {
+         s.LeakHandles = 1000;
+         s.LeakMemoryBytes = 16777216;
+       }},
+      {"crash: the first call of an entry point", "crash=Zel_Init:write",
+       [](SimScenario &s) { s.Crash = {SimCrashWrite, 0, 0, 1}; }},
+      {"crash: the N-th call, an entry point without pointers",
+       "crash=Zel_CardInUse:3:stack_overflow",
+       [](SimScenario &s) { s.Crash = {SimCrashStackOverflow, 0, 8, 3}; }},
+      {"crash: an exception code of eight hex digits, either case",
+       "crash=Zel_Tx:0xe06D7363", [](SimScenario &s) { s.Crash = {SimCrashRaise, 0xE06D7363, 1, 1}; }},
+      {"crash: a code of one digit", "crash=Zel_Tx:2:0x1",
+       [](SimScenario &s) { s.Crash = {SimCrashRaise, 1, 1, 2}; }},
+      {"crashes of DllMain, every other kind",
+       "crash_attach=breakpoint\ncrash_detach=cxx\ncrash=Zel_Test:throw",
+       [](SimScenario &s) {
+         s.CrashAttach = {SimCrashBreakpoint, 0, -1, 1};
+         s.CrashDetach = {SimCrashCxx, 0, -1, 1};
+         s.Crash = {SimCrashThrow, 0, 2, 1};
+       }},
+      {"DllMain refuses the load", "attach_fails=1", [](SimScenario &s) { s.AttachFails = true; }},
+      {"and does not", "attach_fails=0", [](SimScenario &) {}},
       {"state faults: one entry twice, an entry without pointers",
        "fault_state=Zel_Numeric:ebx Zel_Numeric:x87_stack, Zel_CardInUse:direction_flag",
        [](SimScenario &s) {
@@ -407,6 +469,23 @@ TEST(SimScenario, RefusesWithFileLineAndKey) {
        "with a pointer argument and an offset from -4096 to 8191"},
       {"fault write, empty", "fault_write=",
        "t.scn:1: bad value for key \"fault_write\": no ENTRY.ARGUMENT:OFFSET given"},
+      {"crash of no entry point", "crash=Zel_Nothing:write",
+       "t.scn:1: bad value for key \"crash\": \"Zel_Nothing:write\" is not NAME:KIND or "
+       "NAME:N:KIND, NAME an entry point, N from 1 and KIND one of " CRASH_KINDS},
+      {"crash without a kind", "crash=Zel_Init",
+       "t.scn:1: bad value for key \"crash\": \"Zel_Init\" is not NAME:KIND or NAME:N:KIND, "
+       "NAME an entry point, N from 1 and KIND one of " CRASH_KINDS},
+      {"crash of call 0", "crash=Zel_Init:0:write",
+       "t.scn:1: bad value for key \"crash\": \"Zel_Init:0:write\" is not NAME:KIND or "
+       "NAME:N:KIND, NAME an entry point, N from 1 and KIND one of " CRASH_KINDS},
+      {"an exception code of nine digits", "crash_detach=0x100000000",
+       "t.scn:1: bad value for key \"crash_detach\": \"0x100000000\" is not one of " CRASH_KINDS},
+      {"a kind of no name", "crash_attach=explode",
+       "t.scn:1: bad value for key \"crash_attach\": \"explode\" is not one of " CRASH_KINDS},
+      {"attach_fails other than 0 and 1", "attach_fails=yes",
+       "t.scn:1: bad value for key \"attach_fails\": \"yes\" is not 0 or 1"},
+      {"a crash per run", "run.2.crash=Zel_Tx:write",
+       "t.scn:1: key \"run.2.crash\": \"crash\" holds for every run and cannot be given per run"},
       {"state fault of an unknown register", "fault_state=Zel_Tx:eax",
        "t.scn:1: bad value for key \"fault_state\": \"Zel_Tx:eax\" is not ENTRY:WHAT with WHAT one "
        "of ebx, esi, edi, ebp, direction_flag, x87_control_word, mxcsr, x87_stack"},
@@ -438,6 +517,30 @@ TEST(SimScenario, RefusesWithFileLineAndKey) {
        "given per run"},
       {"a run key given twice", "run.2.tx_status=1\nrun.2.tx_status=2",
        "t.scn:2: key \"run.2.tx_status\" given twice (first on line 1)"},
+      {"zeros past a buffer of an entry point without one", "write_past=Zel_Test:4",
+       "t.scn:1: bad value for key \"write_past\": \"Zel_Test:4\" is not ENTRY:N with ENTRY one "
+       "of Zel_Tx, Zel_String, Zel_Numeric, Zel_DLLVersion and N from 1 to 4096"},
+      {"no zero bytes past", "write_past=Zel_String:0",
+       "t.scn:1: bad value for key \"write_past\": \"Zel_String:0\" is not ENTRY:N with ENTRY one "
+       "of Zel_Tx, Zel_String, Zel_Numeric, Zel_DLLVersion and N from 1 to 4096"},
+      {"more zero bytes past than 4096", "write_past=Zel_Tx:4097",
+       "t.scn:1: bad value for key \"write_past\": \"Zel_Tx:4097\" is not ENTRY:N with ENTRY one "
+       "of Zel_Tx, Zel_String, Zel_Numeric, Zel_DLLVersion and N from 1 to 4096"},
+      {"write_past, empty", "write_past=",
+       "t.scn:1: bad value for key \"write_past\": no ENTRY:N given"},
+      {"an infinite step", "values_per_run=0x7F800000",
+       "t.scn:1: bad value for key \"values_per_run\": \"0x7F800000\" is not a finite number"},
+      {"a step that is no number", "values_per_unit=x",
+       "t.scn:1: bad value for key \"values_per_unit\": \"x\" is not a finite number"},
+      {"too many leaked handles", "leak_handles=1001",
+       "t.scn:1: bad value for key \"leak_handles\": \"1001\" is not a number of handles from 0 "
+       "to 1000"},
+      {"too much leaked memory", "leak_memory=16777217",
+       "t.scn:1: bad value for key \"leak_memory\": \"16777217\" is not a number of bytes from 0 "
+       "to 16777216"},
+      {"leaks hold for every run", "run.2.leak_handles=1",
+       "t.scn:1: key \"run.2.leak_handles\": \"leak_handles\" holds for every run and cannot be "
+       "given per run"},
   };
   for (const BadCase &row : cases) {
     SimScenario got = DefaultScenario();
@@ -447,6 +550,37 @@ TEST(SimScenario, RefusesWithFileLineAndKey) {
     EXPECT_FALSE(parsed) << row.Reason << "\ninput: " << row.Text;
     EXPECT_EQ(row.Error, error) << row.Reason << "\ninput: " << row.Text;
     EXPECT_EQ(99, got.TxStatus) << row.Reason << ": scenario changed by a refused text";
+  }
+}
+
+// What Zel_Numeric writes for a reading: plus values_per_run times
+// (run - 1) and values_per_unit times the unit; by bit patterns.
+TEST(SimScenario, ReadingsInRunAddTheirSteps) {
+  const struct {
+    const char *Reason;
+    uint32_t Bits, PerRun, PerUnit;
+    int Run, Unit;
+    uint32_t Expected;
+  } cases[] = {
+      {"no steps: the bits as they are, -0 too", 0x80000000, 0, 0, 9, 3, 0x80000000},
+      {"run 1 adds no run step", 0x3FC00000 /* 1.5 */, 0x3E800000 /* 0.25 */, 0, 1, 3,
+       0x3FC00000},
+      {"run 3, unit 3: 1.5 + 2 * 0.25 + 3 * 100 = 302", 0x3FC00000, 0x3E800000,
+       0x42C80000 /* 100 */, 3, 3, 0x43970000},
+      {"a negative step", 0x3FC00000, 0xBF000000 /* -0.5 */, 0, 4, 3, 0x00000000},
+      {"subnormals add exactly", 0x00000001, 0x00000001, 0, 2, 3, 0x00000002},
+      {"past the float range: +infinity", 0x7F7FFFFF, 0x7E967699 /* 1e38 */, 0, 2, 3,
+       0x7F800000},
+      {"past the float range below: -infinity", 0xFF7FFFFF, 0xFE967699, 0, 2, 3, 0xFF800000},
+      {"a NaN stays the NaN it was", 0x7FC00001, 0x3E800000, 0x42C80000, 5, 7, 0x7FC00001},
+      {"infinity stays", 0xFF800000, 0x3E800000, 0, 5, 7, 0xFF800000},
+  };
+  for (const auto &row : cases) {
+    SimScenario s = DefaultScenario();
+    s.ValuesPerRun = BitsFloat(row.PerRun);
+    s.ValuesPerUnit = BitsFloat(row.PerUnit);
+    EXPECT_EQ(Hex(row.Expected), Hex(ReadingInRun(s, row.Bits, row.Run, row.Unit)))
+        << row.Reason;
   }
 }
 
@@ -588,6 +722,7 @@ TEST(SimScenario, NearestKeyIsCloseOrNone) {
     const char *Nearest;
   } cases[] = {
       {"tx_stauts", "tx_status"},                     // two letters swapped
+      {"hnag", "hang"},                               // a swap counts one edit
       {"strng", "string"},                            // one missing
       {"delay.Zel_Numerc", "delay.Zel_Numeric"},      // an entry point's delay
       {"address.d400.onlin", "address.d400.online"},  // the part, at its own address
@@ -606,7 +741,8 @@ TEST(SimScenario, KeyListingReadsBackAsTheSameCard) {
       "run.3.tx_status=7\nrun.2.tx_command=AB\nrun.3.tx_command=hex:\naddress.c9.online=clear:4\n"
       "run.2.address.C900.handle=3\nonline=table:0,5\ndelay.Zel_Tx=9\nvalues.3=0x7FC00000\n"
       "fault_write=Zel_Test.Stream:0,Zel_DLLVersion.Version:96\nfault_read=Zel_Init.OnlineTable:-1\n"
-      "fault_state=Zel_Tx:ebx,Zel_Tx:mxcsr,Zel_DLLDelay:x87_stack"};
+      "fault_state=Zel_Tx:ebx,Zel_Tx:mxcsr,Zel_DLLDelay:x87_stack",
+      "crash=Zel_Numeric:4:0xE0000001\ncrash_attach=divide\ncrash_detach=read\nattach_fails=1"};
   for (const char *file : {"default.scn", "no_card.scn", "card_at_D400.scn", "no_units.scn",
                            "lengthened_command.scn", "unusual_readings.scn", "runs.scn",
                            "stops_answering.scn", "extreme_values.scn", "control_bytes.scn",

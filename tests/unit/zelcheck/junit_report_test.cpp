@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "entry_index.h"
+#include "driver/driver_table.h"
 #include "junit_report.h"
 #include "xml_text.h"
 
@@ -96,14 +96,48 @@ CheckReport HealthyReport(int runs) {
     report.Binding.Entries.push_back(entry);
   }
   report.RunsDone = runs;
-  for (int run = 1; run <= runs; ++run) report.RunMicroseconds.push_back(1000 * run);
+  for (int run = 1; run <= runs; ++run) report.Runs.push_back({1000 * run, false, false});
   report.FirstRun.Lines = {"Searching for ZEL Adaptor Card, Please Wait...",
                            "Found ZEL Adaptor Card @C800"};
   report.Shutdown.Asked = report.Shutdown.Answered = true;
   report.Shutdown.Call.Entry = Zel_CardInUseIndex;
   report.Shutdown.Call.Returned = true;
   report.Shutdown.Call.Microseconds = 3;
+  report.Shutdown.Released = true;  // not in use: released, as zeltest does
   return report;
+}
+
+// Marks run as differing, its diff kept, as the runs leave it.
+void NoteDifference(CheckReport &report, int run, const std::string &diff) {
+  if (run == 1) {
+    report.ExpectDiff = diff;
+  } else {
+    RepeatDifference repeat;
+    repeat.Run = run;
+    repeat.AgainstExpectation = report.Expected;
+    repeat.Diff = diff;
+    report.Repeats.push_back(repeat);
+    ++report.DifferingRuns;
+  }
+  report.Runs[run - 1].Differs = true;
+}
+
+void NoteNotThrough(CheckReport &report, int run, const std::string &why) {
+  if (report.FailedRun == 0) {
+    report.FailedRun = run;
+    report.TestFailures = {why};
+  }
+  report.Runs[run - 1].NotThrough = true;
+}
+
+DriverException Raised(ExceptionPlace place, int run, const char *message) {
+  DriverException raised;
+  raised.Happened = true;
+  raised.Place = place;
+  raised.Call.Run = run;
+  raised.Call.Entry = Zel_NumericIndex;
+  raised.Message = message;
+  return raised;
 }
 
 ContractFault Finding(int run, int call, ContractKind kind, const char *message,
@@ -207,9 +241,8 @@ std::vector<CasesCase> OutcomeCases() {
     report.Binding.Entries[Zel_TestIndex].NearMisses.push_back(
         {"_Zel_Test@16", "stdcall-decorated (_Name@N)"});
     report.RunsDone = 0;
-    report.RunMicroseconds.clear();
-    report.Shutdown.Asked = false;
-    report.Shutdown.Answered = false;
+    report.Runs.clear();
+    report.Shutdown = ShutdownAnswer();
     rows.push_back(
         {"an entry point missing before Zel_CardInUse: no driver call", report, 32,
          Joined(Joined(Joined({"zelcheck.binding Zel_Test: failed missing_entry_point"},
@@ -289,7 +322,7 @@ std::vector<CasesCase> OutcomeCases() {
     report.Hung.Happened = true;
     report.Hung.Run = 0;
     report.Hung.Call.Entry = Zel_CardInUseIndex;
-    report.Shutdown.Answered = false;
+    report.Shutdown.Answered = report.Shutdown.Released = false;
     rows.push_back({"the shutdown question hangs", report, 32,
                     Joined(ResourcesOf(1), {"zelcheck.shutdown Zel_CardInUse: error hung_call",
                      "zelcheck.shutdown release: skipped (the shutdown question was not "
@@ -299,20 +332,99 @@ std::vector<CasesCase> OutcomeCases() {
     CheckReport report = HealthyReport(3);
     report.Expected = true;
     report.Options.ExpectPath = "card.txt";
-    report.ExpectDiff = "--- expected\n+++ actual\n";
-    report.Repeats = {{3, "--- run 1\n+++ run 3\n"}};
-    report.FailedRun = 1;
-    report.TestFailures = {"the report says \"ERROR - No ZELs Online\""};
-    rows.push_back({"differences and a run that did not get through, each on its run", report,
+    NoteDifference(report, 1, "--- expected\n+++ actual\n");
+    NoteDifference(report, 3, "--- expected\n+++ run 3\n");
+    NoteNotThrough(report, 1, "the report says \"ERROR - No ZELs Online\"");
+    NoteNotThrough(report, 2, "the report says \"ERROR - No ZELs Online\"");
+    rows.push_back({"differences and runs that did not get through, each on its run", report,
                     34,
                     Joined(ResourcesOf(3),
                            {"zelcheck.runs run 1 against the expectation: failed "
                             "differs,did_not_get_through",
-                            "zelcheck.runs run 3 against run 1: failed differs"})});
+                            "zelcheck.runs run 2 against the expectation: failed "
+                            "did_not_get_through",
+                            "zelcheck.runs run 3 against the expectation: failed differs"})});
+  }
+  {
+    CheckReport report = HealthyReport(20);
+    for (int run = 2; run <= 20; ++run) NoteDifference(report, run, "d");
+    report.Repeats.resize(MaxRunsShown);  // only the first ten diffs are kept
+    std::vector<std::string> differ;
+    for (int run = 2; run <= 20; ++run)
+      differ.push_back("zelcheck.runs run " + std::to_string(run) + " against run 1: failed differs");
+    rows.push_back({"a difference not kept still fails its run", report, 51,
+                    Joined(ResourcesOf(3), differ)});
+  }
+  {
+    CheckReport report = HealthyReport(3);
+    report.Exception = Raised(ExceptionInCall, 2, "run 2, call 8, Zel_Numeric raised ...");
+    report.Shutdown = ShutdownAnswer();
+    rows.push_back({"an exception in run 2: the run errs, nothing more is asked", report, 34,
+                    Joined(ResourcesOf(3),
+                           {"zelcheck.runs run 2 against run 1: error exception",
+                            "zelcheck.shutdown Zel_CardInUse: skipped (not asked: an exception "
+                            "stopped the runs)",
+                            "zelcheck.shutdown release: skipped (the shutdown question was not "
+                            "answered)"})});
+  }
+  {
+    CheckReport report = HealthyReport(1);
+    report.Exception = Raised(ExceptionAtRelease, 0, "DllMain raised ... as the library was "
+                                                     "released");
+    rows.push_back({"an exception as the library is released: the release errs", report, 32,
+                    Joined(ResourcesOf(1), {"zelcheck.shutdown release: error exception"})});
+  }
+  {
+    CheckReport report;
+    report.Binding.Requested = "ZELDRVR.DLL";
+    report.Exception = Raised(ExceptionAtLoad, 0, "DllMain raised ... as the library was loaded");
+    std::vector<std::string> notPassed = {"zelcheck.binding library: error exception"};
+    for (const char *name : DriverEntryNames)
+      notPassed.push_back(std::string("zelcheck.binding ") + name +
+                          ": skipped (the library did not load)");
+    notPassed = Joined(Joined(notPassed, ContractSkipped(0, "no driver call was made")),
+                       ResourcesOf(1));
+    notPassed.push_back("zelcheck.runs run 1: skipped (binding failed: no run was made)");
+    notPassed.push_back(
+        "zelcheck.shutdown Zel_CardInUse: skipped (not asked: the library did not load)");
+    notPassed.push_back(
+        "zelcheck.shutdown release: skipped (the shutdown question was not answered)");
+    rows.push_back({"an exception as the library loads: the library's case errs", report, 32,
+                    notPassed});
+  }
+  {
+    CheckReport first = HealthyReport(3);
+    first.Options.Unit = AllUnits;
+    first.UnitTested = 3;
+    CheckReport second = HealthyReport(3);
+    second.Options.Unit = AllUnits;
+    second.Unit = 7;
+    NoteDifference(second, 2, "d");
+    second.EarlierUnits.push_back(first);
+    std::vector<std::string> notPassed;
+    for (const char *unit : {"unit 3, ", "unit 7, "})
+      for (const char *name : {"GDI objects", "USER objects"})
+        notPassed.push_back(std::string("zelcheck.resources ") + unit + name +
+                            ": skipped (not counted: this system does not count them)");
+    notPassed.push_back("zelcheck.runs unit 7, run 2 against run 1: failed differs");
+    rows.push_back({"--unit all: each unit's counts and runs, named by unit", second, 41,
+                    notPassed});
+  }
+  {
+    CheckReport report = HealthyReport(MaxRunsListed);
+    report.Options.DurationSeconds = 60;
+    report.RunsDone = MaxRunsListed + 5;
+    report.LaterRunsMicroseconds = 5000;
+    report.LaterFailedRuns = 2;
+    rows.push_back({"a soak's runs past the first 10000 together in one case", report,
+                    31 + MaxRunsListed + 1,
+                    Joined(ResourcesOf(3), {"zelcheck.runs runs 10001-10005 against run 1: "
+                                            "failed failed_runs"})});
   }
   {
     CheckReport report = HealthyReport(1);
     report.Shutdown.InUse = 1;
+    report.Shutdown.Released = false;
     rows.push_back({"the card in use at the end: zeltest keeps the library", report, 32,
                     Joined(ResourcesOf(1),
                            {"zelcheck.shutdown release: skipped (the card is in use: zeltest "
@@ -366,7 +478,7 @@ TEST(JunitCases, MessagesNameTheRunTheCallAndWhatHappened) {
   ebx.Before = "0x00CBF79C";
   ebx.After = "0x5A5A5A5A";
   report.Contract = {ebx};
-  report.Repeats = {{2, "--- run 1\n+++ run 2\n@@ -1 +1 @@\n-a\n+b\n"}};
+  NoteDifference(report, 2, "--- run 1\n+++ run 2\n@@ -1 +1 @@\n-a\n+b\n");
   std::vector<JunitCase> cases = JunitCases(report);
 
   const JunitCase *reg = FindCase(cases, "register");
@@ -413,7 +525,8 @@ TEST(JunitCases, AHungCallNamesItselfAndTheLinesSoFar) {
 TEST(JunitReport, CountsAgreeWithTheCases) {
   CheckReport report = HealthyReport(3);
   report.Contract = {Finding(1, 8, ContractRegister, "EBX"), Finding(1, 8, ContractRegister, "ESI")};
-  report.Repeats = {{2, "d"}, {3, "d"}};
+  NoteDifference(report, 2, "d");
+  NoteDifference(report, 3, "d");
   report.Options.CheckContract = true;
   report.ElapsedMicroseconds = 1500000;
   report.StartedAt = "2026-12-18T14:02:29";

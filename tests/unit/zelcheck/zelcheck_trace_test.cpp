@@ -1,6 +1,6 @@
-// Calls in words: argument values, trace lines, the hung-call message with
-// its card address, the duration table, and what a run's calls say about
-// whether the driver test got through.
+// Calls in words: arguments read by name, argument values, trace lines, the
+// hung-call message with its card address, the duration table, and what a
+// run's calls say about whether the driver test got through.
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "call_trace.h"
-#include "entry_index.h"
+#include "driver/driver_table.h"
 #include "run_outcome.h"
 
 namespace {
@@ -56,6 +56,47 @@ CallRecord StreamTest(int number, int16_t stream, int16_t status) {
   return call;
 }
 
+// Every name finds its own argument: no entry point has two of one name.
+TEST(CallRecord, EachArgumentNameNamesItsOwnPlace) {
+  for (int entry = 0; entry < ZelEntryPointCount; ++entry)
+    for (int i = 0; i < EntryArguments[entry].Count; ++i)
+      EXPECT_EQ(i, ArgumentPosition(entry, EntryArguments[entry].Arguments[i].Name))
+          << DriverEntryNames[entry] << " " << EntryArguments[entry].Arguments[i].Name;
+}
+
+TEST(CallRecord, ValuesReadByName) {
+  CallRecord tx = Call(Zel_TxIndex, 1);
+  tx.Before[0] = tx.After[0] = Int16s({3});
+  tx.Before[2] = Int16s({1});
+  tx.After[2] = Int16s({-2});
+  tx.Before[3] = Int16s({11});
+  tx.After[3] = {0x34, 0x12, 0x99};  // a stray third byte is not read
+  CallRecord connect = Connect(2, (int16_t)0xC900, 7);
+  connect.After[1].clear();  // as for a null pointer
+  const struct {
+    const CallRecord &Call;
+    const char *Name;
+    int16_t Before, After;
+    size_t BytesAfter;
+    const char *Reason;
+  } rows[] = {
+      {tx, "UnitAddress", 3, 3, 2, "the first argument"},
+      {tx, "UnitStatus", 1, -2, 2, "a value the driver wrote, negative"},
+      {tx, "Length", 11, 0x1234, 3, "low byte first"},
+      {tx, "CardHandle", 0, 0, 0, "never filled in: reads as null"},
+      {tx, "Count", 0, 0, 0, "a name Zel_Tx does not have reads as null"},
+      {connect, "CardAddress", (int16_t)0xC900, (int16_t)0xC900, 2, "above 0x7FFF"},
+      {connect, "CardHandle", -1, 0, 0, "null on return"},
+  };
+  for (const auto &row : rows) {
+    EXPECT_EQ(row.Before, row.Call.ValueBefore(row.Name)) << row.Reason;
+    EXPECT_EQ(row.After, row.Call.ValueAfter(row.Name)) << row.Reason;
+    EXPECT_EQ(row.BytesAfter, row.Call.BytesAfter(row.Name).size()) << row.Reason;
+  }
+  EXPECT_EQ((std::vector<int16_t>{3, -1}), Int16List({3, 0, 0xFF, 0xFF, 7}))
+      << "an odd last byte is left out";
+}
+
 TEST(CallTrace, ArgumentsInWords) {
   CallRecord connect = Connect(1, (int16_t)0xC900, 1);
   connect.Microseconds = 12;
@@ -95,30 +136,46 @@ TEST(CallTrace, HungCallNamesTheCardAddressOfPerCardCalls) {
   CallRecord test = StreamTest(3, 0, 0);
   test.Returned = false;
   EXPECT_EQ("Zel_Test(UnitAddress=3 Stream=0 CardHandle=1) at C900 has not returned after 30 s",
-            HungCallMessage(calls, test, 30));
+            HungCallMessage(calls, test, 30000));
   CallRecord connect = Connect(3, (int16_t)0xCA00, 0);
   EXPECT_EQ("Zel_Connect(CardAddress=CA00) at CA00 has not returned after 5 s",
-            HungCallMessage(calls, connect, 5))
+            HungCallMessage(calls, connect, 5000))
       << "a connect is made for its own address";
-  EXPECT_EQ("Zel_CardInUse() has not returned after 1 s",
-            HungCallMessage(calls, Call(Zel_CardInUseIndex, 3), 1))
-      << "no card address for a call that takes none";
-  EXPECT_EQ("Zel_Test(UnitAddress=3 Stream=0 CardHandle=1) has not returned after 1 s",
-            HungCallMessage({}, test, 1)) << "no connect made yet";
+  EXPECT_EQ("Zel_CardInUse() has not returned after 0.5 s",
+            HungCallMessage(calls, Call(Zel_CardInUseIndex, 3), 500))
+      << "no card address for a call that takes none; half a second";
+  EXPECT_EQ("Zel_Test(UnitAddress=3 Stream=0 CardHandle=1) has not returned after 1.25 s",
+            HungCallMessage({}, test, 1250)) << "no connect made yet";
 }
 
-TEST(CallTrace, DurationsMinimumMedianMaximum) {
-  std::vector<int64_t> durations[ZelEntryPointCount];
-  durations[Zel_TxIndex] = {50, 10, 40, 20};
-  durations[Zel_PowerOffIndex] = {7};
+TEST(CallTrace, DurationRowsPerEntryPoint) {
+  DurationHistogram durations[ZelEntryPointCount];
+  for (int64_t us : {50, 10, 40, 20}) AddDuration(durations[Zel_TxIndex], us);
+  AddDuration(durations[Zel_PowerOffIndex], 7);
   std::vector<DurationRow> rows = DurationRows(durations, ZelEntryPointCount);
   ASSERT_EQ(2u, rows.size()) << "entry points never called are left out";
   EXPECT_EQ(Zel_TxIndex, rows[0].Entry);
   EXPECT_EQ(4u, rows[0].Calls);
   EXPECT_EQ(10, rows[0].Minimum);
   EXPECT_EQ(20, rows[0].Median) << "an even count: the lower middle value";
+  EXPECT_EQ(50, rows[0].Percentile95);
+  EXPECT_EQ(50, rows[0].Percentile99);
   EXPECT_EQ(50, rows[0].Maximum);
+  EXPECT_EQ(Zel_PowerOffIndex, rows[1].Entry);
   EXPECT_EQ(7, rows[1].Median);
+}
+
+TEST(CallTrace, SlowCallNamesRunCallArgumentsAndMilliseconds) {
+  CallRecord test = StreamTest(5, 3, 1);
+  test.Run = 2;
+  test.Microseconds = 300423;
+  EXPECT_EQ("run 2, call 5, Zel_Test(UnitAddress=3 Stream=3 CardHandle=1) took 300.423 ms",
+            SlowCallText(test));
+  CallRecord inUse = Call(Zel_CardInUseIndex, 1);
+  inUse.Run = 0;
+  inUse.Microseconds = 2000000;
+  EXPECT_EQ("at the end, Zel_CardInUse() took 2000 ms", SlowCallText(inUse))
+      << "the shutdown question, after every run";
 }
 
 TEST(RunOutcome, FailuresAndRemarks) {

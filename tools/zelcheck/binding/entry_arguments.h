@@ -47,4 +47,8 @@ extern const EntryArgumentList EntryArguments[ZelEntryPointCount];
 // Returns the bytes an argument of kind points to (0 for a value).
 int ArgumentPointeeBytes(ArgumentKind kind);
 
+// Returns the place of the argument called name in entry's list; -1 when
+// entry has none of that name.
+int ArgumentPosition(int entry, const char *name);
+
 #endif

@@ -11,16 +11,12 @@
 #include "call_record.h"
 #include "check_run.h"
 #include "contract_checks.h"
-#include "entry_index.h"
+#include "driver/driver_table.h"
 #include "entry_shapes.h"
+#include "exception_catch.h"
 #include "guarded_memory.h"
 
 namespace {
-
-// The parameter lists as plain function types, to take apart in GuardStub.
-#define ZEL_GUARD_SHAPE(name, result, parameters) typedef result name##Shape parameters;
-ZEL_ENTRY_POINTS(ZEL_GUARD_SHAPE)
-#undef ZEL_GUARD_SHAPE
 
 const void *Targets[ZelEntryPointCount];  // the entry points behind the stubs
 bool CheckContract;  // guarded memory and the machine state checked
@@ -55,9 +51,9 @@ ContractFault ConventionFault(const CallRecord &call, int difference) {
 
 // Calls the entry point behind stub index with words, recording the call;
 // with the contract checked, through copies of the pointer arguments in
-// guarded memory. Stops the run after a call that touched a page beside a
-// copy or left the stack pointer off. Holds no object with a destructor,
-// since StopRun leaves by longjmp.
+// guarded memory. Stops the run after a call that raised an exception,
+// touched a page beside a copy or left the stack pointer off. Holds no
+// object with a destructor, since StopRun leaves by longjmp.
 uint32_t RecordedCall(int index, const uint32_t *words, int count) {
   uint32_t guarded[MaxEntryArguments];
   const uint32_t *passed = words;
@@ -68,10 +64,14 @@ uint32_t RecordedCall(int index, const uint32_t *words, int count) {
   int call = NoteCallStarting(index, passed, count);
   uint32_t result = 0;
   ZelGuardedState state;
+  CaughtException caught;
   int64_t start = MicrosecondsNow();
-  ArmGuardedMemory(CheckContract);
-  int difference = ZelGuardedCall(Targets[index], passed, count, &result, &state);
-  ArmGuardedMemory(false);
+  int difference = CatchingGuardedCall(Targets[index], passed, count, &result, &state, caught);
+  if (caught.Caught && !TouchedGuardedMemory(caught)) {
+    NoteCallRaised(call);
+    NoteRunException(CallException(caught, RunCalls()[call], RunCalls()));
+    StopRun();
+  }
   if (state.Stopped) difference = 0;
   NoteCallEnded(call, result, difference, MicrosecondsNow() - start);
   const CallRecord &record = RunCalls()[call];

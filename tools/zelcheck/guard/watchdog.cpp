@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "exception_catch.h"
+
 namespace {
 
 CRITICAL_SECTION Lock;  // guards the fields below
@@ -11,9 +13,14 @@ DWORD Limit;            // milliseconds a call may take
 bool InProgress;        // a call has started and not returned
 DWORD Started;          // GetTickCount when it started
 CallRecord Current;     // as it was entered
-void (*OnHung)(const CallRecord &call);
+void (*OnHung)(const CallRecord &call, void *context);
+void *HungContext;      // handed to OnHung
+bool Watching;          // the thread runs
 
-void CallStarting(const CallRecord &call) {
+}  // namespace
+
+void WatchCallStarting(const CallRecord &call) {
+  if (!Watching) return;
   EnterCriticalSection(&Lock);
   Current = call;
   Started = GetTickCount();
@@ -24,20 +31,24 @@ void CallStarting(const CallRecord &call) {
 
 // Runs before the returned call's record is touched; once the watchdog has
 // given up, it holds the lock for good and the call stays where it is.
-void CallReturning() {
+void WatchCallReturning() {
+  if (!Watching) return;
   EnterCriticalSection(&Lock);
   InProgress = false;
   LeaveCriticalSection(&Lock);
 }
 
+namespace {
+
 DWORD WINAPI WatchCalls(void *) {
+  NoteZelcheckThread();
   SetEvent(Running);  // StartWatchdog may return
   for (;;) {
     DWORD wait = INFINITE;
     EnterCriticalSection(&Lock);
     if (InProgress) {
       DWORD elapsed = GetTickCount() - Started;
-      if (elapsed >= Limit) OnHung(Current);  // ends the process
+      if (elapsed >= Limit) OnHung(Current, HungContext);  // ends the process
       wait = Limit - elapsed;
     }
     LeaveCriticalSection(&Lock);
@@ -47,12 +58,14 @@ DWORD WINAPI WatchCalls(void *) {
 
 }  // namespace
 
-void StartWatchdog(int seconds, void (*onHung)(const CallRecord &call)) {
-  if (seconds <= 0) return;
+void StartWatchdog(int milliseconds, void (*onHung)(const CallRecord &call, void *context),
+                   void *context) {
+  if (milliseconds <= 0) return;
   InitializeCriticalSection(&Lock);
   Wake = CreateEventA(NULL, FALSE, FALSE, NULL);
-  Limit = (DWORD)seconds * 1000;
+  Limit = (DWORD)milliseconds;
   OnHung = onHung;
+  HungContext = context;
   Running = CreateEventA(NULL, TRUE, FALSE, NULL);
   if (Wake == NULL || Running == NULL) return;
   HANDLE thread = CreateThread(NULL, 0, WatchCalls, NULL, 0, NULL);
@@ -62,6 +75,5 @@ void StartWatchdog(int seconds, void (*onHung)(const CallRecord &call)) {
   WaitForSingleObject(Running, INFINITE);
   CloseHandle(thread);
   CloseHandle(Running);
-  AddCallObserver({CallStarting, nullptr});
-  SetCallReturnGate(CallReturning);
+  Watching = true;
 }

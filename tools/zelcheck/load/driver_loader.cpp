@@ -7,6 +7,7 @@
 #include "driver/driver_table.h"
 #include "driver/library_search.h"
 #include "driver_search_folders.h"
+#include "exception_catch.h"
 
 namespace {
 
@@ -19,20 +20,6 @@ std::string ModuleFileName(HMODULE module) {
     if (length < path.size()) return path.substr(0, length);
     path.resize(path.size() * 2);  // cut off: try a larger buffer
   }
-}
-
-enum { MaxImageBytes = 64 << 20 };
-
-// Reads at most MaxImageBytes of the file; false when it cannot be opened.
-bool ReadFileBytes(const std::string &path, std::vector<uint8_t> &bytes) {
-  FILE *file = fopen(path.c_str(), "rb");
-  if (file == NULL) return false;
-  uint8_t block[65536];
-  size_t got;
-  while (bytes.size() < MaxImageBytes && (got = fread(block, 1, sizeof block, file)) > 0)
-    bytes.insert(bytes.end(), block, block + got);
-  fclose(file);
-  return true;
 }
 
 bool FileExists(const std::string &path) {
@@ -80,10 +67,8 @@ ImportLook FindImport(const std::string &name, const std::vector<SearchFolder> &
 void ExamineFile(const std::string &path, LoadDiagnosis &diagnosis) {
   diagnosis.File = path;
   diagnosis.FileExists = FileExists(path);
-  std::vector<uint8_t> bytes;
-  if (!diagnosis.FileExists || !ReadFileBytes(path, bytes)) return;
+  if (!diagnosis.FileExists || !ReadPeFile(path, diagnosis.Image)) return;
   diagnosis.ImageRead = true;
-  diagnosis.Image = ReadPeImage(bytes);
   if (!IsI386(diagnosis.Image) || diagnosis.Image.Is64Bit) return;  // its imports are not ours
   std::vector<SearchFolder> folders = ImportSearchFolders(path, diagnosis.ByName);
   for (const std::string &name : diagnosis.Image.Imports)
@@ -121,9 +106,9 @@ void NoteFolderStep(const LibraryFolderStep *step, void *context) {
   look.Holds = step->Outcome == LibraryFileLoaded || step->Outcome == LibraryFileNotLoaded;
   look.What = SkipReason(step->Outcome);
   if (step->Outcome == LibraryFileNotLoaded) {
-    std::vector<uint8_t> bytes;
-    look.What = ReadFileBytes(step->FilePath, bytes) ? ImageSummary(ReadPeImage(bytes))
-                                                     : std::string("unreadable");
+    PeImage image;
+    look.What = ReadPeFile(step->FilePath, image) ? ImageSummary(image)
+                                                  : std::string("unreadable");
     look.What += ", which did not load (error " + std::to_string(step->LoadError) + ")";
     diagnosis.File = step->FilePath;
   } else if (step->Outcome == LibraryFileLoaded) {
@@ -147,6 +132,30 @@ void DiagnoseFailedLoad(BindingReport &binding) {
   if (!diagnosis.File.empty()) ExamineFile(diagnosis.File, diagnosis);
 }
 
+// The load as asked, with its error, run as a guarded call (one pointer
+// argument, __stdcall) so that what DllMain raises is caught.
+struct LoadRequest {
+  BindingReport *Binding;
+  HMODULE Library;
+  DWORD Error;
+};
+
+uint32_t __stdcall LoadAsAsked(void *argument) {
+  LoadRequest &request = *static_cast<LoadRequest *>(argument);
+  BindingReport &binding = *request.Binding;
+  // The folders a search by name walks are kept as it walks them; they
+  // explain a failure.
+  request.Library = binding.SafeSearch
+                        ? FindAndLoadLibrary(DriverFileName, NoteFolderStep, &binding.Diagnosis)
+                        : LoadLibraryA(binding.Requested.c_str());
+  request.Error = GetLastError();
+  return 0;
+}
+
+uint32_t __stdcall FreeAsZeltestDoes(void *library) {
+  return FreeLibrary(static_cast<HMODULE>(library)) ? 1 : 0;
+}
+
 }  // namespace
 
 std::string SystemErrorText(DWORD error, const std::string &file) {
@@ -158,21 +167,33 @@ std::string SystemErrorText(DWORD error, const std::string &file) {
   while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
                         text[length - 1] == ' '))
     --length;
+  // An exception code that DllMain raised comes back as the error itself.
+  if (length == 0) return "(the system has no text for it)";
   return std::string(text, length);
 }
 
-HMODULE LoadDriverLibrary(const CheckOptions &options, BindingReport &binding) {
+DriverException ReleaseDriverLibrary(HMODULE library) {
+  CaughtException seen;
+  WatchedLibraryStep(FreeAsZeltestDoes, library, seen);
+  return seen.Caught ? LibraryException(seen, ExceptionAtRelease) : DriverException();
+}
+
+HMODULE LoadDriverLibrary(const CheckOptions &options, BindingReport &binding,
+                          DriverException &raised) {
   binding.SafeSearch = options.DriverPath.empty();
   binding.Requested = binding.SafeSearch ? DriverFileName : options.DriverPath;
   UINT previousErrorMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  // The folders a search by name walks are kept as it walks them; they
-  // explain a failure.
-  LoadDiagnosis &steps = binding.Diagnosis;
-  HMODULE library = binding.SafeSearch
-                        ? FindAndLoadLibrary(DriverFileName, NoteFolderStep, &steps)
-                        : LoadLibraryA(binding.Requested.c_str());
-  DWORD error = GetLastError();
+  LoadRequest request = {&binding, NULL, 0};
+  CaughtException seen;
+  WatchedLibraryStep(LoadAsAsked, &request, seen);
+  HMODULE library = seen.Caught && !seen.CaughtFirst ? NULL : request.Library;
+  // A load that zelcheck's own frame ended has no error of the system's:
+  // it is the one a failed DllMain gives.
+  DWORD error = library == NULL && request.Error == 0 ? ERROR_DLL_INIT_FAILED : request.Error;
   SetErrorMode(previousErrorMode);
+  // An exception the driver's own DllMain caught lets the load succeed:
+  // nothing to name then.
+  if (seen.Caught && library == NULL) raised = LibraryException(seen, ExceptionAtLoad);
 
   binding.Loaded = library != NULL;
   if (library != NULL) binding.Diagnosis = LoadDiagnosis();  // nothing to explain

@@ -1,6 +1,8 @@
 #include "record_file.h"
 
+#include <errno.h>
 #include <stdio.h>
+#include <string.h>
 #include <time.h>
 
 #include <windows.h>
@@ -27,14 +29,17 @@ long long FileBytes(const std::string &path) {
 
 }  // namespace
 
-bool RecordingWritable(const std::string &path) {
+bool RecordingWritable(const std::string &path, std::string &why) {
   FILE *file = fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
+  if (file == nullptr) {
+    why = strerror(errno);
+    return false;
+  }
   fclose(file);
   return true;
 }
 
-void WriteRecording(const CheckReport &report) {
+bool WriteRecording(const CheckReport &report, std::string &notes) {
   std::vector<std::vector<CallRecord>> runs = report.RecordedCalls;
   // Calls after the last run (the shutdown question) join its list.
   if (!runs.empty() && RunCalls().size() > runs.back().size()) runs.back() = RunCalls();
@@ -45,18 +50,22 @@ void WriteRecording(const CheckReport &report) {
   origin.CheckerVersion = ZEL_VERSION_TEXT;
   origin.StartAddress = HexAddressValue(report.StartAddress);
   Recording recording = RecordScenario(runs, origin);
+  std::string text = WithSystemLineEnds(recording.Text);
   const std::string &path = report.Options.RecordPath;
   FILE *file = fopen(path.c_str(), "wb");
-  bool written = file != nullptr &&
-                 fwrite(recording.Text.data(), 1, recording.Text.size(), file) ==
-                     recording.Text.size();
-  if (file != nullptr && fclose(file) != 0) written = false;
-  if (!written) {
-    fprintf(stderr, "zelcheck: cannot write the recording %s\n", path.c_str());
-    return;
+  bool written = file != nullptr && fwrite(text.data(), 1, text.size(), file) == text.size();
+  int error = errno;
+  if (file != nullptr && fclose(file) != 0 && written) {
+    written = false;
+    error = errno;
   }
-  fprintf(stderr, "zelcheck: recorded %d run%s in %s\n", (int)runs.size(),
-          runs.size() == 1 ? "" : "s", path.c_str());
+  if (!written) {
+    notes = "zelcheck: cannot write the recording " + path + ": " + strerror(error) + "\n";
+    return false;
+  }
+  notes = "zelcheck: recorded " + std::to_string(runs.size()) +
+          (runs.size() == 1 ? " run" : " runs") + " in " + path + "\n";
   for (const std::string &note : recording.Unplayable)
-    fprintf(stderr, "zelcheck: not replayed: %s\n", note.c_str());
+    notes += "zelcheck: not replayed: " + note + "\n";
+  return true;
 }

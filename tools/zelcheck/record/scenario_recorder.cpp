@@ -5,15 +5,10 @@
 
 #include <map>
 
+#include "scenario_keys.h"
 #include "sim_text.h"
 
 namespace {
-
-enum EntryIndex {
-#define ZEL_RECORDER_INDEX(name, result, parameters) name##Index,
-  ZEL_ENTRY_POINTS(ZEL_RECORDER_INDEX)
-#undef ZEL_RECORDER_INDEX
-};
 
 // A card's answers as key=value, in the order first set; an empty value
 // stands for a key not given (the sim's default behaviour of "left alone").
@@ -28,23 +23,7 @@ struct CardKeys {
 
 // What a key given in an earlier run becomes when a later run leaves it out.
 std::string NotGivenValue(const std::string &key) {
-  return key == "tx_length" ? "untouched" : "hex:";
-}
-
-int16_t Int16At(const std::vector<uint8_t> &bytes) {
-  int16_t value = 0;
-  if (bytes.size() >= sizeof value) memcpy(&value, bytes.data(), sizeof value);
-  return value;
-}
-
-std::string Int16Text(const std::vector<uint8_t> &bytes) {
-  return std::to_string(Int16At(bytes));
-}
-
-std::vector<int16_t> Int16s(const std::vector<uint8_t> &bytes) {
-  std::vector<int16_t> values(bytes.size() / 2);
-  if (!values.empty()) memcpy(values.data(), bytes.data(), values.size() * 2);
-  return values;
+  return key == SimKeyName(SimKeyTxLength) ? "untouched" : "hex:";
 }
 
 // The bytes a driver wrote into a text buffer, as far as the buffer shows:
@@ -73,7 +52,7 @@ std::string UnitList(const std::vector<int> &units) {
 // The shortest online value that turns table before into after.
 std::string OnlineValue(const std::vector<uint8_t> &beforeBytes,
                         const std::vector<uint8_t> &afterBytes) {
-  std::vector<int16_t> before = Int16s(beforeBytes), after = Int16s(afterBytes);
+  std::vector<int16_t> before = Int16List(beforeBytes), after = Int16List(afterBytes);
   if (before == after) return "untouched";
   std::vector<int> ones, cleared;
   bool exact = true, clear = true;
@@ -102,7 +81,7 @@ std::string ReadingsValue(const std::vector<uint8_t> &bytes) {
 }
 
 std::string SignalsValue(const std::vector<uint8_t> &bytes) {
-  std::vector<int16_t> codes = Int16s(bytes);
+  std::vector<int16_t> codes = Int16List(bytes);
   return Int16ListValue(codes.data(), codes.size());
 }
 
@@ -122,14 +101,14 @@ std::string CallText(const CallRecord &call) {
     } else if (before.empty()) {
       text += std::string(" ") + argument.Name + "=null";
     } else if (argument.Kind == KindCardAddress) {
-      text += HexField(argument.Name, (uint16_t)Int16At(before));
+      text += HexField(argument.Name, (uint16_t)Int16Of(before));
     } else if (argument.Kind == KindOnlineTable) {
-      std::vector<int16_t> table = Int16s(before);
+      std::vector<int16_t> table = Int16List(before);
       text += TableField(argument.Name, table.data(), table.size());
     } else if (argument.Kind == KindText) {
       text += TextField(argument.Name, (const char *)before.data());
     } else {
-      text += NumberField(argument.Name, Int16At(before));
+      text += NumberField(argument.Name, Int16Of(before));
     }
   }
   return text;
@@ -172,50 +151,53 @@ struct Recorder {
   int Calls[ZelEntryPointCount] = {};
 };
 
-std::string AddressKey(uint16_t address, const char *part) {
-  return "address." + HexAddressValue(address) + "." + part;
-}
+std::string ValueText(int16_t value) { return std::to_string(value); }
 
 void ReadSearchCall(const CallRecord &call, RunReader &run) {
   if (call.Entry == Zel_ConnectIndex) {
-    run.Address = (uint16_t)Int16At(call.Before[0]);
-    run.Answer(call, AddressKey(run.Address, "handle"), Int16Text(call.After[1]));
+    run.Address = (uint16_t)call.ValueBefore("CardAddress");
+    run.Answer(call, AddressKeyName(run.Address, SimKeyAddressHandle),
+               ValueText(call.ValueAfter("CardHandle")));
   } else {
-    run.Answer(call, AddressKey(run.Address, "init_status"), Int16Text(call.After[1]));
-    run.Answer(call, AddressKey(run.Address, "online"),
-               OnlineValue(call.Before[0], call.After[0]));
+    run.Answer(call, AddressKeyName(run.Address, SimKeyAddressInitStatus),
+               ValueText(call.ValueAfter("InitStatus")));
+    run.Answer(call, AddressKeyName(run.Address, SimKeyAddressOnline),
+               OnlineValue(call.BytesBefore("OnlineTable"), call.BytesAfter("OnlineTable")));
   }
 }
 
 void ReadUnitCall(const CallRecord &call, RunReader &run) {
   if (call.Entry == Zel_TxIndex) {
-    run.Answer(call, "tx_status", Int16Text(call.After[2]));
-    std::vector<uint8_t> command = WrittenBytes(call.Before[1], call.After[1]);
-    run.Answer(call, "tx_command", command.empty() ? "" : BytesValue(command));
-    bool lengthWritten = call.After[3] != call.Before[3];
-    run.Answer(call, "tx_length", lengthWritten ? Int16Text(call.After[3]) : "");
+    run.Answer(call, SimKeyName(SimKeyTxStatus), ValueText(call.ValueAfter("UnitStatus")));
+    std::vector<uint8_t> command =
+        WrittenBytes(call.BytesBefore("Command"), call.BytesAfter("Command"));
+    run.Answer(call, SimKeyName(SimKeyTxCommand), command.empty() ? "" : BytesValue(command));
+    bool lengthWritten = call.BytesAfter("Length") != call.BytesBefore("Length");
+    run.Answer(call, SimKeyName(SimKeyTxLength),
+               lengthWritten ? ValueText(call.ValueAfter("Length")) : "");
   } else if (call.Entry == Zel_TestIndex) {
-    int16_t stream = Int16At(call.Before[1]);
-    const char *key = stream == 3   ? "stream3_status"
-                      : stream == 0 ? "stream0_status"
-                                    : "other_stream_status";
-    run.Answer(call, key, Int16Text(call.After[2]));
+    int16_t stream = call.ValueBefore("Stream");
+    SimKeyId key = stream == 3   ? SimKeyStream3Status
+                   : stream == 0 ? SimKeyStream0Status
+                                 : SimKeyOtherStreamStatus;
+    run.Answer(call, SimKeyName(key), ValueText(call.ValueAfter("UnitStatus")));
   } else if (call.Entry == Zel_StringIndex) {
-    run.Answer(call, "string", WrittenText(call.Before[2], call.After[2]));
-    run.Answer(call, "string_status", Int16Text(call.After[4]));
+    run.Answer(call, SimKeyName(SimKeyString),
+               WrittenText(call.BytesBefore("Text"), call.BytesAfter("Text")));
+    run.Answer(call, SimKeyName(SimKeyStringStatus), ValueText(call.ValueAfter("UnitStatus")));
   }
 }
 
 // Numeric answers go by call (values.N): a set only where it changes.
 void ReadNumericCall(const CallRecord &call, RunReader &run, Recorder &recorder) {
-  run.Answer(call, "numeric_status", Int16Text(call.After[3]));
+  run.Answer(call, SimKeyName(SimKeyNumericStatus), ValueText(call.ValueAfter("UnitStatus")));
   int set = ++recorder.NumericCalls;
-  std::string suffix = set > 1 ? "." + std::to_string(set) : "";
-  std::string values = ReadingsValue(call.After[4]), signals = SignalsValue(call.After[5]);
+  std::string values = ReadingsValue(call.BytesAfter("Values"));
+  std::string signals = SignalsValue(call.BytesAfter("Signals"));
   if (set == 1 || values != recorder.LastValues)
-    run.NumericLines.push_back("values" + suffix + "=" + values);
+    run.NumericLines.push_back(SetKeyName(SimKeyValues, set) + "=" + values);
   if (set == 1 || signals != recorder.LastSignals)
-    run.NumericLines.push_back("signals" + suffix + "=" + signals);
+    run.NumericLines.push_back(SetKeyName(SimKeySignals, set) + "=" + signals);
   recorder.LastValues = values;
   recorder.LastSignals = signals;
 }
@@ -231,7 +213,8 @@ void NoteChangedInputs(const CallRecord &call, RunReader &run) {
 
 void ReadCall(const CallRecord &call, RunReader &run, Recorder &recorder) {
   if (!call.Returned) {
-    run.Note(call, "did not return; its answer is not recorded");
+    run.Note(call, call.Raised ? "raised an exception; its answer is not recorded"
+                               : "did not return; its answer is not recorded");
     return;
   }
   recorder.Microseconds[call.Entry] += call.Microseconds;
@@ -244,11 +227,13 @@ void ReadCall(const CallRecord &call, RunReader &run, Recorder &recorder) {
     case Zel_TestIndex:
     case Zel_StringIndex: ReadUnitCall(call, run); break;
     case Zel_NumericIndex: ReadNumericCall(call, run, recorder); break;
-    case Zel_DLLVersionIndex:
-      run.Answer(call, "version", WrittenText(call.Before[0], call.After[0]));
-      if (recorder.VersionText.empty() && !call.After[0].empty())
-        recorder.VersionText = TextField("version", (const char *)call.After[0].data()).substr(9);
+    case Zel_DLLVersionIndex: {
+      const std::vector<uint8_t> &version = call.BytesAfter("Version");
+      run.Answer(call, SimKeyName(SimKeyVersion), WrittenText(call.BytesBefore("Version"), version));
+      if (recorder.VersionText.empty() && !version.empty())
+        recorder.VersionText = TextField("version", (const char *)version.data()).substr(9);
       break;
+    }
     case Zel_CardInUseIndex: recorder.CardInUse = std::to_string((int16_t)call.Result); break;
     case Zel_ValToByteIndex: run.Note(call, "answered by the sim's own rule"); break;
     default: break;  // Zel_DLLDelay (its time is its delay), Zel_PowerOff, Zel_Disconnect
@@ -259,7 +244,8 @@ std::string Header(const RecordingOrigin &origin, const Recorder &recorder, size
   std::string size = origin.LibraryBytes >= 0 ? std::to_string(origin.LibraryBytes) + " bytes"
                                               : "size unknown";
   return "# A recording for the simulated ZEL driver: with it as ZELSIM, the sim's\n"
-         "# ZELDRVR.DLL answers every call as the driver below did (sim/README.md).\n"
+         "# ZELDRVR.DLL answers every call as the driver below did (its keys:\n"
+         "# demo\\scenarios\\keys.txt in the zeltest package).\n"
          "# recorded " + origin.RecordedAt + " by zelcheck " + origin.CheckerVersion + "\n"
          "# library " + origin.LibraryPath + ", " + size + ", version " +
          (recorder.VersionText.empty() ? "(not asked)" : recorder.VersionText) + "\n"
@@ -269,19 +255,22 @@ std::string Header(const RecordingOrigin &origin, const Recorder &recorder, size
 
 // Addresses that no key names do not connect; Zel_Init touches the table
 // only where a key says so.
-const char FirstRunKeys[] = "connect_fails=all\nonline=untouched\n";
+std::string FirstRunKeys() {
+  return std::string(SimKeyName(SimKeyConnectFails)) + "=all\n" + SimKeyName(SimKeyOnline) +
+         "=untouched\n";
+}
 
 // Run 1 gives every key it knows; a later run what differs from the card
 // so far (a key it leaves out that was given becomes "not given" again).
 std::string CardLines(int run, const CardKeys &card, CardKeys &sofar) {
-  std::string text = run == 1 ? FirstRunKeys : "";
-  std::string prefix = run == 1 ? "" : "run." + std::to_string(run) + ".";
+  std::string text = run == 1 ? FirstRunKeys() : "";
   for (const std::string &key : card.Order) {
     const std::string &value = card.Values.at(key);
     auto known = sofar.Values.find(key);
     std::string was = known == sofar.Values.end() ? "" : known->second;
     if (value == was) continue;
-    text += prefix + key + "=" + (value.empty() ? NotGivenValue(key) : value) + "\n";
+    text += (run == 1 ? key : RunKeyName(run, key)) + "=" +
+            (value.empty() ? NotGivenValue(key) : value) + "\n";
     sofar.Set(key, value);
   }
   return text;
@@ -295,11 +284,12 @@ std::string DelayLines(const Recorder &recorder) {
     if (recorder.Calls[entry] == 0) continue;
     int64_t ms = (recorder.Microseconds[entry] / recorder.Calls[entry] + 500) / 1000;
     if (ms > 60000) ms = 60000;
-    text += (entry == Zel_DLLDelayIndex ? std::string("delay_ms")
-                                        : std::string("delay.") + DriverEntryNames[entry]) +
+    text += (entry == Zel_DLLDelayIndex ? std::string(SimKeyName(SimKeyDelayMs))
+                                        : EntryKeyName(SimKeyEntryDelay, entry)) +
             "=" + std::to_string(ms) + "\n";
   }
-  if (recorder.Calls[Zel_DLLDelayIndex] == 0) text += "delay_ms=0\n";
+  if (recorder.Calls[Zel_DLLDelayIndex] == 0)
+    text += std::string(SimKeyName(SimKeyDelayMs)) + "=0\n";
   return text;
 }
 
@@ -325,7 +315,8 @@ Recording RecordScenario(const std::vector<std::vector<CallRecord>> &runs,
   }
   body += recorder.CardInUse.empty()
               ? "\n# Zel_CardInUse was not asked: card_in_use keeps the sim's default\n"
-              : "\n# the shutdown question\ncard_in_use=" + recorder.CardInUse + "\n";
+              : "\n# the shutdown question\n" + std::string(SimKeyName(SimKeyCardInUse)) + "=" +
+                    recorder.CardInUse + "\n";
   body += DelayLines(recorder);
   Recording recording;
   recording.Text = Header(origin, recorder, runs.size());

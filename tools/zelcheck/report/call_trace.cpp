@@ -3,9 +3,9 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <algorithm>
-
-#include "entry_index.h"
+#include "decimal_number.h"
+#include "driver/driver_table.h"
+#include "search_map.h"
 
 namespace {
 
@@ -50,11 +50,7 @@ std::string ValueList(const std::vector<std::string> &values) {
 
 std::vector<std::string> Int16Values(const std::vector<uint8_t> &bytes) {
   std::vector<std::string> values;
-  for (size_t at = 0; at + 2 <= bytes.size(); at += 2) {
-    int16_t value;
-    memcpy(&value, &bytes[at], 2);
-    values.push_back(Number(value));
-  }
+  for (int16_t value : Int16List(bytes)) values.push_back(Number(value));
   return values;
 }
 
@@ -70,25 +66,20 @@ std::vector<std::string> FloatValues(const std::vector<uint8_t> &bytes) {
   return values;
 }
 
-bool PerCard(int entry) {
-  const EntryArgumentList &list = EntryArguments[entry];
-  for (int i = 0; i < list.Count; ++i)
-    if (strcmp(list.Arguments[i].Name, "CardHandle") == 0) return true;
-  return false;
-}
+bool PerCard(int entry) { return ArgumentPosition(entry, "CardHandle") >= 0; }
 
 }  // namespace
 
 std::string ArgumentText(const CallRecord &call, int argument, bool after) {
   const EntryArgument &info = EntryArguments[call.Entry].Arguments[argument];
   if (info.Kind == KindValue32) return Number((int32_t)call.Words[argument]);
-  const std::vector<uint8_t> &bytes = after ? call.After[argument] : call.Before[argument];
+  const std::vector<uint8_t> &bytes = call.Pointee(argument, after);
   if (bytes.empty()) return "null";
   switch (info.Kind) {
-    case KindInt16: return Int16Values(bytes)[0];
+    case KindInt16: return Number(Int16Of(bytes));
     case KindCardAddress: {
       char text[8];
-      snprintf(text, sizeof text, "%04X", (unsigned)(bytes[0] | bytes[1] << 8));
+      snprintf(text, sizeof text, "%04X", (unsigned)(uint16_t)Int16Of(bytes));
       return text;
     }
     case KindText: return QuotedText(bytes);
@@ -123,6 +114,7 @@ std::string WrittenArgumentsText(const CallRecord &call) {
 
 std::string TraceLine(const CallRecord &call) {
   std::string line = std::string(DriverEntryNames[call.Entry]) + "(" + EntryArgumentsText(call) + ")";
+  if (call.Raised) return line + " raised an exception";
   if (!call.Returned) return line + " has not returned";
   std::string written = WrittenArgumentsText(call);
   line += written.empty() ? " wrote nothing" : " wrote " + written;
@@ -138,13 +130,11 @@ bool CallCardAddress(const std::vector<CallRecord> &calls, const CallRecord &cal
   const CallRecord *connect = call.Entry == Zel_ConnectIndex ? &call : nullptr;
   for (size_t i = calls.size(); connect == nullptr && i-- > 0;)
     if (calls[i].Entry == Zel_ConnectIndex && calls[i].Number < call.Number) connect = &calls[i];
-  if (connect == nullptr || connect->Before[0].size() < 2) return false;
-  address = (uint16_t)(connect->Before[0][0] | connect->Before[0][1] << 8);
-  return true;
+  return connect != nullptr && ConnectAddress(*connect, address);
 }
 
 std::string HungCallMessage(const std::vector<CallRecord> &calls, const CallRecord &call,
-                            int seconds) {
+                            int timeoutMilliseconds) {
   std::string message = std::string(DriverEntryNames[call.Entry]) + "(" +
                         EntryArgumentsText(call) + ")";
   uint16_t address;
@@ -153,22 +143,30 @@ std::string HungCallMessage(const std::vector<CallRecord> &calls, const CallReco
     snprintf(text, sizeof text, " at %04X", address);
     message += text;
   }
-  return message + " has not returned after " + Number(seconds) + " s";
+  return message + " has not returned after " + DecimalText(timeoutMilliseconds, 3) + " s";
 }
 
-std::vector<DurationRow> DurationRows(const std::vector<int64_t> *durations, int entries) {
+std::vector<DurationRow> DurationRows(const DurationHistogram *durations, int entries) {
   std::vector<DurationRow> rows;
   for (int entry = 0; entry < entries; ++entry) {
-    if (durations[entry].empty()) continue;
-    std::vector<int64_t> sorted = durations[entry];
-    std::sort(sorted.begin(), sorted.end());
+    const DurationHistogram &histogram = durations[entry];
+    if (histogram.Count == 0) continue;
     DurationRow row;
     row.Entry = entry;
-    row.Calls = sorted.size();
-    row.Minimum = sorted.front();
-    row.Median = sorted[(sorted.size() - 1) / 2];
-    row.Maximum = sorted.back();
+    row.Calls = histogram.Count;
+    row.Minimum = histogram.Minimum;
+    row.Median = DurationPercentile(histogram, 50);
+    row.Percentile95 = DurationPercentile(histogram, 95);
+    row.Percentile99 = DurationPercentile(histogram, 99);
+    row.Maximum = histogram.Maximum;
     rows.push_back(row);
   }
   return rows;
+}
+
+std::string SlowCallText(const CallRecord &call) {
+  std::string where = call.Run == 0 ? "at the end, "
+                                    : "run " + Number(call.Run) + ", call " + Number(call.Number) + ", ";
+  return where + DriverEntryNames[call.Entry] + "(" + EntryArgumentsText(call) + ") took " +
+         DecimalText(call.Microseconds < 0 ? 0 : call.Microseconds, 3) + " ms";
 }

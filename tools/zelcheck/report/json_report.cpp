@@ -1,5 +1,7 @@
 #include "json_report.h"
 
+#include <stdio.h>
+
 #include "call_trace.h"
 #include "contract_report.h"
 #include "json_writer.h"
@@ -23,19 +25,14 @@ void WriteFolders(JsonWriter &json, const LoadDiagnosis &d) {
   json.BeginArray();
   for (const FolderLook &look : d.Folders) {
     json.BeginObject();
-    json.Key("folder");
-    json.String(look.Folder);
-    json.Key("role");
-    json.String(look.Role);
-    json.Key("holds_driver");
-    json.Bool(look.Holds);
-    json.Key("what");
-    if (look.Holds) json.String(look.What); else json.Null();
+    json.Member("folder", look.Folder);
+    json.Member("role", look.Role);
+    json.Member("holds_driver", look.Holds);
+    json.MemberOrNull("what", look.Holds, look.What);
     json.EndObject();
   }
   json.EndArray();
-  json.Key("skipped_in_current_folder");
-  if (d.SkippedCopy.empty()) json.Null(); else json.String(d.SkippedCopy);
+  json.MemberOrNull("skipped_in_current_folder", !d.SkippedCopy.empty(), d.SkippedCopy);
 }
 
 void WriteImports(JsonWriter &json, const LoadDiagnosis &d) {
@@ -43,12 +40,9 @@ void WriteImports(JsonWriter &json, const LoadDiagnosis &d) {
   json.BeginArray();
   for (const ImportLook &look : d.Imports) {
     json.BeginObject();
-    json.Key("name");
-    json.String(look.Name);
-    json.Key("found");
-    json.Bool(look.Found);
-    json.Key("where");
-    if (look.Found) json.String(look.Where); else json.Null();
+    json.Member("name", look.Name);
+    json.Member("found", look.Found);
+    json.MemberOrNull("where", look.Found, look.Where);
     json.EndObject();
   }
   json.EndArray();
@@ -61,19 +55,13 @@ void WriteDiagnosis(JsonWriter &json, const LoadDiagnosis &d) {
     return;
   }
   json.BeginObject();
-  json.Key("by_name");
-  json.Bool(d.ByName);
+  json.Member("by_name", d.ByName);
   if (d.ByName) WriteFolders(json, d);
-  json.Key("file");
-  if (d.File.empty()) json.Null(); else json.String(d.File);
-  json.Key("file_exists");
-  json.Bool(d.FileExists);
-  json.Key("windows_library");
-  json.Bool(d.Image.IsImage);
-  json.Key("machine");
-  if (d.Image.IsImage) json.String(MachineName(d.Image.Machine)); else json.Null();
-  json.Key("is_64_bit");
-  json.Bool(d.Image.Is64Bit);
+  json.MemberOrNull("file", !d.File.empty(), d.File);
+  json.Member("file_exists", d.FileExists);
+  json.Member("windows_library", d.Image.IsImage);
+  json.MemberOrNull("machine", d.Image.IsImage, MachineName(d.Image.Machine));
+  json.Member("is_64_bit", d.Image.Is64Bit);
   WriteImports(json, d);
   WriteStrings(json, "findings", DiagnosisFindings(d));
   json.EndObject();
@@ -82,23 +70,17 @@ void WriteDiagnosis(JsonWriter &json, const LoadDiagnosis &d) {
 void WriteLibrary(JsonWriter &json, const BindingReport &binding) {
   json.Key("library");
   json.BeginObject();
-  json.Key("requested");
-  json.String(binding.Requested);
-  json.Key("safe_search");
-  json.Bool(binding.SafeSearch);
-  json.Key("loaded");
-  json.Bool(binding.Loaded);
-  json.Key("path");
-  if (binding.Loaded) json.String(binding.LoadedPath); else json.Null();
+  json.Member("requested", binding.Requested);
+  json.Member("safe_search", binding.SafeSearch);
+  json.Member("loaded", binding.Loaded);
+  json.MemberOrNull("path", binding.Loaded, binding.LoadedPath);
   json.Key("error");
   if (binding.Loaded) {
     json.Null();
   } else {
     json.BeginObject();
-    json.Key("code");
-    json.Number((long long)binding.LoadError);
-    json.Key("text");
-    json.String(binding.LoadErrorText);
+    json.Member("code", (long long)binding.LoadError);
+    json.Member("text", binding.LoadErrorText);
     json.EndObject();
   }
   WriteDiagnosis(json, binding.Diagnosis);
@@ -110,26 +92,21 @@ void WriteEntryPoints(JsonWriter &json, const BindingReport &binding) {
   json.BeginArray();
   for (const EntryBinding &entry : binding.Entries) {
     json.BeginObject();
-    json.Key("name");
-    json.String(entry.Name);
-    json.Key("found");
-    json.Bool(entry.Found);
+    json.Member("name", entry.Name);
+    json.Member("found", entry.Found);
     json.Key("near_misses");
     json.BeginArray();
     for (const NearMiss &miss : entry.NearMisses) {
       json.BeginObject();
-      json.Key("name");
-      json.String(miss.Name);
-      json.Key("reason");
-      json.String(miss.Reason);
+      json.Member("name", miss.Name);
+      json.Member("reason", miss.Reason);
       json.EndObject();
     }
     json.EndArray();
     json.EndObject();
   }
   json.EndArray();
-  json.Key("binding_complete");
-  json.Bool(BindingComplete(binding));
+  json.Member("binding_complete", BindingComplete(binding));
 }
 
 void WriteSearch(JsonWriter &json, const SearchRecord *search) {
@@ -138,12 +115,9 @@ void WriteSearch(JsonWriter &json, const SearchRecord *search) {
   if (search != nullptr) {
     for (const SearchAttempt &attempt : search->Attempts) {
       json.BeginObject();
-      json.Key("address");
-      json.String(Hex4(attempt.Address));
-      json.Key("handle");
-      json.Number(attempt.Handle);
-      json.Key("init_status");
-      if (attempt.Initialised) json.Number(attempt.InitStatus); else json.Null();
+      json.Member("address", Hex4(attempt.Address));
+      json.Member("handle", attempt.Handle);
+      json.MemberOrNull("init_status", attempt.Initialised, attempt.InitStatus);
       json.EndObject();
     }
   }
@@ -181,39 +155,32 @@ void WriteLines(JsonWriter &json, const std::string &key,
 void WriteArgument(JsonWriter &json, const CallRecord &call, int argument) {
   const EntryArgument &info = EntryArguments[call.Entry].Arguments[argument];
   json.BeginObject();
-  json.Key("name");
-  json.String(info.Name);
+  json.Member("name", info.Name);
   for (int after = 0; after < 2; ++after) {
-    json.Key(after ? "on_return" : "on_entry");
-    if (after && !call.Returned) json.Null(); else json.String(ArgumentText(call, argument, after != 0));
+    json.MemberOrNull(after ? "on_return" : "on_entry", !after || call.Returned,
+                      ArgumentText(call, argument, after != 0));
     if (info.Kind != KindText) continue;
-    const std::vector<uint8_t> &bytes = after ? call.After[argument] : call.Before[argument];
-    json.Key(after ? "on_return_hex" : "on_entry_hex");
-    json.String(HexBytes(std::string(bytes.begin(), bytes.end())));
+    const std::vector<uint8_t> &bytes = call.Pointee(argument, after != 0);
+    json.Member(after ? "on_return_hex" : "on_entry_hex",
+                HexBytes(std::string(bytes.begin(), bytes.end())));
   }
   json.EndObject();
 }
 
 void WriteCall(JsonWriter &json, const CallRecord &call) {
   json.BeginObject();
-  json.Key("run");
-  json.Number(call.Run);
-  json.Key("number");
-  json.Number(call.Number);
-  json.Key("entry_point");
-  json.String(DriverEntryNames[call.Entry]);
+  json.Member("run", call.Run);
+  json.Member("number", call.Number);
+  json.Member("entry_point", DriverEntryNames[call.Entry]);
   json.Key("arguments");
   json.BeginArray();
   for (int i = 0; i < EntryArguments[call.Entry].Count; ++i) WriteArgument(json, call, i);
   json.EndArray();
-  json.Key("returned");
-  json.Bool(call.Returned);
-  json.Key("result");
-  if (call.Returned) json.Number((int16_t)call.Result); else json.Null();
-  json.Key("stack_difference");
-  json.Number(call.StackDifference);
-  json.Key("microseconds");
-  if (call.Returned) json.Number(call.Microseconds); else json.Null();
+  json.Member("returned", call.Returned);
+  json.Member("raised", call.Raised);
+  json.MemberOrNull("result", call.Returned, (int16_t)call.Result);
+  json.Member("stack_difference", call.StackDifference);
+  json.MemberOrNull("microseconds", call.Returned, call.Microseconds);
   json.EndObject();
 }
 
@@ -222,88 +189,168 @@ void WriteDurations(JsonWriter &json, const CheckReport &report) {
   json.BeginArray();
   for (const DurationRow &row : DurationRows(report.Durations, ZelEntryPointCount)) {
     json.BeginObject();
-    json.Key("entry_point");
-    json.String(DriverEntryNames[row.Entry]);
-    json.Key("calls");
-    json.Number((long long)row.Calls);
-    json.Key("minimum_us");
-    json.Number(row.Minimum);
-    json.Key("median_us");
-    json.Number(row.Median);
-    json.Key("maximum_us");
-    json.Number(row.Maximum);
+    json.Member("entry_point", DriverEntryNames[row.Entry]);
+    json.Member("calls", (long long)row.Calls);
+    json.Member("minimum_us", row.Minimum);
+    json.Member("median_us", row.Median);
+    json.Member("percentile_95_us", row.Percentile95);
+    json.Member("percentile_99_us", row.Percentile99);
+    json.Member("maximum_us", row.Maximum);
     json.EndObject();
   }
   json.EndArray();
 }
 
-// The first run's calls, then the shutdown question's, and a hung call of
-// a later run; the durations over every run.
+// The first run's calls, those of each later run traced, then the
+// shutdown question's, and a hung call of a later run; the durations over
+// every run.
 void WriteTrace(JsonWriter &json, const CheckReport &report) {
   if (!report.Options.Trace) return;
   json.Key("calls");
   json.BeginArray();
   if (report.RunsDone > 0)
     for (const CallRecord &call : report.FirstRun.Calls) WriteCall(json, call);
+  for (const TracedRun &run : report.TracedRuns)
+    for (const CallRecord &call : run.Calls) WriteCall(json, call);
   if (report.Shutdown.Answered) WriteCall(json, report.Shutdown.Call);
   if (report.Hung.Happened && report.Hung.Run != 1) WriteCall(json, report.Hung.Call);
   json.EndArray();
   WriteDurations(json, report);
 }
 
-void WriteOutcome(JsonWriter &json, const CheckReport &report) {
+void WriteNullableText(JsonWriter &json, const char *key, const std::string &text) {
+  json.Key(key);
+  if (text.empty()) json.Null(); else json.String(text);
+}
+
+// driver_exception: where, the call (for one raised in a call), the code
+// and its name, the address as module and offset, an access violation's
+// access, whether it was caught before zelcheck's frame, the message.
+void WriteDriverException(JsonWriter &json, const DriverException &raised) {
+  json.Key("driver_exception");
+  if (!raised.Happened) {
+    json.Null();
+    return;
+  }
+  bool inCall = raised.Place == ExceptionInCall;
+  json.BeginObject();
+  json.Key("where");
+  json.String(ExceptionPlaceName(raised.Place));
+  json.Key("run");
+  if (inCall) json.Number(raised.Call.Run); else json.Null();
+  json.Key("entry_point");
+  if (inCall) json.String(DriverEntryNames[raised.Call.Entry]); else json.Null();
+  json.Key("abort");
+  json.Bool(raised.Abort);
+  json.Key("code");
+  if (raised.Abort) json.Null(); else json.Number((long long)raised.Code);
+  char hex[16];
+  snprintf(hex, sizeof hex, "0x%08X", (unsigned)raised.Code);
+  WriteNullableText(json, "code_hex", raised.Abort ? "" : hex);
+  const char *name = ExceptionCodeName(raised.Code);
+  WriteNullableText(json, "name", raised.Abort || name == nullptr ? "" : name);
+  WriteNullableText(json, "address", raised.Abort ? "" : FaultAddressText(raised));
+  WriteNullableText(json, "module", raised.Abort ? "" : raised.Module);
+  json.Key("offset");
+  if (raised.Abort || raised.Module.empty()) json.Null(); else json.Number((long long)raised.Offset);
+  const char *access = AccessName(raised.Access);
+  WriteNullableText(json, "access", access == nullptr ? "" : access);
+  snprintf(hex, sizeof hex, "0x%08X", (unsigned)raised.AccessAddress);
+  WriteNullableText(json, "access_address", access == nullptr ? "" : hex);
+  json.Key("caught_before_zelcheck");
+  json.Bool(raised.CaughtFirst);
+  json.Key("message");
+  json.String(raised.Message);
+  json.Key("call");
+  if (inCall) WriteCall(json, raised.Call); else json.Null();
+  json.EndObject();
+}
+
+void WriteHungCall(JsonWriter &json, const CheckReport &report) {
   json.Key("hung_call");
   if (!report.Hung.Happened) {
     json.Null();
-  } else {
-    json.BeginObject();
-    json.Key("entry_point");
-    json.String(DriverEntryNames[report.Hung.Call.Entry]);
-    json.Key("run");
-    json.Number(report.Hung.Run);
-    json.Key("timeout_seconds");
-    json.Number(report.Options.TimeoutSeconds);
-    json.Key("message");
-    json.String(report.Hung.Message);
-    json.Key("call");
-    WriteCall(json, report.Hung.Call);
-    json.EndObject();
+    return;
   }
-  json.Key("failed_run");
-  if (report.FailedRun) json.Number(report.FailedRun); else json.Null();
+  json.BeginObject();
+  json.Member("entry_point", DriverEntryNames[report.Hung.Call.Entry]);
+  json.Member("run", report.Hung.Run);
+  json.Key("timeout_seconds");
+  json.Decimal(report.Options.TimeoutMilliseconds, 3);
+  json.Member("message", report.Hung.Message);
+  json.Key("call");
+  WriteCall(json, report.Hung.Call);
+  json.EndObject();
+}
+
+void WriteUnitOutcome(JsonWriter &json, const CheckReport &report) {
+  json.MemberOrNull("failed_run", report.FailedRun != 0, report.FailedRun);
   WriteStrings(json, "test_failures", report.TestFailures);
   WriteStrings(json, "remarks", report.RunsDone > 0 ? RunRemarks(report.FirstRun)
                                                    : std::vector<std::string>());
+}
+
+void WriteShutdown(JsonWriter &json, const CheckReport &report) {
   json.Key("shutdown");
   if (!report.Shutdown.Answered) {
     json.Null();
-  } else {
-    json.BeginObject();
-    json.Key("card_in_use");
-    json.Number(report.Shutdown.InUse);
-    json.Key("zeltest_keeps_library");
-    json.Bool(report.Shutdown.InUse != 0);
-    json.EndObject();
+    return;
   }
+  json.BeginObject();
+  json.Member("card_in_use", report.Shutdown.InUse);
+  json.Member("zeltest_keeps_library", report.Shutdown.InUse != 0);
+  WriteNullableText(json, "note", ShutdownNote(report.Shutdown));
+  json.Member("released", report.Shutdown.Released);
+  json.EndObject();
 }
 
+void WriteSlowCalls(JsonWriter &json, const CheckReport &report) {
+  json.Key("slow_calls");
+  if (report.Options.SlowMicroseconds < 0) {
+    json.Null();
+    return;
+  }
+  json.BeginObject();
+  json.Key("longer_than_ms");
+  json.Decimal(report.Options.SlowMicroseconds, 3);
+  json.Key("calls");
+  json.BeginArray();
+  for (const CallRecord &call : report.SlowCalls) {
+    json.BeginObject();
+    json.Member("run", call.Run);
+    json.Member("call", call.Number);
+    json.Member("entry_point", DriverEntryNames[call.Entry]);
+    json.Member("microseconds", call.Microseconds);
+    json.Member("message", SlowCallText(call));
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Member("not_named", report.SlowCallsNotNamed);
+  json.EndObject();
+}
+
+// With a soak, requested is null, duration_seconds its time and
+// elapsed_seconds how long its runs took (null for --repeat, whose
+// document stays the same from one invocation to the next).
 void WriteRepeats(JsonWriter &json, const CheckReport &report) {
+  bool soak = report.Options.DurationSeconds > 0;
   json.Key("repeats");
   json.BeginObject();
-  json.Key("requested");
-  json.Number(RunsToMake(report.Options));
-  json.Key("completed");
-  json.Number(report.RunsDone);
-  json.Key("stopped_at_difference");
-  json.Bool(report.StoppedAtDifference);
+  json.MemberOrNull("requested", !soak, RunsToMake(report.Options));
+  json.MemberOrNull("duration_seconds", soak, report.Options.DurationSeconds);
+  json.Member("completed", report.RunsDone);
+  json.Key("elapsed_seconds");
+  if (soak) json.Decimal(report.RunMilliseconds, 3); else json.Null();
+  json.Member("failed_count", report.FailedRuns);
+  json.Member("differing_count", report.DifferingRuns);
+  json.Member("stopped_at_difference", report.StoppedAtDifference);
   json.Key("differing");
   json.BeginArray();
   for (const RepeatDifference &repeat : report.Repeats) {
     json.BeginObject();
-    json.Key("run");
-    json.Number(repeat.Run);
-    json.Key("diff");
-    json.String(repeat.Diff);
+    json.Member("run", repeat.Run);
+    json.Member("compared_with", repeat.AgainstExpectation ? "expectation" : "run 1");
+    json.Member("diff", repeat.Diff);
     json.EndObject();
   }
   json.EndArray();
@@ -317,30 +364,16 @@ void WriteExpectation(JsonWriter &json, const CheckReport &report) {
     return;
   }
   json.BeginObject();
-  json.Key("file");
-  json.String(report.Options.ExpectPath);
-  json.Key("matched");
-  json.Bool(report.ExpectDiff.empty());
-  json.Key("diff");
-  json.String(report.ExpectDiff);
+  json.Member("file", report.Options.ExpectPath);
+  json.Member("matched", report.ExpectDiff.empty());
+  json.Member("diff", report.ExpectDiff);
   json.EndObject();
 }
 
-}  // namespace
-
-std::string JsonReport(const CheckReport &report) {
+// What one unit's runs gave, from the contract findings to the slow calls.
+void WriteUnitRuns(JsonWriter &json, const CheckReport &report) {
   const RunRecord *first = report.RunsDone > 0 ? &report.FirstRun : nullptr;
   const SearchRecord *search = first ? &first->Search : nullptr;
-  JsonWriter json;
-  json.BeginObject();
-  json.Key("version");
-  json.String(ZEL_VERSION_TEXT);
-  WriteLibrary(json, report.Binding);
-  WriteEntryPoints(json, report.Binding);
-  json.Key("start_address");
-  json.String(Hex4(report.StartAddress));
-  json.Key("start_address_note");
-  if (report.AddressNote.empty()) json.Null(); else json.String(report.AddressNote);
   WriteContractFindings(json, report);
   WriteSearch(json, search);
   WriteUnitTable(json, search);
@@ -349,11 +382,63 @@ std::string JsonReport(const CheckReport &report) {
   WriteRepeats(json, report);
   WriteResources(json, report);
   WriteExpectation(json, report);
-  WriteOutcome(json, report);
-  json.Key("exit_code");
-  json.Number(report.ExitCode);
-  json.Key("exit_meaning");
-  json.String(ExitCodeMeaning(report.ExitCode));
+  WriteSlowCalls(json, report);
+}
+
+void WriteExitCode(JsonWriter &json, int code) {
+  json.Member("exit_code", code);
+  json.Member("exit_meaning", ExitCodeMeaning(code));
+}
+
+// unit: null without --unit, the unit asked for, or "all".
+void WriteUnitAsked(JsonWriter &json, const CheckOptions &options) {
+  if (options.Unit == AllUnits) return json.Member("unit", "all");
+  json.MemberOrNull("unit", options.Unit > 0, options.Unit);
+}
+
+// --unit all: one object per unit tested, in order, with the members of
+// a single unit's document and its own exit code.
+void WriteUnits(JsonWriter &json, const CheckReport &report) {
+  json.Key("units");
+  json.BeginArray();
+  std::vector<const CheckReport *> units;
+  for (const CheckReport &unit : report.EarlierUnits) units.push_back(&unit);
+  units.push_back(&report);
+  for (const CheckReport *unit : units) {
+    json.BeginObject();
+    int tested = unit->Unit > 0 ? unit->Unit : unit->UnitTested;
+    json.MemberOrNull("unit", tested > 0, tested);
+    WriteUnitRuns(json, *unit);
+    WriteUnitOutcome(json, *unit);
+    WriteExitCode(json, unit == &report ? DecideExitCode(report) : unit->ExitCode);
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
+}  // namespace
+
+std::string JsonReport(const CheckReport &report) {
+  JsonWriter json;
+  json.BeginObject();
+  json.Member("version", ZEL_VERSION_TEXT);
+  WriteLibrary(json, report.Binding);
+  WriteEntryPoints(json, report.Binding);
+  json.Member("start_address", Hex4(report.StartAddress));
+  json.MemberOrNull("start_address_note", !report.AddressNote.empty(), report.AddressNote);
+  WriteUnitAsked(json, report.Options);
+  if (report.Options.Unit == AllUnits) {
+    WriteUnits(json, report);
+    WriteHungCall(json, report);
+    WriteDriverException(json, report.Exception);
+  } else {
+    WriteUnitRuns(json, report);
+    WriteHungCall(json, report);
+    WriteDriverException(json, report.Exception);
+    WriteUnitOutcome(json, report);
+  }
+  WriteShutdown(json, report);
+  WriteExitCode(json, report.ExitCode);
   json.EndObject();
   return json.Text();
 }

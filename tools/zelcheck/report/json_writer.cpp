@@ -1,5 +1,7 @@
 #include "json_writer.h"
 
+#include "decimal_number.h"
+
 namespace {
 
 const char HexDigits[] = "0123456789abcdef";
@@ -116,6 +118,11 @@ void JsonWriter::Number(long long value) {
   Out += std::to_string(value);
 }
 
+void JsonWriter::Decimal(long long scaled, int decimals) {
+  BeforeValue();
+  Out += DecimalText(scaled, decimals);
+}
+
 void JsonWriter::Bool(bool value) {
   BeforeValue();
   Out += value ? "true" : "false";
@@ -124,4 +131,19 @@ void JsonWriter::Bool(bool value) {
 void JsonWriter::Null() {
   BeforeValue();
   Out += "null";
+}
+
+void JsonWriter::Member(const std::string &name, const std::string &text) {
+  Key(name);
+  String(text);
+}
+
+void JsonWriter::Member(const std::string &name, const char *text) {
+  Key(name);
+  String(text);
+}
+
+void JsonWriter::Member(const std::string &name, bool value) {
+  Key(name);
+  Bool(value);
 }

@@ -16,6 +16,8 @@ const char ResourcesClass[] = "zelcheck.resources";
 const char RunsClass[] = "zelcheck.runs";
 const char ShutdownClass[] = "zelcheck.shutdown";
 
+typedef std::vector<const CheckReport *> Units;
+
 JunitCase MakeCase(const char *className, const std::string &name) {
   JunitCase c;
   c.ClassName = className;
@@ -34,12 +36,41 @@ std::string Lines(const std::vector<std::string> &lines) {
   return text;
 }
 
+// The reports of every unit tested, in order (one without --unit all).
+Units UnitReports(const CheckReport &report) {
+  Units units;
+  for (const CheckReport &unit : report.EarlierUnits) units.push_back(&unit);
+  units.push_back(&report);
+  return units;
+}
+
+// "unit 7, " before the names of a unit's cases with --unit; "" without.
+std::string UnitPrefix(const CheckReport &unit) {
+  if (unit.Options.Unit == 0) return "";
+  int tested = unit.Unit > 0 ? unit.Unit : unit.UnitTested;
+  return tested > 0 ? "unit " + std::to_string(tested) + ", " : "no unit online, ";
+}
+
+// An exception the driver raised in a call of run (0: the shutdown question).
+bool RaisedInRun(const CheckReport &unit, int run) {
+  const DriverException &raised = unit.Exception;
+  return raised.Happened && raised.Place == ExceptionInCall && raised.Call.Run == run;
+}
+
+JunitProblem ExceptionProblem(const DriverException &raised, const std::string &around) {
+  return {"exception", raised.Message, around};
+}
+
 // --- binding
 
 JunitCase LibraryCase(const CheckReport &report) {
   const BindingReport &binding = report.Binding;
   JunitCase c = MakeCase(BindingClass, "library");
   c.Microseconds = report.BindingMicroseconds;
+  if (report.Exception.Happened && report.Exception.Place == ExceptionAtLoad) {
+    c.Errors.push_back(ExceptionProblem(report.Exception, DiagnosisText(binding.Diagnosis)));
+    return c;
+  }
   if (binding.Loaded) {
     c.Out = "library " + binding.LoadedPath + "\nloaded for " + binding.Requested +
             LoadedAs(binding) + "\n";
@@ -78,25 +109,25 @@ void AddBindingCases(const CheckReport &report, std::vector<JunitCase> &cases) {
 
 // --- contract checks
 
-// The call a finding names, when the report keeps it: run 1's calls, the
-// shutdown question and a hung call.
-const CallRecord *FindingCall(const CheckReport &report, const ContractFault &finding) {
-  if (finding.Run == 1 && report.RunsDone > 0)
-    for (const CallRecord &call : report.FirstRun.Calls)
+// The call a finding names, when the report keeps it: run 1's calls and
+// the shutdown question's.
+const CallRecord *FindingCall(const CheckReport &unit, const ContractFault &finding) {
+  if (finding.Run == 1 && unit.RunsDone > 0)
+    for (const CallRecord &call : unit.FirstRun.Calls)
       if (call.Number == finding.Call) return &call;
-  if (finding.Run == 0 && report.Shutdown.Answered) return &report.Shutdown.Call;
+  if (finding.Run == 0 && unit.Shutdown.Answered) return &unit.Shutdown.Call;
   return nullptr;
 }
 
-std::string FindingMessage(const ContractFault &finding) {
-  return FindingPlace(finding) + ", " + finding.Message;
+std::string FindingMessage(const CheckReport &unit, const ContractFault &finding) {
+  return UnitPrefix(unit) + FindingPlace(finding) + ", " + finding.Message;
 }
 
-std::string FindingText(const CheckReport &report, const ContractFault &finding) {
+std::string FindingText(const CheckReport &unit, const ContractFault &finding) {
   std::string text = finding.Subject.empty() ? "" : finding.Subject + ": before " +
                                                         finding.Before + ", after " +
                                                         finding.After + "\n";
-  if (const CallRecord *call = FindingCall(report, finding))
+  if (const CallRecord *call = FindingCall(unit, finding))
     text += "the call: " + TraceLine(*call) + "\n";
   if (finding.StoppedRun) text += "the run stopped there: no further driver call\n";
   return text;
@@ -108,109 +139,153 @@ const ContractKind ContractKinds[] = {
     ContractOutOfBounds,   ContractGuardBytes,     ContractBeyondLength,
     ContractChangedInput,  ContractUnterminatedText, ContractLengthenedCommand};
 
-bool AnyCallMade(const CheckReport &report) {
-  return report.RunsDone > 0 || report.Shutdown.Asked;
+bool AnyCallMade(const Units &units) {
+  for (const CheckReport *unit : units)
+    if (unit->RunsDone > 0 || unit->Shutdown.Asked) return true;
+  return false;
 }
 
-JunitCase ContractCase(const CheckReport &report, ContractKind kind) {
+JunitCase ContractCase(const Units &units, ContractKind kind) {
   JunitCase c = MakeCase(ContractClass, ContractKindName(kind));
-  if (!AnyCallMade(report)) {
+  if (!AnyCallMade(units)) {
     Skip(c, "no driver call was made");
     return c;
   }
-  if (!report.Options.CheckContract && kind != ContractConvention) {
+  if (!units.back()->Options.CheckContract && kind != ContractConvention) {
     Skip(c, "--no-contract: only the stack pointer is checked");
     return c;
   }
-  for (const ContractFault &finding : report.Contract) {
-    if (finding.Kind != kind) continue;
-    if (IsContractNote(kind))
-      c.Out += FindingMessage(finding) + "\n";
-    else
-      c.Failures.push_back({ContractKindName(kind), FindingMessage(finding),
-                            FindingText(report, finding)});
-  }
+  for (const CheckReport *unit : units)
+    for (const ContractFault &finding : unit->Contract) {
+      if (finding.Kind != kind) continue;
+      if (IsContractNote(kind))
+        c.Out += FindingMessage(*unit, finding) + "\n";
+      else
+        c.Failures.push_back({ContractKindName(kind), FindingMessage(*unit, finding),
+                              FindingText(*unit, finding)});
+    }
   return c;
 }
 
 // --- the leak check
 
-JunitCase ResourceCase(const CheckReport &report, int kind) {
-  JunitCase c = MakeCase(ResourcesClass, ResourceName(kind));
-  std::string notJudged = ResourceNotJudged(report, kind);
+JunitCase ResourceCase(const CheckReport &unit, int kind) {
+  JunitCase c = MakeCase(ResourcesClass, UnitPrefix(unit) + ResourceName(kind));
+  std::string notJudged = ResourceNotJudged(unit, kind);
   if (!notJudged.empty()) {
     Skip(c, notJudged);
     return c;
   }
-  const ResourceTrack &track = report.Resources.Tracks[kind];
+  const ResourceTrack &track = unit.Resources.Tracks[kind];
   std::string counts = ResourceLine(track, kind) + "\ncounted with " + track.Source + "\n";
-  for (const ContractFault &finding : report.Contract)
+  for (const ContractFault &finding : unit.Contract)
     if (finding.Kind == ContractResourceGrowth && finding.Subject == ResourceName(kind))
-      c.Failures.push_back({ContractKindName(finding.Kind), FindingMessage(finding), counts});
+      c.Failures.push_back({ContractKindName(finding.Kind), FindingMessage(unit, finding), counts});
   if (c.Failures.empty()) c.Out = counts;
   return c;
 }
 
 // --- runs
 
-std::string RunCaseName(const CheckReport &report, int run) {
-  std::string name = "run " + std::to_string(run);
-  if (run > 1) return name + " against run 1";
-  return report.Expected ? name + " against the expectation" : name;
+// "run 2 against run 1", "runs 10001-20000 against the expectation".
+std::string RunCaseName(const CheckReport &unit, int first, int last) {
+  std::string name = UnitPrefix(unit) + (first == last ? "run " + std::to_string(first)
+                                                       : "runs " + std::to_string(first) + "-" +
+                                                             std::to_string(last));
+  if (unit.Expected) return name + " against the expectation";
+  return first > 1 ? name + " against run 1" : name;
 }
 
 // The report lines of run 1 so far, for the text around its problem.
-std::string FirstRunLines(const CheckReport &report, int run) {
-  if (run != 1 || report.RunsDone == 0) return "";
-  return "the report:\n" + Lines(report.FirstRun.Lines);
+std::string FirstRunLines(const CheckReport &unit, int run) {
+  if (run != 1 || unit.RunsDone == 0) return "";
+  return "the report:\n" + Lines(unit.FirstRun.Lines);
 }
 
-// A run that could not end: hung, or stopped by a contract fault.
-bool AddRunErrors(const CheckReport &report, int run, JunitCase &c) {
-  if (report.Hung.Happened && report.Hung.Run == run) {
-    c.Errors.push_back({"hung_call", report.Hung.Message,
-                        "the call: " + TraceLine(report.Hung.Call) + "\n" +
-                            FirstRunLines(report, run)});
-    return true;
-  }
-  for (const ContractFault &finding : report.Contract)
-    if (finding.StoppedRun && finding.Run == run) {
-      c.Errors.push_back({"stopped", "run " + std::to_string(run) + " stopped at call " +
+bool InRuns(int run, int first, int last) { return run >= first && run <= last; }
+
+// Runs first to last that could not end: hung, raised, stopped by a
+// contract fault.
+void AddRunErrors(const CheckReport &unit, int first, int last, JunitCase &c) {
+  if (unit.Hung.Happened && InRuns(unit.Hung.Run, first, last))
+    c.Errors.push_back({"hung_call", unit.Hung.Message,
+                        "the call: " + TraceLine(unit.Hung.Call) + "\n" +
+                            FirstRunLines(unit, unit.Hung.Run)});
+  const DriverException &raised = unit.Exception;
+  if (raised.Happened && raised.Place == ExceptionInCall && InRuns(raised.Call.Run, first, last))
+    c.Errors.push_back(ExceptionProblem(raised, "the call: " + TraceLine(raised.Call) + "\n" +
+                                                    FirstRunLines(unit, raised.Call.Run)));
+  for (const ContractFault &finding : unit.Contract)
+    if (finding.StoppedRun && InRuns(finding.Run, first, last))
+      c.Errors.push_back({"stopped", "run " + std::to_string(finding.Run) + " stopped at call " +
                                          std::to_string(finding.Call) + " by a contract fault: " +
                                          finding.Message,
-                          FirstRunLines(report, run)});
-      return true;
-    }
-  return false;
+                          FirstRunLines(unit, finding.Run)});
 }
 
-void AddRunFailures(const CheckReport &report, int run, JunitCase &c) {
-  if (run == 1 && report.Expected && !report.ExpectDiff.empty())
-    c.Failures.push_back({"differs", "run 1 differs from the expectation (" +
-                                         report.Options.ExpectPath + ")",
-                          report.ExpectDiff});
-  for (const RepeatDifference &repeat : report.Repeats)
-    if (repeat.Run == run)
-      c.Failures.push_back({"differs", "run " + std::to_string(run) + " differs from run 1",
-                            repeat.Diff});
-  if (report.FailedRun == run && !report.TestFailures.empty())
-    c.Failures.push_back({"did_not_get_through",
-                          "run " + std::to_string(run) + " did not get through: " +
-                              report.TestFailures[0],
-                          Lines(report.TestFailures) + FirstRunLines(report, run)});
+void AddDifference(const CheckReport &unit, int run, JunitCase &c) {
+  std::string against = unit.Expected ? "the expectation" : "run 1";
+  std::string message = "run " + std::to_string(run) + " differs from " + against;
+  if (run == 1) {
+    c.Failures.push_back({"differs", message + " (" + unit.Options.ExpectPath + ")",
+                          unit.ExpectDiff});
+    return;
+  }
+  for (const RepeatDifference &repeat : unit.Repeats)
+    if (repeat.Run == run) return c.Failures.push_back({"differs", message, repeat.Diff});
+  c.Failures.push_back({"differs", message,
+                        "its difference is not kept: only those of the first " +
+                            std::to_string((int)MaxRunsShown) + " runs that differ are\n"});
 }
 
-JunitCase RunCase(const CheckReport &report, int run) {
-  JunitCase c = MakeCase(RunsClass, RunCaseName(report, run));
-  if ((size_t)run <= report.RunMicroseconds.size()) c.Microseconds = report.RunMicroseconds[run - 1];
-  if (!AddRunErrors(report, run, c)) AddRunFailures(report, run, c);
+void AddNotThrough(const CheckReport &unit, int run, JunitCase &c) {
+  std::string message = "run " + std::to_string(run) + " did not get through";
+  if (unit.FailedRun == run && !unit.TestFailures.empty()) {
+    c.Failures.push_back({"did_not_get_through", message + ": " + unit.TestFailures[0],
+                          Lines(unit.TestFailures) + FirstRunLines(unit, run)});
+    return;
+  }
+  c.Failures.push_back({"did_not_get_through", message,
+                        "why is kept for the first run that did not get through, run " +
+                            std::to_string(unit.FailedRun) + "\n"});
+}
+
+JunitCase RunCase(const CheckReport &unit, int run) {
+  JunitCase c = MakeCase(RunsClass, RunCaseName(unit, run, run));
+  RunSummary summary;
+  if ((size_t)run <= unit.Runs.size()) summary = unit.Runs[run - 1];
+  c.Microseconds = summary.Microseconds;
+  AddRunErrors(unit, run, run, c);
+  if (!c.Errors.empty()) return c;
+  if (summary.Differs) AddDifference(unit, run, c);
+  if (summary.NotThrough || unit.FailedRun == run) AddNotThrough(unit, run, c);
   return c;
 }
 
-void AddRunCases(const CheckReport &report, std::vector<JunitCase> &cases) {
-  for (int run = 1; run <= report.RunsDone; ++run) cases.push_back(RunCase(report, run));
-  if (report.RunsDone > 0) return;
-  JunitCase c = MakeCase(RunsClass, RunCaseName(report, 1));
+// A soak's runs past the first MaxRunsListed, together.
+JunitCase LaterRunsCase(const CheckReport &unit) {
+  int first = MaxRunsListed + 1;
+  JunitCase c = MakeCase(RunsClass, RunCaseName(unit, first, unit.RunsDone));
+  c.Microseconds = unit.LaterRunsMicroseconds;
+  AddRunErrors(unit, first, unit.RunsDone, c);
+  if (!c.Errors.empty() || unit.LaterFailedRuns == 0) return c;
+  std::string text;
+  for (const RepeatDifference &repeat : unit.Repeats)
+    if (repeat.Run >= first) text += "run " + std::to_string(repeat.Run) + ":\n" + repeat.Diff;
+  c.Failures.push_back({"failed_runs",
+                        std::to_string(unit.LaterFailedRuns) + " of these " +
+                            std::to_string(unit.RunsDone - MaxRunsListed) +
+                            " runs differ or did not get through",
+                        text});
+  return c;
+}
+
+void AddRunCases(const CheckReport &unit, std::vector<JunitCase> &cases) {
+  int listed = unit.RunsDone < MaxRunsListed ? unit.RunsDone : MaxRunsListed;
+  for (int run = 1; run <= listed; ++run) cases.push_back(RunCase(unit, run));
+  if (unit.RunsDone > MaxRunsListed) cases.push_back(LaterRunsCase(unit));
+  if (unit.RunsDone > 0) return;
+  JunitCase c = MakeCase(RunsClass, RunCaseName(unit, 1, 1));
   Skip(c, "binding failed: no run was made");
   cases.push_back(c);
 }
@@ -222,6 +297,7 @@ std::string ShutdownNotAsked(const CheckReport &report) {
   if (report.Shutdown.Asked) return "";
   if (report.Hung.Happened) return "not asked: a driver call has not returned";
   if (!report.Binding.Loaded) return "not asked: the library did not load";
+  if (report.Exception.Happened) return "not asked: an exception stopped the runs";
   for (const ContractFault &finding : report.Contract)
     if (finding.StoppedRun) return "not asked: a contract fault stopped the runs";
   return "not asked: binding stopped before Zel_CardInUse, as zeltest's does";
@@ -234,6 +310,9 @@ JunitCase CardInUseCase(const CheckReport &report) {
   if (report.Hung.Happened && report.Hung.Run == 0) {
     c.Errors.push_back({"hung_call", report.Hung.Message,
                         "the call: " + TraceLine(report.Hung.Call) + "\n"});
+  } else if (RaisedInRun(report, 0)) {
+    c.Errors.push_back(
+        ExceptionProblem(report.Exception, "the call: " + TraceLine(report.Exception.Call) + "\n"));
   } else if (!notAsked.empty()) {
     Skip(c, notAsked);
   } else if (!answer.Answered) {
@@ -245,16 +324,22 @@ JunitCase CardInUseCase(const CheckReport &report) {
   return c;
 }
 
-// zeltest releases the library at shutdown when the card is not in use.
+// zeltest releases the library at shutdown when the card is not in use;
+// zelcheck does so too.
 JunitCase ReleaseCase(const CheckReport &report) {
   JunitCase c = MakeCase(ShutdownClass, "release");
   const ShutdownAnswer &answer = report.Shutdown;
-  if (!answer.Answered || report.Hung.Happened)
+  const DriverException &raised = report.Exception;
+  if (raised.Happened && raised.Place == ExceptionAtRelease)
+    c.Errors.push_back(ExceptionProblem(raised, ""));
+  else if (answer.Released)
+    c.Out = "released the library (FreeLibrary), as zeltest does\n";
+  else if (!answer.Answered || report.Hung.Happened)
     Skip(c, "the shutdown question was not answered");
   else if (answer.InUse != 0)
     Skip(c, "the card is in use: zeltest would keep the library loaded");
   else
-    c.Out = "the card is not in use: zeltest would release the library\n";
+    Skip(c, "not released: a run was stopped");
   return c;
 }
 
@@ -309,10 +394,12 @@ std::string Property(const char *name, const std::string &value) {
 
 std::string Properties(const CheckReport &report) {
   const BindingReport &binding = report.Binding;
+  int runs = 0;
+  for (const CheckReport *unit : UnitReports(report)) runs += unit->RunsDone;
   return "    <properties>\n" + Property("zelcheck_version", ZEL_VERSION_TEXT) +
          Property("library", binding.Loaded ? binding.LoadedPath : binding.Requested) +
          Property("start_address", Hex4(report.StartAddress)) +
-         Property("runs", std::to_string(report.RunsDone)) +
+         Property("runs", std::to_string(runs)) +
          Property("exit_code", std::to_string(report.ExitCode)) +
          Property("exit_meaning", ExitCodeMeaning(report.ExitCode)) + "    </properties>\n";
 }
@@ -329,10 +416,12 @@ std::string JunitSeconds(int64_t microseconds) {
 
 std::vector<JunitCase> JunitCases(const CheckReport &report) {
   std::vector<JunitCase> cases;
+  Units units = UnitReports(report);
   AddBindingCases(report, cases);
-  for (ContractKind kind : ContractKinds) cases.push_back(ContractCase(report, kind));
-  for (int kind = 0; kind < ResourceKindCount; ++kind) cases.push_back(ResourceCase(report, kind));
-  AddRunCases(report, cases);
+  for (ContractKind kind : ContractKinds) cases.push_back(ContractCase(units, kind));
+  for (const CheckReport *unit : units)
+    for (int kind = 0; kind < ResourceKindCount; ++kind) cases.push_back(ResourceCase(*unit, kind));
+  for (const CheckReport *unit : units) AddRunCases(*unit, cases);
   cases.push_back(CardInUseCase(report));
   cases.push_back(ReleaseCase(report));
   return cases;

@@ -26,7 +26,7 @@ std::string ResourceLine(const ResourceTrack &track, int kind) {
 std::string ResourceNotJudged(const CheckReport &report, int kind) {
   const ResourceTrack &track = report.Resources.Tracks[kind];
   if (!report.Options.CheckLeaks) return "--no-leak-check";
-  if (RunsToMake(report.Options) <= 1) return "one run: counted only across runs";
+  if (!RunsRepeat(report.Options)) return "one run: counted only across runs";
   if (!report.Resources.Taken) return "no run was made";
   if (!track.Counted) return "not counted: " + track.Source;
   if (track.LaterRuns < 2)

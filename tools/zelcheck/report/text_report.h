@@ -14,13 +14,35 @@ std::string BindingSection(const BindingReport &binding);
 // current directory not searched)".
 std::string LoadedAs(const BindingReport &binding);
 
-// The first run's search map, unit table and lines; faults; the
-// comparisons; and the exit code. For a report whose binding failed only
-// the exit code.
-std::string RunSections(const CheckReport &report);
+// What follows the first run's sections (which the live output prints as
+// the run goes): faults, the trace, the comparisons, the shutdown question
+// and the result with the exit code. For a report whose binding failed
+// only the result. With --unit all, report is the last unit's: its
+// sections, then the shutdown and the result of every unit.
+std::string ClosingSections(const CheckReport &report);
 
-// The whole text report, as zelcheck prints it without --json, whatever
-// was printed as it ran.
+// The sections of one unit's runs after its first run's, without the
+// shutdown and the result; with --unit all ending in the unit's own result.
+std::string UnitSections(const CheckReport &report);
+
+// "== report", with --unit naming the unit: "== report (unit 7)"; unit 0
+// of --unit all is the first that search marks online.
+std::string ReportHeading(const CheckReport &report, const SearchRecord &search);
+
+// The sections of one unit's runs, without the shutdown and the result;
+// with --unit all ending in the unit's own result.
+std::string UnitSections(const CheckReport &report);
+
+// "== report", with --unit naming the unit: "== report (unit 7)"; unit 0
+// of --unit all is the first that search marks online.
+std::string ReportHeading(const CheckReport &report, const SearchRecord &search);
+
+// The first run's search, unit table and report, as the live output prints
+// them while the run goes.
+std::string FirstRunSections(const CheckReport &report);
+
+// The whole text report, as zelcheck prints it without --json (a part of
+// it live): the binding, every unit's sections, the shutdown and result.
 std::string WholeTextReport(const CheckReport &report);
 
 // The heading of the search section, with the note on an unusual --addr.
@@ -37,6 +59,13 @@ std::string UnitTableSection(const SearchRecord &search);
 
 // The line that closes a report stopped early, with its newline.
 std::string StoppedRunNote(const CheckReport &report);
+
+// What stopped run 1 at a call: "Zel_Init has not returned", "Zel_Init
+// raised an exception"; "" when no call stopped it.
+std::string StoppedCallNote(const CheckReport &report);
+
+// The remark on a Zel_CardInUse answer other than 0 and 1; "" for none.
+std::string ShutdownNote(const ShutdownAnswer &answer);
 
 // Returns "3 5-9 12" for the units 3, 5, 6, 7, 8, 9 and 12; "none" for none.
 std::string UnitRanges(const std::vector<int> &units);

@@ -5,82 +5,76 @@
 #include <windows.h>
 #include <psapi.h>
 
-#include <vector>
-
 namespace {
 
 typedef BOOL(WINAPI HandleCountProc)(HANDLE process, DWORD *count);
-typedef LONG(WINAPI SystemInformationProc)(ULONG informationClass, void *information,
-                                           ULONG length, ULONG *returned);
+typedef LONG(WINAPI ProcessInformationProc)(HANDLE process, ULONG informationClass,
+                                            void *information, ULONG length, ULONG *returned);
 typedef BOOL(WINAPI MemoryInfoProc)(HANDLE process, PROCESS_MEMORY_COUNTERS *counters,
                                     DWORD size);
 typedef DWORD(WINAPI GuiResourcesProc)(HANDLE process, DWORD flags);
 
-// The system's list of every open handle (NtQuerySystemInformation, class
-// SystemHandleInformation): a count, then one entry per handle, laid out so
-// on 32-bit Windows and under Wine.
-enum : ULONG { SystemHandleInformation = 16 };
-enum : LONG { StatusInfoLengthMismatch = (LONG)0xC0000004 };
-struct SystemHandleEntry {
-  USHORT ProcessId;       // the owner's id, its low 16 bits (Windows keeps no more here)
-  USHORT BackTraceIndex;  // Wine's owner id goes on here; always small
-  UCHAR ObjectType;
-  UCHAR Attributes;
-  USHORT Handle;
-  void *Object;
-  ULONG Access;
+// How the handles are counted, the first way that counts any: a process
+// always holds some, so a count of 0 means the way counts nothing (Wine's
+// GetProcessHandleCount and NtQueryInformationProcess say 0).
+enum HandleWay {
+  HandlesByCount,        // GetProcessHandleCount, Windows XP SP1 on
+  HandlesByInformation,  // NtQueryInformationProcess(ProcessHandleCount), Windows 2000
+  HandlesByProbing,      // each handle value tried in turn (GetHandleInformation)
 };
-static_assert(sizeof(SystemHandleEntry) == 16, "the 32-bit handle list's entry");
-enum { FirstHandleListBytes = 64 << 10, MostHandleListBytes = 64 << 20 };
+enum : ULONG { ProcessHandleCount = 20 };
+// Handle values are multiples of 4 from 4, handed out lowest free first;
+// past this many free values in a row no handle is open. (The system's
+// handle list, NtQuerySystemInformation, is not asked: Wine 8's server
+// can crash answering it while another process starts or ends.)
+enum { FreeValuesAfterLast = 32, MostHandleValues = 1 << 20 };
 
 // GDI and USER in GetGuiResources.
 enum : DWORD { GdiObjects = 0, UserObjects = 1 };
 
 HandleCountProc *HandleCount;          // kernel32's, from Windows XP SP1
-SystemInformationProc *SystemInformation;  // ntdll's
+ProcessInformationProc *ProcessInformation;  // ntdll's
 MemoryInfoProc *MemoryInfo;            // psapi's
 GuiResourcesProc *GuiResources;        // user32's
-bool HandlesFromList;      // GetProcessHandleCount counts nothing here (Wine)
+HandleWay HandlesBy = HandlesByCount;
 bool User32Loaded;         // something in the process loaded user32.dll
 bool PrivateUsageFilled;   // GetProcessMemoryInfo fills PrivateUsage (XP SP2 on)
 bool Counted[ResourceKindCount];
-std::vector<uint8_t> HandleList;  // kept, so that counting allocates once
 
 template <typename Proc>
 Proc *LateFunction(HMODULE library, const char *name) {
   return library != NULL ? (Proc *)(void *)GetProcAddress(library, name) : nullptr;
 }
 
-bool CountListedHandles(int64_t &count) {
-  if (SystemInformation == nullptr) return false;
-  for (;;) {
-    ULONG returned = 0;
-    LONG status = SystemInformation(SystemHandleInformation, HandleList.data(),
-                                    (ULONG)HandleList.size(), &returned);
-    if (status == 0) break;
-    if (status != StatusInfoLengthMismatch || HandleList.size() >= MostHandleListBytes)
-      return false;
-    HandleList.resize(HandleList.size() * 2);
+bool CountHandlesBy(HandleWay way, int64_t &count) {
+  if (way == HandlesByCount) {
+    DWORD handles = 0;
+    if (HandleCount == nullptr || !HandleCount(GetCurrentProcess(), &handles)) return false;
+    count = handles;
+    return true;
   }
-  ULONG entries = 0;
-  memcpy(&entries, HandleList.data(), sizeof entries);
-  size_t room = (HandleList.size() - sizeof entries) / sizeof(SystemHandleEntry);
-  if (entries > room) entries = (ULONG)room;
-  const SystemHandleEntry *entry =
-      (const SystemHandleEntry *)(const void *)(HandleList.data() + sizeof entries);
-  USHORT self = (USHORT)GetCurrentProcessId();
+  if (way == HandlesByInformation) {
+    ULONG handles = 0;
+    if (ProcessInformation == nullptr ||
+        ProcessInformation(GetCurrentProcess(), ProcessHandleCount, &handles, sizeof handles,
+                           nullptr) != 0)
+      return false;
+    count = handles;
+    return true;
+  }
   count = 0;
-  for (ULONG i = 0; i < entries; ++i) count += entry[i].ProcessId == self;
+  int free = 0;
+  for (uintptr_t value = 4; free < FreeValuesAfterLast && value < 4u * MostHandleValues;
+       value += 4) {
+    DWORD flags;
+    bool open = GetHandleInformation((HANDLE)value, &flags) != 0;
+    count += open;
+    free = open ? 0 : free + 1;
+  }
   return true;
 }
 
-bool CountHandles(int64_t &count) {
-  if (HandlesFromList) return CountListedHandles(count);
-  DWORD handles = 0;
-  if (HandleCount == nullptr || !HandleCount(GetCurrentProcess(), &handles)) return false;
-  count = handles;
-  return true;
-}
+bool CountHandles(int64_t &count) { return CountHandlesBy(HandlesBy, count); }
 
 // The private bytes: PrivateUsage where the system fills it, else the
 // commit charge (PagefileUsage), which is the same count on Windows NT.
@@ -125,8 +119,10 @@ void CountInto(ResourceSample &sample, int kind) {
 const char *HowCounted(int kind) {
   switch (kind) {
     case ResourceHandles:
-      return HandlesFromList ? "the system's handle list (GetProcessHandleCount gives 0 here)"
-                             : "GetProcessHandleCount";
+      return HandlesBy == HandlesByCount         ? "GetProcessHandleCount"
+             : HandlesBy == HandlesByInformation ? "NtQueryInformationProcess"
+                                                 : "each handle value tried in turn "
+                                                   "(GetProcessHandleCount gives 0 here)";
     case ResourcePrivateBytes:
       return PrivateUsageFilled ? "GetProcessMemoryInfo, PrivateUsage"
                                 : "GetProcessMemoryInfo, PagefileUsage (the commit charge)";
@@ -148,8 +144,8 @@ const char *WhyNotCounted(int kind) {
 void StartResourceCounting(ResourceReport &report) {
   HandleCount = LateFunction<HandleCountProc>(GetModuleHandleA("kernel32.dll"),
                                               "GetProcessHandleCount");
-  SystemInformation = LateFunction<SystemInformationProc>(GetModuleHandleA("ntdll.dll"),
-                                                          "NtQuerySystemInformation");
+  ProcessInformation = LateFunction<ProcessInformationProc>(GetModuleHandleA("ntdll.dll"),
+                                                            "NtQueryInformationProcess");
   MemoryInfo = LateFunction<MemoryInfoProc>(LoadLibraryA("psapi.dll"), "GetProcessMemoryInfo");
   // Only where the driver brought user32.dll in: loading it here would
   // make the console program a window program, which under Wine wants a
@@ -157,9 +153,10 @@ void StartResourceCounting(ResourceReport &report) {
   HMODULE user32 = GetModuleHandleA("user32.dll");
   User32Loaded = user32 != NULL;
   GuiResources = LateFunction<GuiResourcesProc>(user32, "GetGuiResources");
-  HandleList.resize(FirstHandleListBytes);
   int64_t handles = 0;
-  HandlesFromList = !CountHandles(handles) || handles == 0;
+  HandlesBy = HandlesByCount;
+  while (HandlesBy != HandlesByProbing && (!CountHandles(handles) || handles == 0))
+    HandlesBy = (HandleWay)(HandlesBy + 1);
   report.Taken = true;
   for (int kind = 0; kind < ResourceKindCount; ++kind) {
     int64_t value = 0;

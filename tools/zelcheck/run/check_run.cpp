@@ -14,6 +14,7 @@ namespace {
 
 jmp_buf RunExit;        // where a fault leaves the sequence
 bool RunInProgress;
+DriverException RunException;  // what a call of the current run raised
 
 // No C++ object lives in this frame or in those the jump leaves: the
 // sequence is plain C-style code and the stubs and recorders keep none
@@ -32,6 +33,19 @@ bool AskCardInUseUnlessFault() {
   return true;
 }
 
+// The current run's record; faulted: a contract fault or an exception
+// ended it in its last call.
+RunRecord RecordSoFar(bool faulted) {
+  RunRecord record;
+  record.Lines = SunkLines();
+  record.Calls = RunCalls();
+  record.Search = SearchFromCalls(record.Calls, faulted);
+  record.Contract = RunContractFaults();
+  record.Exception = RunException;
+  record.Faulted = faulted;
+  return record;
+}
+
 }  // namespace
 
 void NoteStoppingFault(const ContractFault &fault) {
@@ -39,6 +53,8 @@ void NoteStoppingFault(const ContractFault &fault) {
   stopping.StoppedRun = true;
   NoteContractFault(stopping);
 }
+
+void NoteRunException(const DriverException &raised) { RunException = raised; }
 
 void StopRun() {
   if (!RunInProgress) {
@@ -48,36 +64,29 @@ void StopRun() {
   longjmp(RunExit, 1);
 }
 
-RunRecord RunOnce(int run) {
-  ClearSunkLines();
-  ClearSearchRecord();
+RunRecord RunOnce(int run, const RunObserver *observer) {
+  BeginRunLines(observer);
   ClearRunContractFaults();
-  BeginRunCalls(run);
+  RunException = DriverException();
+  BeginRunCalls(run, observer);
   RunInProgress = true;
   bool completed = RunSequenceUnlessFault();
   RunInProgress = false;
-
-  RunRecord record = CurrentRunRecord();
-  record.Faulted = !completed;
-  return record;
+  return RecordSoFar(!completed);
 }
 
-RunRecord CurrentRunRecord() {
-  RunRecord record;
-  record.Lines = SunkLines();
-  record.Search = CurrentSearchRecord();
-  record.Calls = RunCalls();
-  record.Contract = RunContractFaults();
-  return record;
-}
+RunRecord CurrentRunRecord() { return RecordSoFar(false); }
 
-bool AskCardInUse(int16_t &answer, std::vector<ContractFault> &findings) {
+bool AskCardInUse(int16_t &answer, std::vector<ContractFault> &findings,
+                  DriverException &raised, const RunObserver *observer) {
   ClearRunContractFaults();
-  BeginRunCalls(0);
+  RunException = DriverException();
+  BeginRunCalls(0, observer);
   RunInProgress = true;
   bool completed = AskCardInUseUnlessFault();
   RunInProgress = false;
   answer = CardInUseAnswer;
   findings = RunContractFaults();
+  raised = RunException;
   return completed;
 }
