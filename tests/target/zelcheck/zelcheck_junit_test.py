@@ -321,6 +321,18 @@ def properties(**expected):
     return check
 
 
+def one_case_per_run(root, o):
+    """A soak: as many run cases as runs made, each named by its run."""
+    p = []
+    runs = int({e.get("name"): e.get("value") for e in root.iter("property")}["runs"])
+    names = [c.get("name") for c in root.iter("testcase") if c.get("classname") == "zelcheck.runs"]
+    expect_equal(p, "run cases", ["run 1"] + [f"run {n} against run 1" for n in range(2, runs + 1)],
+                 names)
+    if runs < 2:
+        p.append(f"a soak of one second made {runs} run")
+    return p
+
+
 def run_times_measured(root, o):
     """Each run's time is its own: the sim's 50 ms in Zel_DLLDelay shows."""
     p = []
@@ -396,7 +408,55 @@ def rows():
                                 NOT_ANSWERED),
                  problem("run 1", "error", hung_init, "the call: Zel_Init(",
                          "the report:\n" + HEALTHY[0] + "\n"),
-                 properties(exit_code="6"))),
+                 properties(exit_code="6"), system_out_is_stdout)),
+        Case("Zel_Connect hangs: the text report as printed, the open attempt closed",
+             ["--timeout", "1"] + JUNIT, 6,
+             scenario=FAST + "card_address=C900\nhang=Zel_Connect:2\n",
+             check=report_check(
+                 binding_cases() + contract_cases() + resource_cases(1) +
+                 run_cases(["error: hung_call"]) +
+                 shutdown_cases("skipped: not asked: a driver call has not returned",
+                                NOT_ANSWERED),
+                 system_out_has("  C900  (Zel_Connect has not returned)\n"),
+                 system_out_is_stdout)),
+        Case("an exception in run 2 of 3: that run errs, nothing is asked after it",
+             ["--repeat", "3"] + JUNIT, 7, scenario=FAST + "crash=Zel_Numeric:2:write\n",
+             check=report_check(
+                 binding_cases() + contract_cases() + resource_cases(2) +
+                 run_cases(["passed", "error: exception"]) +
+                 shutdown_cases("skipped: not asked: an exception stopped the runs",
+                                NOT_ANSWERED),
+                 problem("run 2 against run 1", "error",
+                         r"run 2, call 8, Zel_Numeric\(.*\) at C800 raised exception 0xC0000005 "
+                         r"\(access violation\) at ZELDRVR\.DLL\+0x[0-9A-F]+, writing address "
+                         r"0x00000000", "the call: Zel_Numeric(UnitAddress=3 Stream=0"))),
+        Case("an exception in DllMain as the library loads: the library's case errs",
+             JUNIT, 7, scenario=FAST + "crash_attach=write\n",
+             check=report_check(
+                 [("zelcheck.binding", "library", "error: exception")] +
+                 binding_cases(loaded=False)[1:] +
+                 contract_cases(skip_all="no driver call was made") + resource_cases(1) +
+                 run_cases(["skipped: binding failed: no run was made"]) +
+                 shutdown_cases("skipped: not asked: the library did not load", NOT_ANSWERED),
+                 problem("library", "error", r"the driver's DllMain raised exception 0xC0000005 "
+                         r".* as the library was loaded.*"))),
+        Case("an exception in DllMain as the library is released: the release errs",
+             JUNIT, 7, scenario=FAST + "crash_detach=write\n",
+             check=report_check(
+                 healthy_cases(1)[:-1] + [("zelcheck.shutdown", "release", "error: exception")],
+                 problem("release", "error", r".* as the library was released \(FreeLibrary\).*"))),
+        Case("--unit all: each unit's counts and runs, named by unit; the text as printed",
+             ["--unit", "all", "--repeat", "3"] + JUNIT, 0, scenario=FAST + "online=3,7\n",
+             check=report_check(
+                 binding_cases() + contract_cases() +
+                 [(c, f"unit {u}, " + n, r) for u in (3, 7) for c, n, r in resource_cases(3)] +
+                 [(c, f"unit {u}, " + n, r) for u in (3, 7)
+                  for c, n, r in run_cases(["passed"] * 3)] + shutdown_cases(),
+                 system_out_is_stdout, properties(runs="6"))),
+        Case("a soak of a second: a case for every run it made",
+             ["--duration", "1s"] + JUNIT, 0, scenario=FAST, check=lambda o: (
+                 lambda root, p: p + (one_case_per_run(root, o) if root is not None else []))(
+                 *junit(o))),
         Case("the shutdown question hangs", ["--timeout", "1"] + JUNIT, 6,
              scenario=FAST + "hang=Zel_CardInUse\n",
              check=report_check(
