@@ -232,7 +232,10 @@ void AddDifference(const CheckReport &unit, int run, JunitCase &c) {
     return;
   }
   for (const RepeatDifference &repeat : unit.Repeats)
-    if (repeat.Run == run) return c.Failures.push_back({"differs", message, repeat.Diff});
+    if (repeat.Run == run) {
+      c.Failures.push_back({"differs", message, repeat.Diff});
+      return;
+    }
   c.Failures.push_back({"differs", message,
                         "its difference is not kept: only those of the first " +
                             std::to_string((int)MaxRunsShown) + " runs that differ are\n"});
@@ -339,7 +342,7 @@ JunitCase ReleaseCase(const CheckReport &report) {
   else if (answer.InUse != 0)
     Skip(c, "the card is in use: zeltest would keep the library loaded");
   else
-    Skip(c, "not released: a run was stopped");
+    Skip(c, "not released");
   return c;
 }
 
