@@ -23,11 +23,13 @@ enum HandleWay {
   HandlesByProbing,      // each handle value tried in turn (GetHandleInformation)
 };
 enum : ULONG { ProcessHandleCount = 20 };
-// Handle values are multiples of 4 from 4, handed out lowest free first;
-// past this many free values in a row no handle is open. (The system's
-// handle list, NtQuerySystemInformation, is not asked: Wine 8's server
-// can crash answering it while another process starts or ends.)
-enum { FreeValuesAfterLast = 32, MostHandleValues = 1 << 20 };
+// Where the count is 0 (Wine), handle values are multiples of 4 from 4,
+// handed out lowest free first: a new handle takes the lowest free value,
+// so every value below it is open; above it they are tried in turn until
+// this many in a row name no open handle. (The system's handle list,
+// NtQuerySystemInformation, is not asked: Wine 8's server can crash
+// answering it while another process starts or ends.)
+enum { FreeValuesAfterLast = 16, MostHandleValues = 1 << 20 };
 
 // GDI and USER in GetGuiResources.
 enum : DWORD { GdiObjects = 0, UserObjects = 1 };
@@ -62,9 +64,15 @@ bool CountHandlesBy(HandleWay way, int64_t &count) {
     count = handles;
     return true;
   }
-  count = 0;
-  int free = 0;
-  for (uintptr_t value = 4; free < FreeValuesAfterLast && value < 4u * MostHandleValues;
+  HANDLE lowestFree = NULL;
+  if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(),
+                       &lowestFree, 0, FALSE, DUPLICATE_SAME_ACCESS))
+    return false;
+  CloseHandle(lowestFree);
+  uintptr_t first = (uintptr_t)lowestFree;
+  count = (int64_t)(first / 4) - 1;  // 4 to first - 4: all open
+  int free = 1;                      // first itself
+  for (uintptr_t value = first + 4; free < FreeValuesAfterLast && value < 4u * MostHandleValues;
        value += 4) {
     DWORD flags;
     bool open = GetHandleInformation((HANDLE)value, &flags) != 0;
