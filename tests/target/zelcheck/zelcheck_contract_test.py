@@ -139,15 +139,15 @@ def state_rows():
              check=both(after_flipped(0x0C00), contract_json([finding(
                  "Zel_Tx", 3, "x87_control_word", "x87 control word", re.compile("0x[0-9A-F]{4}"),
                  re.compile("0x[0-9A-F]{4}"),
-                 re.compile("Zel_Tx changed the x87 control word: before 0x[0-9A-F]{4}, "
-                            "after 0x[0-9A-F]{4}"))]))),
+                 re.compile(r"Zel_Tx changed the x87 control word: before 0x[0-9A-F]{4}, "
+                            r"after 0x[0-9A-F]{4} \(rounding to nearest, now toward zero\)"))]))),
         Case("Zel_DLLVersion changes MXCSR's rounding", ["--json", "--dll", "{variant:breaks_state}"],
              3, scenario=FAST + "fault_state=Zel_DLLVersion:mxcsr\n",
              check=both(after_flipped(0x6000), contract_json([finding(
                  "Zel_DLLVersion", 11, "mxcsr", "MXCSR", re.compile("0x[0-9A-F]{4}"),
                  re.compile("0x[0-9A-F]{4}"),
-                 re.compile("Zel_DLLVersion changed the MXCSR: before 0x[0-9A-F]{4}, "
-                            "after 0x[0-9A-F]{4}"))]))),
+                 re.compile(r"Zel_DLLVersion changed the MXCSR: before 0x[0-9A-F]{4}, "
+                            r"after 0x[0-9A-F]{4} \(rounding to nearest, now toward zero\)"))]))),
         Case("Zel_Numeric leaves a value on the x87 stack; the readings still format",
              ["--json", "--dll", "{variant:breaks_state}"], 3,
              scenario=FAST + "fault_state=Zel_Numeric:x87_stack\n",
@@ -165,9 +165,11 @@ def state_rows():
                   for r in ("EBX", "ESI", "EDI", "EBP")] +
                  ["  run 1, call 8, Zel_Numeric left the direction flag set",
                   re.compile(r"  run 1, call 8, Zel_Numeric changed the x87 control word: "
-                             r"before 0x[0-9A-F]{4}, after 0x[0-9A-F]{4}"),
+                             r"before 0x[0-9A-F]{4}, after 0x[0-9A-F]{4} "
+                             r"\(rounding to nearest, now toward zero\)"),
                   re.compile(r"  run 1, call 8, Zel_Numeric changed the MXCSR: "
-                             r"before 0x[0-9A-F]{4}, after 0x[0-9A-F]{4}"),
+                             r"before 0x[0-9A-F]{4}, after 0x[0-9A-F]{4} "
+                             r"\(rounding to nearest, now toward zero\)"),
                   "  run 1, call 8, Zel_Numeric left 1 value on the x87 register stack "
                   "(0 before the call; tag word 0x3FFF)",
                   "  8 faults, 0 notes"])),

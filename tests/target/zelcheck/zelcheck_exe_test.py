@@ -349,7 +349,8 @@ def repeats_same(o):
 
 
 CDECL_TEST = ("Zel_Test was passed 16 bytes of arguments and removed 0 bytes: "
-              "it is built caller-cleans (__cdecl), not __stdcall")
+              "it is built caller-cleans (__cdecl), not __stdcall: declare it __stdcall and "
+              "export the bare name through a .def file")
 
 
 def wrong_convention_text(o):
@@ -406,6 +407,27 @@ def decorated_json(o):
     expect_equal(p, "binding complete", False, doc["binding_complete"])
     expect_equal(p, "no run", ([], None, []), (doc["search"], doc["unit_table"], doc["lines"]))
     expect_equal(p, "exit", 2, doc["exit_code"])
+    return p
+
+
+def misspelled_text(o):
+    """A misspelt name is named as one; Zel_ValToByte's decoration claims no size."""
+    p = []
+    got = [line for line in o.section("binding") if not line.startswith(("  library",
+                                                                          "  loaded for"))]
+    expected = []
+    for name in ENTRY_POINTS:
+        if name == "Zel_ValToByte":
+            expected += [f"  {name:<16}MISSING; the library exports:",
+                         "      Zel_ValToByte@8  (stdcall-decorated (Name@N))"]
+        elif name == "Zel_PowerOff":
+            expected += [f"  {name:<16}MISSING; the library exports:",
+                         "      Zel_Powroff  (likely a misspelling: 1 edit from Zel_PowerOff, "
+                         "letter case aside)"]
+        else:
+            expected.append(f"  {name:<16}found")
+    expect_equal(p, "binding", expected + ["  10 of 12 entry points found"], got)
+    expect_equal(p, "result", ["  exit 2: binding failed", ""], o.section("result"))
     return p
 
 
@@ -863,6 +885,8 @@ def cases():
         Case("decorated names", ["--dll", variant("decorated")], 2, check=decorated_text),
         Case("decorated names, JSON", ["--dll", variant("decorated"), "--json"], 2,
              check=decorated_json),
+        Case("a misspelt export and a decoration of the driver's own choice",
+             ["--dll", variant("misspelled")], 2, check=misspelled_text),
         Case("no Zel_Init", ["--dll", variant("no_Zel_Init")], 2, check=one_missing("Zel_Init")),
         Case("no Zel_ValToByte", ["--dll", variant("no_Zel_ValToByte")], 2,
              check=one_missing("Zel_ValToByte")),

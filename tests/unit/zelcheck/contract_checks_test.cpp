@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "contract_checks.h"
+#include "float_control.h"
 
 namespace {
 
@@ -31,6 +32,55 @@ ZelGuardedState CleanState() {
   return state;
 }
 
+struct ControlCase {
+  uint32_t Before, After;
+  const char *Expected;
+  const char *Reason;
+};
+
+// Each field of the x87 control word: masks 0..5, precision 8..9,
+// rounding 10..11, infinity control 12; bit 6 reads back as 1.
+TEST(FloatControl, ControlWordFieldByField) {
+  const ControlCase cases[] = {
+      {0x037F, 0x037F, "", "unchanged"},
+      {0x037F, 0x0F7F, "rounding to nearest, now toward zero", "the issue's example"},
+      {0x037F, 0x027F, "precision 64-bit, now 53-bit", "double precision, as some runtimes set it"},
+      {0x037F, 0x007F, "precision 64-bit, now 24-bit", "single precision"},
+      {0x037F, 0x1372,
+       "unmasked: invalid operation, zero divide, overflow; infinity control set",
+       "a runtime's unmasked exceptions (numeric_x87_control=1332)"},
+      {0x0340, 0x037F,
+       "masked: invalid operation, denormal operand, zero divide, overflow, underflow, precision",
+       "all six masked again"},
+      {0x037F, 0x077E, "rounding to nearest, now down; unmasked: invalid operation",
+       "two fields, precision first"},
+      {0x037F, 0x033F, "reserved bits only", "bit 6 alone"},
+      {0x037F, 0x833F, "reserved bits only", "bits 6 and 15"},
+      {0x037F, 0x8B7F, "rounding to nearest, now up; reserved bits too", "a field and a reserved bit"},
+  };
+  for (const ControlCase &c : cases)
+    EXPECT_EQ(c.Expected, DescribeControlWordChange((uint16_t)c.Before, (uint16_t)c.After))
+        << c.Reason;
+}
+
+// MXCSR: denormals-are-zero 6, masks 7..12, rounding 13..14, flush-to-zero
+// 15; the exception flags 0..5 are not the callee's to keep.
+TEST(FloatControl, MxcsrFieldByField) {
+  const ControlCase cases[] = {
+      {0x1F80, 0x1F80, "", "unchanged"},
+      {0x1F80, 0x7F80, "rounding to nearest, now toward zero", "the sim's flip of 0x6000"},
+      {0x1F80, 0x1FBF, "", "only the exception flags differ"},
+      {0x1F80, 0x0F00, "unmasked: invalid operation, precision", "masks 7 and 12 cleared"},
+      {0x1F80, 0x9FC0, "flush-to-zero set; denormals-are-zero set", "the two speed flags"},
+      {0x9FC0, 0x1F80, "flush-to-zero cleared; denormals-are-zero cleared", "and cleared"},
+      {0x0000, 0x1F80,
+       "masked: invalid operation, denormal operand, zero divide, overflow, underflow, precision",
+       "all masked"},
+  };
+  for (const ControlCase &c : cases)
+    EXPECT_EQ(c.Expected, DescribeMxcsrChange(c.Before, c.After)) << c.Reason;
+}
+
 struct StateCase {
   std::function<void(ZelMachineState &)> Change;  // on After
   std::vector<std::string> Expected;
@@ -49,11 +99,13 @@ TEST(ContractChecks, MachineStateAfterTheCall) {
        "direction flag"},
       {[](ZelMachineState &s) { s.Flags = 0x2C3; }, {}, "carry, zero and sign flags are free"},
       {[](ZelMachineState &s) { s.ControlWord = 0x0E7F; },
-       {"Zel_Numeric changed the x87 control word: before 0x027F, after 0x0E7F"}, "rounding"},
+       {"Zel_Numeric changed the x87 control word: before 0x027F, after 0x0E7F (rounding to "
+        "nearest, now toward zero)"}, "rounding"},
       {[](ZelMachineState &s) { s.ControlWord = 0xFFFF027F; }, {},
        "only the control word's 16 bits count"},
       {[](ZelMachineState &s) { s.Mxcsr = 0x1F80 | 0x2000; },
-       {"Zel_Numeric changed the MXCSR: before 0x1F80, after 0x3F80"}, "SSE rounding"},
+       {"Zel_Numeric changed the MXCSR: before 0x1F80, after 0x3F80 (rounding to nearest, now "
+        "down)"}, "SSE rounding"},
       {[](ZelMachineState &s) { s.Mxcsr = 0x1F80 | 0x0020; }, {},
        "MXCSR's exception flags are the callee's to set (inexact)"},
       {[](ZelMachineState &s) { s.TagWord = 0x3FFF; },

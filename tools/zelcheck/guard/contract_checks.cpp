@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "float_control.h"
+
 namespace {
 
 // The direction flag of EFLAGS; the control bits of MXCSR (masks, rounding,
@@ -112,14 +114,14 @@ void CheckRegister(const CallRecord &call, const char *name, uint32_t before, ui
                                             Hex(before, 8) + ", after " + Hex(after, 8)));
 }
 
+// A control word's change, with what its fields now say (fields).
 void CheckWord(const CallRecord &call, ContractKind kind, const char *name, uint32_t before,
-               uint32_t after, int digits) {
+               uint32_t after, const std::string &fields) {
   if (before != after)
-    NoteContractFault(MakeContractFault(call, kind, name, Hex(before, digits),
-                                        Hex(after, digits),
+    NoteContractFault(MakeContractFault(call, kind, name, Hex(before, 4), Hex(after, 4),
                                         "changed the " + std::string(name) + ": before " +
-                                            Hex(before, digits) + ", after " +
-                                            Hex(after, digits)));
+                                            Hex(before, 4) + ", after " + Hex(after, 4) +
+                                            " (" + fields + ")"));
 }
 
 }  // namespace
@@ -169,10 +171,12 @@ void CheckMachineState(const CallRecord &call, const ZelGuardedState &state) {
     NoteContractFault(MakeContractFault(call, ContractDirectionFlag, "direction flag",
                                         (before.Flags & DirectionFlag) ? "set" : "clear", "set",
                                         "left the direction flag set"));
-  CheckWord(call, ContractControlWord, "x87 control word", before.ControlWord & 0xFFFF,
-            after.ControlWord & 0xFFFF, 4);
-  CheckWord(call, ContractMxcsr, "MXCSR", before.Mxcsr & MxcsrControlBits,
-            after.Mxcsr & MxcsrControlBits, 4);
+  uint16_t wordBefore = (uint16_t)before.ControlWord, wordAfter = (uint16_t)after.ControlWord;
+  CheckWord(call, ContractControlWord, "x87 control word", wordBefore, wordAfter,
+            DescribeControlWordChange(wordBefore, wordAfter));
+  uint32_t mxcsrBefore = before.Mxcsr & MxcsrControlBits, mxcsrAfter = after.Mxcsr & MxcsrControlBits;
+  CheckWord(call, ContractMxcsr, "MXCSR", mxcsrBefore, mxcsrAfter,
+            DescribeMxcsrChange(mxcsrBefore, mxcsrAfter));
   int depthBefore = X87Depth(before.TagWord), depthAfter = X87Depth(after.TagWord);
   if (depthAfter != depthBefore)
     NoteContractFault(MakeContractFault(

@@ -37,7 +37,8 @@ std::string DescribeConventionFault(const std::string &entryPoint, int argumentB
   std::string what = entryPoint + " was passed " + Bytes(pushed) +
                      " of arguments and removed " + Bytes(removed);
   if (removed == 0)
-    return what + ": it is built caller-cleans (__cdecl), not __stdcall";
+    return what + ": it is built caller-cleans (__cdecl), not __stdcall: declare it "
+                  "__stdcall and export the bare name through a .def file";
   if (removed < 0)
     return what + ": it left the stack " + Bytes(-removed) +
            " deeper than before the call";
