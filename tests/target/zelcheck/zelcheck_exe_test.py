@@ -4,6 +4,8 @@ each outcome with its exit code and its message, in text and in JSON.
 
 Usage: zelcheck_exe_test.py --program zelcheck.exe --sim ZELDRVR.DLL
        --variants <folder of variant folders> --wine-env cmake/wine-env.sh
+       --version VERSION --helper-driver ZELDRVR.DLL --helper ZELHELP.DLL
+       (the driver that imports ZELHELP.DLL, and that helper)
 
 Every case is a row of CASES; all rows run (several at a time), and each
 failing row is named with its arguments, what was expected and what came.
@@ -552,7 +554,8 @@ def missing_import(o):
     p = []
     path = variant("missing_import")
     expect_in(p, o.out, f"  {path} imports:\n")
-    expect_in(p, o.out, "    ZELHWIO.DLL: NOT FOUND\n")
+    expect_in(p, o.out, "    ZELHWIO.DLL: NOT FOUND\n  folders searched for the libraries it "
+              f"imports, in order:\n    1. {path.rsplit(chr(92), 1)[0]} (the library's folder)\n")
     expect_in(p, o.out, f"  => {path} imports ZELHWIO.DLL, which is in none of the folders "
               "searched: install ZELHWIO.DLL or build the driver without it\n")
     found = [l for l in o.section("binding") if l.lower().startswith("    kernel32.dll: ")]
@@ -833,6 +836,47 @@ def program_alone_and_on_path(case_dir):
     return where
 
 
+def driver_with_helper(beside):
+    """The driver that imports ZELHELP.DLL in a folder of its own, with the
+    helper beside it or not."""
+    def setup(case_dir):
+        folder = os.path.join(case_dir, "driver")
+        os.makedirs(folder)
+        shutil.copy(OPTIONS.helper_driver, folder)
+        if beside:
+            shutil.copy(OPTIONS.helper, folder)
+        return {}
+    return setup
+
+
+def helper_beside_loads(o):
+    p = []
+    path = windows_path(os.path.join(o.case_dir, "driver", "ZELDRVR.DLL"))
+    expect_equal(p, "binding", [f"  library {path}", f"  loaded for {path} (path as given)"],
+                 o.section("binding")[:2])
+    expect_equal(p, "report", HEALTHY, o.section("report"))
+    return p
+
+
+def helper_not_beside(o):
+    """The import diagnosis looks in the driver's folder first and lists every folder."""
+    p = []
+    path = windows_path(os.path.join(o.case_dir, "driver", "ZELDRVR.DLL"))
+    lines = o.section("binding")
+    expect_equal(p, "load line", f"  {path} (path as given) could not be loaded: error 126 "
+                 "Module not found.", lines[0])
+    expect_in(p, o.out, "    ZELHELP.DLL: NOT FOUND\n"
+              "  folders searched for the libraries it imports, in order:\n"
+              f"    1. {path.rsplit(chr(92), 1)[0]} (the library's folder)\n"
+              "    2. C:\\windows\\system32 (system folder)\n"
+              "    3. C:\\windows\\SYSTEM (16-bit system folder)\n"
+              "    4. C:\\windows (Windows folder)\n")
+    expect_equal(p, "finding", f"  => {path} imports ZELHELP.DLL, which is in none of the "
+                 "folders searched: install ZELHELP.DLL or build the driver without it",
+                 lines[-1])
+    return p
+
+
 def variant(name):
     return windows_path(os.path.join(OPTIONS.variants, name, "ZELDRVR.DLL"))
 
@@ -898,8 +942,14 @@ def cases():
              setup=program_alone, check=not_from_current_directory),
         Case("by name: a copy in the current directory and one on PATH: the PATH one", [], 0,
              setup=program_alone_and_on_path, check=from_path_folder),
-        Case("--dll ZELDRVR.DLL: the name as given, searched as usual", ["--dll", "ZELDRVR.DLL"], 0,
-             setup=program_alone, check=from_current_directory),
+        Case("--dll ZELDRVR.DLL: the file in the current folder, by its full path",
+             ["--dll", "ZELDRVR.DLL"], 0, setup=program_alone, check=from_current_directory),
+        Case("--dll: a helper library beside the driver is found, as zeltest finds it",
+             ["--dll", "{case}\\driver\\ZELDRVR.DLL"], 0, scenario=FAST,
+             setup=driver_with_helper(True), check=helper_beside_loads),
+        Case("--dll: no helper beside the driver: every folder looked in, the driver's first",
+             ["--dll", "{case}\\driver\\ZELDRVR.DLL"], 2, setup=driver_with_helper(False),
+             check=helper_not_beside),
         Case("driver text with quote, backslash, tab and code page bytes, JSON", ["--json"], 0,
              scenario=FAST + "version=hex:22 5C 09 E9 41 01 00\n", check=escaped_version),
         # --- conventions
@@ -1021,7 +1071,8 @@ def parse_options():
     """The command line of this script (and of the others that use its table runner)."""
     global OPTIONS
     parser = argparse.ArgumentParser()
-    for name in ("--program", "--sim", "--variants", "--wine-env", "--version"):
+    for name in ("--program", "--sim", "--variants", "--wine-env", "--version",
+                 "--helper-driver", "--helper"):
         parser.add_argument(name, required=True)
     OPTIONS = parser.parse_args()
     return OPTIONS

@@ -12,20 +12,6 @@ namespace {
 
 const char DriverFileName[] = ZEL_DRIVER_FILE_NAME;
 
-// The system's text for error with every insert filled by file (the
-// messages of a failed load name the file as %1), without its line break.
-std::string SystemErrorText(DWORD error, const std::string &file) {
-  char text[1024] = "";
-  DWORD_PTR inserts[9];
-  for (DWORD_PTR &insert : inserts) insert = (DWORD_PTR)file.c_str();
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY,
-                                NULL, error, 0, text, sizeof text, (va_list *)inserts);
-  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
-                        text[length - 1] == ' '))
-    --length;
-  return std::string(text, length);
-}
-
 std::string ModuleFileName(HMODULE module) {
   std::string path(MAX_PATH, '\0');
   for (;;) {
@@ -33,6 +19,14 @@ std::string ModuleFileName(HMODULE module) {
     if (length < path.size()) return path.substr(0, length);
     path.resize(path.size() * 2);  // cut off: try a larger buffer
   }
+}
+
+// The full path of a file named by a path relative to the current folder
+// or absolute; the path as given when the system cannot say.
+std::string FullPathOf(const std::string &path) {
+  char full[MAX_PATH];
+  DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, NULL);
+  return length > 0 && length < sizeof full ? std::string(full, length) : path;
 }
 
 enum { MaxImageBytes = 64 << 20 };
@@ -82,6 +76,7 @@ ImportLook FindImport(const std::string &name, const std::vector<SearchFolder> &
   for (const SearchFolder &folder : folders)
     if (FileExists(InFolder(folder.Path, name))) {
       look.Where = folder.Path + " (" + folder.Role + ")";
+      look.InFolder = true;
       return look;
     }
   look.Found = false;
@@ -99,9 +94,9 @@ void ExamineFile(const std::string &path, LoadDiagnosis &diagnosis) {
   diagnosis.ImageRead = true;
   diagnosis.Image = ReadPeImage(bytes);
   if (!IsI386(diagnosis.Image) || diagnosis.Image.Is64Bit) return;  // its imports are not ours
-  std::vector<SearchFolder> folders = ImportSearchFolders(path, diagnosis.ByName);
+  diagnosis.ImportFolders = ImportSearchFolders(FullPathOf(path));
   for (const std::string &name : diagnosis.Image.Imports)
-    diagnosis.Imports.push_back(FindImport(name, folders));
+    diagnosis.Imports.push_back(FindImport(name, diagnosis.ImportFolders));
 }
 
 const char *FolderRole(LibraryFolderKind kind) {
@@ -155,13 +150,32 @@ void NoteSkippedCopy(LoadDiagnosis &diagnosis) {
 void DiagnoseFailedLoad(BindingReport &binding) {
   LoadDiagnosis &diagnosis = binding.Diagnosis;
   diagnosis.Made = true;
+  diagnosis.LoadError = binding.LoadError;
   diagnosis.ByName = binding.SafeSearch;
   if (!diagnosis.ByName) return ExamineFile(binding.Requested, diagnosis);
   NoteSkippedCopy(diagnosis);
   if (!diagnosis.File.empty()) ExamineFile(diagnosis.File, diagnosis);
 }
 
+// --dll PATH: the file loaded by its full path, as zeltest loads the copy
+// its search finds, so that the libraries beside it are found as there.
+HMODULE LoadGivenPath(const std::string &path) {
+  return LoadLibraryByFullPath(FullPathOf(path).c_str());
+}
+
 }  // namespace
+
+std::string SystemErrorText(DWORD error, const std::string &file) {
+  char text[1024] = "";
+  DWORD_PTR inserts[9];
+  for (DWORD_PTR &insert : inserts) insert = (DWORD_PTR)file.c_str();
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY,
+                                NULL, error, 0, text, sizeof text, (va_list *)inserts);
+  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
+                        text[length - 1] == ' '))
+    --length;
+  return std::string(text, length);
+}
 
 HMODULE LoadDriverLibrary(const CheckOptions &options, BindingReport &binding) {
   binding.SafeSearch = options.DriverPath.empty();
@@ -172,7 +186,7 @@ HMODULE LoadDriverLibrary(const CheckOptions &options, BindingReport &binding) {
   LoadDiagnosis &steps = binding.Diagnosis;
   HMODULE library = binding.SafeSearch
                         ? FindAndLoadLibrary(DriverFileName, NoteFolderStep, &steps)
-                        : LoadLibraryA(binding.Requested.c_str());
+                        : LoadGivenPath(binding.Requested);
   DWORD error = GetLastError();
   SetErrorMode(previousErrorMode);
 

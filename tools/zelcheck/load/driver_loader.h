@@ -1,6 +1,7 @@
-// Loading the driver library the way zelcheck was asked to: a given path as
-// it stands, or ZELDRVR.DLL by name with the window program's own search
-// (FindAndLoadLibrary: the usual folders, never the current one).
+// Loading the driver library the way zelcheck was asked to: a given path by
+// its full path, or ZELDRVR.DLL by name with the window program's own
+// search (FindAndLoadLibrary: the usual folders, never the current one);
+// either way as zeltest loads the copy it finds (LoadLibraryByFullPath).
 #ifndef ZELCHECK_DRIVER_LOADER_H
 #define ZELCHECK_DRIVER_LOADER_H
 
@@ -12,5 +13,9 @@
 // Loads the library and fills the library part of binding (requested name,
 // search, loaded file or error). Returns the module, or NULL.
 HMODULE LoadDriverLibrary(const CheckOptions &options, BindingReport &binding);
+
+// Returns the system's text for error, every insert filled by file (the
+// messages of a failed load name the file as %1), without its line break.
+std::string SystemErrorText(DWORD error, const std::string &file);
 
 #endif
