@@ -37,13 +37,18 @@ TEST(CallRecord, KeepsWhatEachArgumentHeldOnEntryAndOnReturn) {
   const uint32_t words[] = {Word(&unit), Word(command), Word(&status), Word(&length),
                             Word(&handle)};
 
-  int index = NoteCallStarting(ZelTxIndex, words, 5);
-  status = 0;        // what a driver writes back
+  // The driver is handed copies; the record reads the program's own.
+  int16_t statusCopy = -1;
+  const uint32_t handed[] = {words[0], words[1], Word(&statusCopy), words[3], words[4]};
+
+  int index = NoteCallStarting(ZelTxIndex, handed, words, 5);
+  status = 0;        // what a driver writes back, as it reached the program
   command[11] = '!';
-  NoteCallEnded(index, 0x10000, 0, 42);
+  const int written[] = {0, 12, 2, 0, 0};  // as guarded memory showed it
+  NoteCallEnded(index, words, written, 0x10000, 0, 42);
 
   const uint32_t delay[] = {300};
-  NoteCallEnded(NoteCallStarting(ZelDLLDelayIndex, delay, 1), 0, 0, 7);
+  NoteCallEnded(NoteCallStarting(ZelDLLDelayIndex, delay, delay, 1), delay, nullptr, 0, 0, 7);
 
   ASSERT_EQ(RunCalls().size(), 2u);
   const CallRecord &tx = RunCalls()[0];
@@ -59,11 +64,14 @@ TEST(CallRecord, KeepsWhatEachArgumentHeldOnEntryAndOnReturn) {
   EXPECT_EQ(tx.Before[1][11], 0);
   EXPECT_EQ(tx.After[1][11], '!');
   EXPECT_EQ(tx.After[4][0], 7);    // the handle, unchanged
+  EXPECT_EQ(tx.Words[2], Word(&statusCopy));  // the word the driver received
+  EXPECT_EQ(tx.Written[1], 12);
 
   const CallRecord &pause = RunCalls()[1];
   EXPECT_EQ(pause.Number, 2);
   EXPECT_EQ(pause.Words[0], 300u);
   EXPECT_TRUE(pause.Before[0].empty());  // a value, not a pointer
+  EXPECT_EQ(pause.Written[0], -1);       // not known without guarded memory
 
   const std::vector<std::string> expected = {"start Zel_Tx #1", "end Zel_Tx #1 -> 65536",
                                              "start Zel_DLLDelay #2", "end Zel_DLLDelay #2 -> 0"};

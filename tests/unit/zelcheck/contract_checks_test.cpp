@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "contract_checks.h"
+#include "fill_pattern.h"
 #include "float_control.h"
 
 namespace {
@@ -30,6 +31,56 @@ ZelGuardedState CleanState() {
   state.Before = {0x10, 0x20, 0x30, 0x40, 0x202, 0x027F, 0xFFFF, 0x1F80};
   state.After = state.Before;
   return state;
+}
+
+// The pattern's bytes: none a text, a count or a common fill holds.
+TEST(FillPattern, BytesNoDriverCommonlyWrites) {
+  int count = 0;
+  for (int byte = 0; byte < 256; ++byte) count += IsPatternByte((uint8_t)byte) ? 1 : 0;
+  EXPECT_EQ(122, count);
+  for (uint8_t byte : {0x00, 0x20, 0x41, 0x7F, 0xCC, 0xCD, 0xDD, 0xFD, 0xFE, 0xFF})
+    EXPECT_FALSE(IsPatternByte(byte)) << (int)byte;
+  for (uint8_t byte : {0x80, 0xA5, 0xCB, 0xCE, 0xFC}) EXPECT_TRUE(IsPatternByte(byte)) << (int)byte;
+}
+
+// The pattern: pattern bytes only, no two equal neighbours, another for
+// each seed, and the seeds of successive calls all different.
+TEST(FillPattern, NoZeroNoEqualNeighboursAndNewEachCall) {
+  uint32_t state = 0;  // the worst start: a zero seed
+  std::vector<std::vector<uint8_t>> seen;
+  for (int call = 0; call < 64; ++call) {
+    std::vector<uint8_t> bytes(112, 0);
+    FillPattern(bytes.data(), (int)bytes.size(), call == 0 ? 0 : NextPatternSeed(state));
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      ASSERT_TRUE(IsPatternByte(bytes[i])) << "call " << call << ", byte " << i;
+      if (i > 0) {
+        ASSERT_NE(bytes[i - 1], bytes[i]) << "call " << call << ", byte " << i;
+      }
+    }
+    for (const std::vector<uint8_t> &earlier : seen) ASSERT_NE(earlier, bytes) << "call " << call;
+    seen.push_back(bytes);
+  }
+}
+
+struct ExtentCase {
+  std::vector<uint8_t> Placed, Now;
+  int ElementBytes, Expected;
+  const char *Reason;
+};
+
+TEST(FillPattern, WrittenExtentReachesTheLastChangedElement) {
+  const ExtentCase cases[] = {
+      {{9, 8, 7, 6}, {9, 8, 7, 6}, 1, 0, "nothing written"},
+      {{9, 8, 7, 6}, {0, 8, 7, 6}, 1, 1, "a zero over the first byte"},
+      {{9, 8, 7, 6}, {1, 8, 2, 6}, 1, 3, "a byte left in between counts as written"},
+      {{9, 8, 7, 6}, {9, 8, 7, 0}, 1, 4, "the last byte"},
+      {{9, 8, 7, 6}, {9, 8, 7, 0}, 2, 4, "by 16-bit elements"},
+      {{9, 8, 7, 6, 5, 4, 3, 2}, {9, 8, 0, 6, 5, 4, 3, 2}, 4, 4, "a reading's third byte"},
+  };
+  for (const ExtentCase &c : cases)
+    EXPECT_EQ(c.Expected, WrittenExtent(c.Placed.data(), c.Now.data(), (int)c.Placed.size(),
+                                        c.ElementBytes))
+        << c.Reason;
 }
 
 struct ControlCase {
@@ -156,11 +207,22 @@ CallRecord MakeCall(int entry) {
   return call;
 }
 
+// The pattern guarded memory holds where the program set nothing, with
+// text written over its start.
+std::vector<uint8_t> Patterned(const char *text = "", bool zero = false) {
+  std::vector<uint8_t> bytes(ZelTextBufferBytes);
+  FillPattern(bytes.data(), (int)bytes.size(), 0x1234);
+  memcpy(bytes.data(), text, strlen(text) + (zero ? 1 : 0));
+  return bytes;
+}
+
 struct ArgumentCase {
   int Entry;
-  std::function<void(CallRecord &)> Set;
+  std::function<void(CallRecord &)> Set;  // the call as handed and left in guarded memory
   std::vector<std::string> Expected;
   const char *Reason;
+  // The call as the program sees it; null: the same.
+  std::function<void(CallRecord &)> SetSeen = nullptr;
 };
 
 TEST(ContractChecks, WhatEachArgumentMayBecome) {
@@ -218,8 +280,42 @@ TEST(ContractChecks, WhatEachArgumentMayBecome) {
          c.After[1] = Text("RE");
        }, {}, "shortened: nothing to note"},
       {VersionIndex, [](CallRecord &c) { c.After[0] = Text("", 'v'); },
-       {"note: Zel_DLLVersion left its 80-byte buffer without a terminating zero"},
-       "80 bytes, no zero"},
+       {"Zel_DLLVersion left its 80-byte buffer without a terminating zero: a program that "
+        "does not clear the buffer first reads past it"},
+       "80 bytes, no zero: a fault for the version"},
+      {VersionIndex, [](CallRecord &c) {
+         c.Before[0] = Patterned();
+         c.After[0] = Patterned("ZEL 1.0");
+       }, {"Zel_DLLVersion left its 80-byte buffer without a terminating zero: a program that "
+           "does not clear the buffer first reads past it"},
+       "a short version without its zero: the pattern after it shows it",
+       [](CallRecord &c) { c.After[0] = Text("ZEL 1.0"); }},
+      {VersionIndex, [](CallRecord &c) {
+         c.Before[0] = Patterned();
+         c.After[0] = Patterned("ZEL 1.0", true);
+       }, {}, "a version with its zero"},
+      {StringIndex, [](CallRecord &c) {
+         c.Before[3] = c.After[3] = Int16(13);
+         c.Before[2] = Patterned();
+         c.After[2] = Text("ABC");
+       }, {"Zel_String was given 13 and changed bytes 13..79 of its 80-byte buffer"},
+       "strncpy(buffer, text, 80) into the 13 given: zeros over the pattern"},
+      {StringIndex, [](CallRecord &c) {
+         c.Before[3] = c.After[3] = Int16(13);
+         c.Before[2] = Patterned();
+         c.After[2] = Patterned("ABC");
+       }, {"note: Zel_String left its 80-byte buffer without a terminating zero in the 13 bytes "
+           "it was given"}, "a stream text without its zero stays a note"},
+      {TxIndex, [](CallRecord &c) {
+         c.Before[1] = Patterned("RE;SE;ST;TR", true);
+         c.After[1] = Patterned("RE;SE;ST;TR;XX");
+       }, {"note: Zel_Tx left its 80-byte buffer without a terminating zero",
+           "note: Zel_Tx lengthened the command from 11 to 14 characters"},
+       "the command made longer without its zero: as long as the program sees it",
+       [](CallRecord &c) {
+         c.Before[1] = Text("RE;SE;ST;TR");
+         c.After[1] = Text("RE;SE;ST;TR;XX");
+       }},
       {InitIndex, [](CallRecord &c) {
          c.Before[2] = Int16(1);
          c.After[2] = Int16(2);
@@ -232,7 +328,9 @@ TEST(ContractChecks, WhatEachArgumentMayBecome) {
     ClearRunContractFaults();
     CallRecord call = MakeCall(c.Entry);
     c.Set(call);
-    CheckArgumentValues(call);
+    CallRecord seen = call;
+    if (c.SetSeen) c.SetSeen(seen);
+    CheckArgumentValues(call, seen);
     EXPECT_EQ(c.Expected, Findings()) << c.Reason;
   }
 }

@@ -218,6 +218,26 @@ TEST(ScenarioRecorder, SaysWhatTheSimCannotAnswerAlike) {
   ReadBack(recording);
 }
 
+// Guarded memory tells how many bytes the driver wrote: a zero it wrote
+// over the program's zero is recorded, one it did not write is not.
+TEST(ScenarioRecorder, TextsAsManyBytesAsTheDriverWrote) {
+  std::vector<CallRecord> run = ProgramRun(RunAnswers());
+  CallRecord &text = run[8], &version = run.back();
+  ASSERT_EQ(String, text.Entry);
+  ASSERT_EQ(DLLVersion, version.Entry);
+  text.After[2] = Text("ABCDEFGHIJKLM");
+  text.Written[2] = 13;  // thirteen letters, no zero: the program's zero follows
+  version.Before[0] = Text("");
+  version.After[0] = Text("V1");
+  version.Written[0] = 5;  // "V1" and three zeros
+  SimScenario s = ReadBack(RecordScenario({run}, Origin()));
+  EXPECT_EQ(Text("ABCDEFGHIJKLM", 13), s.StringBytes);
+  EXPECT_EQ(Text("V1", 5), s.VersionBytes);
+  version.Written[0] = 2;  // "V1" alone: its zero was the program's
+  s = ReadBack(RecordScenario({run}, Origin()));
+  EXPECT_EQ(Text("V1", 2), s.VersionBytes);
+}
+
 TEST(ScenarioRecorder, KeepsTheShutdownAnswer) {
   std::vector<CallRecord> run = ProgramRun(RunAnswers());
   run.push_back(Call(CardInUse, {}, {}, 100, 0xFFFF));

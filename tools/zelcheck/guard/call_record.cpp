@@ -34,7 +34,7 @@ void BeginRunCalls(int run) {
 
 const std::vector<CallRecord> &RunCalls() { return Calls; }
 
-int NoteCallStarting(int entry, const uint32_t *words, int count) {
+int NoteCallStarting(int entry, const uint32_t *words, const uint32_t *programWords, int count) {
   CallRecord call;
   call.Run = CurrentRun;
   call.Number = (int)Calls.size() + 1;
@@ -42,7 +42,7 @@ int NoteCallStarting(int entry, const uint32_t *words, int count) {
   const EntryArgumentList &arguments = EntryArguments[entry];
   for (int i = 0; i < count && i < arguments.Count; ++i) {
     call.Words[i] = words[i];
-    call.Before[i] = PointeeBytes(arguments.Arguments[i].Kind, words[i]);
+    call.Before[i] = PointeeBytes(arguments.Arguments[i].Kind, programWords[i]);
   }
   Calls.push_back(call);
   for (int i = 0; i < ObserverCount; ++i)
@@ -52,12 +52,18 @@ int NoteCallStarting(int entry, const uint32_t *words, int count) {
 
 void SetCallReturnGate(void (*gate)()) { ReturnGate = gate; }
 
-void NoteCallEnded(int index, uint32_t result, int stackDifference, int64_t microseconds) {
+void PassCallReturnGate() {
   if (ReturnGate != nullptr) ReturnGate();
+}
+
+void NoteCallEnded(int index, const uint32_t *programWords, const int *written, uint32_t result,
+                   int stackDifference, int64_t microseconds) {
   CallRecord &call = Calls[index];
   const EntryArgumentList &arguments = EntryArguments[call.Entry];
-  for (int i = 0; i < arguments.Count; ++i)
-    call.After[i] = PointeeBytes(arguments.Arguments[i].Kind, call.Words[i]);
+  for (int i = 0; i < arguments.Count; ++i) {
+    call.After[i] = PointeeBytes(arguments.Arguments[i].Kind, programWords[i]);
+    if (written != nullptr) call.Written[i] = written[i];
+  }
   call.Returned = true;
   call.Result = result;
   call.StackDifference = stackDifference;

@@ -24,6 +24,7 @@ const char *ContractKindName(ContractKind kind) {
     case ContractGuardBytes: return "guard_bytes";
     case ContractBeyondLength: return "beyond_length";
     case ContractChangedInput: return "changed_input";
+    case ContractUnterminatedVersion: return "unterminated_version";
     case ContractUnterminatedText: return "unterminated_text";
     case ContractLengthenedCommand: return "lengthened_command";
   }

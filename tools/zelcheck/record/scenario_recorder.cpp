@@ -3,6 +3,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <algorithm>
 #include <map>
 
 #include "sim_text.h"
@@ -47,20 +48,26 @@ std::vector<int16_t> Int16s(const std::vector<uint8_t> &bytes) {
   return values;
 }
 
-// The bytes a driver wrote into a text buffer, as far as the buffer shows:
-// from the start to the last byte it changed, and the zero right after
-// that, if there is one (it ends the text). Empty: nothing changed.
-std::vector<uint8_t> WrittenBytes(const std::vector<uint8_t> &before,
-                                  const std::vector<uint8_t> &after) {
+// The bytes a driver wrote into a text buffer: as many as guarded memory
+// saw it write (a zero over the program's zero included), or, where that
+// is not known, as far as the buffer shows: from the start to the last
+// byte it changed, and the zero right after that, if there is one (it ends
+// the text). Empty: nothing written.
+std::vector<uint8_t> WrittenBytes(const CallRecord &call, int argument) {
+  const std::vector<uint8_t> &before = call.Before[argument], &after = call.After[argument];
   size_t end = 0;
-  for (size_t i = 0; i < after.size() && i < before.size(); ++i)
-    if (after[i] != before[i]) end = i + 1;
-  if (end > 0 && end < after.size() && after[end] == 0) ++end;
+  if (call.Written[argument] >= 0) {
+    end = std::min((size_t)call.Written[argument], after.size());
+  } else {
+    for (size_t i = 0; i < after.size() && i < before.size(); ++i)
+      if (after[i] != before[i]) end = i + 1;
+    if (end > 0 && end < after.size() && after[end] == 0) ++end;
+  }
   return std::vector<uint8_t>(after.begin(), after.begin() + end);
 }
 
-std::string WrittenText(const std::vector<uint8_t> &before, const std::vector<uint8_t> &after) {
-  std::vector<uint8_t> written = WrittenBytes(before, after);
+std::string WrittenText(const CallRecord &call, int argument) {
+  std::vector<uint8_t> written = WrittenBytes(call, argument);
   return written.empty() ? "hex:" : BytesValue(written);
 }
 
@@ -190,7 +197,7 @@ void ReadSearchCall(const CallRecord &call, RunReader &run) {
 void ReadUnitCall(const CallRecord &call, RunReader &run) {
   if (call.Entry == Zel_TxIndex) {
     run.Answer(call, "tx_status", Int16Text(call.After[2]));
-    std::vector<uint8_t> command = WrittenBytes(call.Before[1], call.After[1]);
+    std::vector<uint8_t> command = WrittenBytes(call, 1);
     run.Answer(call, "tx_command", command.empty() ? "" : BytesValue(command));
     bool lengthWritten = call.After[3] != call.Before[3];
     run.Answer(call, "tx_length", lengthWritten ? Int16Text(call.After[3]) : "");
@@ -201,7 +208,7 @@ void ReadUnitCall(const CallRecord &call, RunReader &run) {
                                     : "other_stream_status";
     run.Answer(call, key, Int16Text(call.After[2]));
   } else if (call.Entry == Zel_StringIndex) {
-    run.Answer(call, "string", WrittenText(call.Before[2], call.After[2]));
+    run.Answer(call, "string", WrittenText(call, 2));
     run.Answer(call, "string_status", Int16Text(call.After[4]));
   }
 }
@@ -245,7 +252,7 @@ void ReadCall(const CallRecord &call, RunReader &run, Recorder &recorder) {
     case Zel_StringIndex: ReadUnitCall(call, run); break;
     case Zel_NumericIndex: ReadNumericCall(call, run, recorder); break;
     case Zel_DLLVersionIndex:
-      run.Answer(call, "version", WrittenText(call.Before[0], call.After[0]));
+      run.Answer(call, "version", WrittenText(call, 0));
       if (recorder.VersionText.empty() && !call.After[0].empty())
         recorder.VersionText = TextField("version", (const char *)call.After[0].data()).substr(9);
       break;
