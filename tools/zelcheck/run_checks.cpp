@@ -103,8 +103,54 @@ void AskShutdownQuestion(CheckReport &report) {
   NoteRunContract(report, 0, findings);
 }
 
+// The recording, when one was asked for and binding got through: runs,
+// the last stopped as stop says.
+void RecordRuns(const CheckReport &report, const std::vector<std::vector<CallRecord>> &runs,
+                const RecordingStop &stop) {
+  if (report.Options.RecordPath.empty() || !BindingComplete(report.Binding)) return;
+  WriteRecording(report, runs, stop);
+}
+
+// Where a contract fault stopped the runs, if one did.
+RecordingStop FaultStop(const CheckReport &report) {
+  RecordingStop stop;
+  for (const ContractFault &finding : report.Contract)
+    if (finding.StoppedRun) {
+      stop.Run = finding.Run;
+      stop.Call = finding.Call;
+      stop.Why = "a contract fault stopped the run there";
+      break;
+    }
+  return stop;
+}
+
+// The runs made and the calls after them (the shutdown question joins the
+// last run's list), as the recording takes them.
+std::vector<std::vector<CallRecord>> RunsToRecord(const CheckReport &report) {
+  std::vector<std::vector<CallRecord>> runs = report.RecordedCalls;
+  const std::vector<CallRecord> &after = RunCalls();
+  if (!runs.empty() && !after.empty() && after.back().Run == 0) runs.back().push_back(after.back());
+  return runs;
+}
+
+// The runs so far and the run that hung at call, up to it: the recording
+// of a hang.
+void RecordHungRuns(const CheckReport &report, const CallRecord &call) {
+  RecordingStop stop;
+  stop.Run = call.Run;
+  stop.Call = call.Number;
+  stop.Why = "it had not returned after " + std::to_string(report.Options.TimeoutSeconds) + " s";
+  stop.Hung = true;
+  std::vector<std::vector<CallRecord>> runs = report.RecordedCalls;
+  if (call.Run != 0)
+    runs.push_back(RunCalls());
+  else
+    runs = RunsToRecord(report);
+  RecordRuns(report, runs, stop);
+}
+
 // On the watchdog thread: the report as it stands, with the hung call
-// named, then the end of the process.
+// named, and the recording up to it, then the end of the process.
 void FinishAfterHang(const CallRecord &call) {
   CheckReport &report = *Report;
   HungCall &hung = report.Hung;
@@ -120,6 +166,7 @@ void FinishAfterHang(const CallRecord &call) {
     report.RunsDone = call.Run;
   }
   NoteRunContract(report, call.Run, current.Contract);
+  RecordHungRuns(report, call);
   report.ExitCode = DecideExitCode(report);
   if (report.Options.Json) {
     Print(JsonReport(report));
@@ -158,12 +205,7 @@ int RunChecks(CheckReport &report) {
     CompareWithExpectation(report);
   }
   if (guarded) AskShutdownQuestion(report);
-  if (guarded && bound && !report.Options.RecordPath.empty()) {
-    // The shutdown question joins the last run's calls in the recording.
-    if (report.Shutdown.Answered && !report.RecordedCalls.empty())
-      report.RecordedCalls.back().push_back(report.Shutdown.Call);
-    WriteRecording(report);
-  }
+  if (guarded) RecordRuns(report, RunsToRecord(report), FaultStop(report));
   bool written = WriteExpectationFile(report);
   report.ExitCode = bound && !guarded ? ExitBindingFailed : DecideExitCode(report);
   Print(text ? RunSections(report) : JsonReport(report));

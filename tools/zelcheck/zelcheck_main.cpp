@@ -39,8 +39,10 @@ int main(int argc, char **argv) {
     report.Expected = true;
   }
   const std::string &recordPath = report.Options.RecordPath;
-  if (!recordPath.empty() && !RecordingWritable(recordPath)) {
-    fprintf(stderr, "zelcheck: cannot write the recording %s\n", recordPath.c_str());
+  std::string recordError;
+  if (!recordPath.empty() && !RecordingWritable(recordPath, recordError)) {
+    fprintf(stderr, "zelcheck: cannot write the recording %s: %s\n", recordPath.c_str(),
+            recordError.c_str());
     return ExitBadUsage;
   }
   if (report.Options.HasAddress) {

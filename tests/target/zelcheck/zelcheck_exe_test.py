@@ -17,6 +17,7 @@ import argparse
 import concurrent.futures
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -297,10 +298,55 @@ def expect_unreadable(o):
 
 def expect_unwritable_recording(o):
     p = []
-    expect_in(p, o.err, "zelcheck: cannot write the recording", "stderr")
+    path = windows_path(os.path.join(o.case_dir, "no such folder", "r.scn"))
+    expect_equal(p, "stderr", f"zelcheck: cannot write the recording {path}: error 3 Path not "
+                 "found.\n", o.err)
     expect_equal(p, "stdout", "", o.out)
     expect_equal(p, "journal (the driver is not loaded)", [], o.journal)
     return p
+
+
+# --- recordings of runs that stopped ----------------------------------------
+
+def replay(o, recording, args):
+    """zelcheck with the recording (in the case folder) as the sim's scenario."""
+    with open(os.path.join(o.case_dir, recording), encoding="latin-1") as f:
+        text = f.read()
+    return Runner(OPTIONS, o.case_dir).run(Case("replay", args, 0, scenario=text), 99)
+
+
+def recording_stderr(runs, partial, not_replayed):
+    """The stderr lines of a recording: where it went, that it is partial, what it lacks."""
+    def check(o):
+        p = []
+        path = windows_path(os.path.join(o.case_dir, "r.scn"))
+        lines = [f"zelcheck: recorded {runs} run{'s' if runs > 1 else ''} in {path}"]
+        lines += [f"zelcheck: the recording is partial: {partial}"] if partial else []
+        lines += [f"zelcheck: not replayed: {n}" for n in not_replayed]
+        expect_equal(p, "stderr", lines, o.err.splitlines())
+        return p
+    return check
+
+
+def replays_as(code, hang_key, result_head, args=()):
+    """The recording names the sim's hang, and its replay (--timeout 1 and
+    args) ends with code and the result section starting as given."""
+    def check(o):
+        p = []
+        with open(os.path.join(o.case_dir, "r.scn"), encoding="latin-1") as f:
+            keys = [line for line in f.read().splitlines() if line.startswith("hang=")]
+        expect_equal(p, "the recording's hang", [hang_key] if hang_key else [], keys)
+        again = replay(o, "r.scn", ["--timeout", "1"] + list(args))
+        expect_equal(p, "replay's exit code", code, again.code)
+        expect_equal(p, "replay's result", result_head,
+                     again.section("result")[:len(result_head)])
+        return p
+    return check
+
+
+PARTIAL = "the runs stopped at {}: {}; replayed, the sim stops answering at that call"
+CDECL_STOP = ("run 1, call 5 (Zel_Test): a contract fault stopped the run there; the sim hangs "
+              "there instead")
 
 
 def help_text(o):
@@ -912,6 +958,36 @@ def cases():
              check=expect_unreadable),
         Case("recording into a folder that does not exist",
              ["--record", "{case}\\no such folder\\r.scn"], 4, check=expect_unwritable_recording),
+        Case("--timeout 1 --record: a hang recorded up to the hung call, replayed as a hang",
+             ["--timeout", "1", "--record", "{case}\\r.scn"], 6,
+             scenario=FAST + "card_address=C900\nhang=Zel_Init:2\n",
+             check=lambda o: recording_stderr(1, PARTIAL.format(
+                 "run 1, call 5 (Zel_Init)", "it had not returned after 1 s"), [])(o) +
+             replays_as(6, "hang=Zel_Init:2", ["  " + HUNG_INIT])(o)),
+        Case("--record: a hang in run 2 of 3, counted over the runs",
+             ["--timeout", "1", "--repeat", "3", "--record", "{case}\\r.scn"], 6,
+             scenario=FAST + "hang=Zel_Tx:2\n",
+             check=lambda o: recording_stderr(2, PARTIAL.format(
+                 "run 2, call 3 (Zel_Tx)", "it had not returned after 1 s"), [])(o) +
+             replays_as(6, "hang=Zel_Tx:2", ['  Zel_Tx(UnitAddress=3 Command="RE;SE;ST;TR" '
+                                             'Length=11 CardHandle=1) at C800 has not returned '
+                                             'after 1 s'], ["--repeat", "3"])(o)),
+        Case("--record: a run a contract fault stopped is partial, and its replay stops there",
+             ["--dll", variant("wrong_convention"), "--record", "{case}\\r.scn"], 3,
+             check=lambda o: recording_stderr(1, PARTIAL.format(
+                 "run 1, call 5 (Zel_Test)", "a contract fault stopped the run there"),
+                 [CDECL_STOP, f'run 1, call 5 (Zel_Test): the contract fault "{CDECL_TEST}"; '
+                              "the sim keeps the contract"])(o) +
+             replays_as(6, "hang=Zel_Test:1", ["  Zel_Test(UnitAddress=3 Stream=3 CardHandle=1) "
+                                               "at C800 has not returned after 1 s"])(o)),
+        Case("--record: a register fault is named as not replayed", ["--dll",
+             variant("breaks_state"), "--record", "{case}\\r.scn"], 3,
+             scenario=FAST + "fault_state=Zel_Numeric:ebx\n",
+             check=lambda o: [] if re.fullmatch(
+                 r"zelcheck: recorded 1 run in .*\nzelcheck: not replayed: run 1, call 8 "
+                 r'\(Zel_Numeric\): the contract fault "Zel_Numeric changed EBX: before '
+                 r'0x[0-9A-F]{8}, after 0x5A5A5A5A"; the sim keeps the contract\n', o.err)
+             else [f"stderr: {o.err!r}"]),
         Case("--repeat 0", ["--repeat", "0"], 4, check=bad_usage("--repeat needs a whole number")),
         Case("unknown option", ["--bogus"], 4, check=bad_usage("unknown option --bogus")),
         Case("positional argument", ["ZELDRVR.DLL"], 4,

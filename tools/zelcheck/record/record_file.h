@@ -4,15 +4,21 @@
 #define ZELCHECK_RECORD_FILE_H
 
 #include <string>
+#include <vector>
 
 #include "check_report.h"
+#include "scenario_recorder.h"
 
-// Returns true when path can be written (it is created, or emptied).
-bool RecordingWritable(const std::string &path);
+// Returns true when path can be written (it is created, or emptied); else
+// sets error to why not, in the system's words ("error 3 ...").
+bool RecordingWritable(const std::string &path, std::string &error);
 
-// Writes the recording of report's runs (and of any driver call after the
-// last, such as the shutdown question) to report.Options.RecordPath, and
-// says on stderr where it went and what it cannot replay.
-void WriteRecording(const CheckReport &report);
+// Writes the recording of runs (each run's calls; calls after the last
+// run, such as the shutdown question, in its list), which stopped as stop
+// says, to report.Options.RecordPath, and says on stderr where it went,
+// that it is partial when the runs stopped, and what it cannot replay; or
+// why it could not be written. Returns true when it was written.
+bool WriteRecording(const CheckReport &report, const std::vector<std::vector<CallRecord>> &runs,
+                    const RecordingStop &stop);
 
 #endif

@@ -170,6 +170,10 @@ struct RunReader {
 };
 
 struct Recorder {
+  RecordingStop Stop;
+  int EntryCalls[ZelEntryPointCount] = {};  // calls of each entry point so far, all runs
+  int StopOrdinal = 0;  // the stopping call's place among its entry point's calls
+  std::string StopEntry;  // and that entry point
   std::vector<std::string> Unplayable;
   int NumericCalls = 0;
   std::string LastValues, LastSignals;
@@ -178,6 +182,17 @@ struct Recorder {
   int64_t Microseconds[ZelEntryPointCount] = {};
   int Calls[ZelEntryPointCount] = {};
 };
+
+// "run 1, call 5 (Zel_Test)"; the shutdown question names no run.
+std::string CallName(int run, int number, const std::string &entry) {
+  std::string where = run == 0 ? "the shutdown question" : "run " + std::to_string(run) +
+                                                               ", call " + std::to_string(number);
+  return where + " (" + entry + ")";
+}
+
+bool IsStoppingCall(const CallRecord &call, const RecordingStop &stop) {
+  return stop.Run >= 0 && call.Run == stop.Run && call.Number == stop.Call;
+}
 
 std::string AddressKey(uint16_t address, const char *part) {
   return "address." + HexAddressValue(address) + "." + part;
@@ -237,6 +252,15 @@ void NoteChangedInputs(const CallRecord &call, RunReader &run) {
 }
 
 void ReadCall(const CallRecord &call, RunReader &run, Recorder &recorder) {
+  int ordinal = ++recorder.EntryCalls[call.Entry];
+  if (IsStoppingCall(call, recorder.Stop)) {
+    // The sim hangs there on replay: what the call answered is not needed,
+    // and only a hang is replayed alike.
+    recorder.StopOrdinal = ordinal;
+    recorder.StopEntry = DriverEntryNames[call.Entry];
+    if (!recorder.Stop.Hung) run.Note(call, recorder.Stop.Why + "; the sim hangs there instead");
+    return;
+  }
   if (!call.Returned) {
     run.Note(call, "did not return; its answer is not recorded");
     return;
@@ -310,11 +334,34 @@ std::string DelayLines(const Recorder &recorder) {
   return text;
 }
 
+// The key that makes the sim stop answering where the runs stopped, with
+// the comment lines that say so; "" when the runs did not stop or the
+// stopping call is not among those recorded.
+std::string StopLines(const Recorder &recorder, const std::string &where) {
+  if (recorder.StopOrdinal == 0) return "";
+  const std::string &entry = recorder.StopEntry;
+  return "\n# the runs stopped at " + where + ": " + recorder.Stop.Why +
+         "\n# the sim stops answering there: " + entry + "'s call " +
+         std::to_string(recorder.StopOrdinal) + " (counted from the library's load) never returns\n" +
+         "hang=" + entry + ":" + std::to_string(recorder.StopOrdinal) + "\n";
+}
+
+// Each contract fault as what the sim will not do.
+void NoteFaults(const std::vector<ContractFault> &faults, Recorder &recorder) {
+  for (const ContractFault &fault : faults)
+    if (!IsContractNote(fault.Kind))
+      recorder.Unplayable.push_back(CallName(fault.Run, fault.Call, fault.EntryPoint) +
+                                    ": the contract fault \"" + fault.Message +
+                                    "\"; the sim keeps the contract");
+}
+
 }  // namespace
 
 Recording RecordScenario(const std::vector<std::vector<CallRecord>> &runs,
-                         const RecordingOrigin &origin) {
+                         const RecordingOrigin &origin, const RecordingStop &stop,
+                         const std::vector<ContractFault> &faults) {
   Recorder recorder;
+  recorder.Stop = stop;
   std::string body;
   CardKeys sofar;
   for (size_t r = 0; r < runs.size(); ++r) {
@@ -333,8 +380,15 @@ Recording RecordScenario(const std::vector<std::vector<CallRecord>> &runs,
   body += recorder.CardInUse.empty()
               ? "\n# Zel_CardInUse was not asked: card_in_use keeps the sim's default\n"
               : "\n# the shutdown question\ncard_in_use=" + recorder.CardInUse + "\n";
+  std::string where = CallName(stop.Run, stop.Call,
+                               recorder.StopOrdinal ? recorder.StopEntry : std::string());
+  body += StopLines(recorder, where);
   body += DelayLines(recorder);
+  NoteFaults(faults, recorder);
   Recording recording;
+  if (recorder.StopOrdinal != 0)
+    recording.Partial = "the runs stopped at " + where + ": " + stop.Why +
+                        "; replayed, the sim stops answering at that call";
   recording.Text = Header(origin, recorder, runs.size());
   for (const std::string &note : recorder.Unplayable)
     recording.Text += "# not replayed: " + note + "\n";
