@@ -9,12 +9,20 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko: their absence would otherwise prompt for a download.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 
-# Makes the prefix once; parallel callers wait on the lock. A folder that
-# is there already is used only if it is empty: whatever else the user
+# The set-up a prefix of ours has, by number: 1, Wine's prefix with the
+# crash dialog off; 2, Wine's own fonts in its Fonts folder too. .zel-ready
+# holds the number a prefix was made or brought up to (empty: 1).
+ZEL_PREFIX_SETUP=2
+# Where Debian's fonts-wine puts Wine's own fonts.
+: "${ZEL_WINE_FONTS:=/usr/share/wine/fonts}"
+
+# Makes the prefix once, or brings a prefix of ours made by an older set-up
+# up to date in place; parallel callers wait on the lock. A folder that is
+# there already is used only if it is empty or ours: whatever else the user
 # keeps at WINEPREFIX is never touched. Returns 0 when the prefix is ready;
 # 1, with the reason on stderr, when the folder is not ours or Wine failed.
 zel_wine_prefix_ready() {
-  [ -f "$WINEPREFIX/.zel-ready" ] && return 0
+  zel_prefix_up_to_date && return 0
   # Refused before anything is made beside it.
   zel_prefix_folder_free || return 1
   mkdir -p -- "$(dirname -- "$WINEPREFIX")" || return 1
@@ -26,8 +34,12 @@ zel_wine_prefix_ready() {
 # and renames it into place once complete, so that an interrupted run never
 # leaves a half-made prefix at WINEPREFIX. Returns as zel_wine_prefix_ready.
 zel_make_wine_prefix() {
-  [ -f "$WINEPREFIX/.zel-ready" ] && return 0
+  zel_prefix_up_to_date && return 0
   zel_prefix_folder_free || return 1  # again: it may have been filled meanwhile
+  if [ -f "$WINEPREFIX/.zel-ready" ]; then
+    zel_update_prefix "$WINEPREFIX"
+    return
+  fi
   zel_discard_unfinished_prefixes
   local fresh
   fresh=$(mktemp -d -- "$WINEPREFIX.new.XXXXXX") || return 1
@@ -37,7 +49,8 @@ zel_make_wine_prefix() {
     zel_discard_prefix "$fresh"
     return 1
   fi
-  touch "$fresh/.zel-ready"
+  echo 1 >"$fresh/.zel-ready"
+  zel_update_prefix "$fresh"
   # rename(2): replaces WINEPREFIX only while it is absent or an empty folder.
   if ! mv -T -- "$fresh" "$WINEPREFIX"; then
     echo "wine-env: could not move the new prefix to $WINEPREFIX (did something appear there?); it was left as it is" >&2
@@ -45,6 +58,55 @@ zel_make_wine_prefix() {
     return 1
   fi
   rm -f -- "$WINEPREFIX/.zel-unfinished"
+}
+
+# Returns the set-up number in the prefix folder $1's .zel-ready (1 when it
+# is empty or not a number; 0 when there is none).
+zel_prefix_setup_of() {
+  local number
+  [ -f "$1/.zel-ready" ] || { echo 0; return; }
+  number=$(head -c 16 -- "$1/.zel-ready" 2>/dev/null | tr -d '[:space:]')
+  case $number in '' | *[!0-9]*) echo 1 ;; *) echo "$number" ;; esac
+}
+
+# Returns 0 when WINEPREFIX is a prefix of ours with this set-up (or a newer one).
+zel_prefix_up_to_date() {
+  [ "$(zel_prefix_setup_of "$WINEPREFIX")" -ge "$ZEL_PREFIX_SETUP" ]
+}
+
+# Requires the lock, or $1 to be a folder nobody else uses yet. Takes the
+# prefix folder $1 from the set-up in its .zel-ready to this one, step by
+# step, and records each step done. Returns 0 (a step that cannot be done
+# yet is left for a later run, and said on stderr).
+zel_update_prefix() {
+  if [ "$(zel_prefix_setup_of "$1")" -lt 2 ]; then
+    zel_copy_wine_fonts "$1" || return 0
+    zel_record_prefix_setup "$1" 2
+  fi
+}
+
+# Writes the set-up number $2 into the prefix folder $1's .zel-ready, whole
+# or not at all.
+zel_record_prefix_setup() {
+  echo "$2" >"$1/.zel-ready.new" && mv -f -- "$1/.zel-ready.new" "$1/.zel-ready"
+}
+
+# Copies Wine's own fonts into the prefix folder $1's Fonts folder. Wine as
+# Debian builds it (8.0) looks for them at its data folder joined with
+# "\../fonts", a name that mixes separators and is never found (WINEDEBUG=+file
+# shows the lookup fail), so installing fonts-wine alone changes nothing:
+# without the symbol font Marlett the caption buttons show as the letters
+# "0 1 r", and the System font is replaced by another. Wine does load every
+# font in the prefix's Fonts folder. Returns 1, saying so on stderr, when
+# the fonts are not there.
+zel_copy_wine_fonts() {
+  if [ ! -f "$ZEL_WINE_FONTS/marlett.ttf" ]; then
+    echo "wine-env: Wine's own fonts are not in $ZEL_WINE_FONTS (Debian's fonts-wine;" \
+      "scripts/bootstrap installs it): caption buttons show as letters until they are" >&2
+    return 1
+  fi
+  mkdir -p -- "$1/drive_c/windows/Fonts" &&
+    cp -- "$ZEL_WINE_FONTS"/*.ttf "$ZEL_WINE_FONTS"/*.fon "$1/drive_c/windows/Fonts/"
 }
 
 # Returns 0 when WINEPREFIX is absent, an empty folder or a prefix of ours

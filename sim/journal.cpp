@@ -38,7 +38,7 @@ void CloseJournal() {
 }
 
 void WriteJournalLine(const std::string &line) {
-  WriteAll(JournalFile, line + "\n");
+  WriteAll(JournalFile, line + ZEL_LINE_END);
 }
 
 void ReportError(const std::string &message) {

@@ -13,7 +13,7 @@
 void OpenJournal();
 void CloseJournal();
 
-// Appends line and a newline.
+// Appends line and the system's line end.
 void WriteJournalLine(const std::string &line);
 
 // Journals "error <message>" and writes the message to stderr.

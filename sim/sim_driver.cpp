@@ -69,12 +69,6 @@ void LoadScenario() {
   Silent = true;
 }
 
-enum EntryIndex {
-#define ZEL_SIM_ENTRY_INDEX(name, result, parameters) name##Index,
-  ZEL_ENTRY_POINTS(ZEL_SIM_ENTRY_INDEX)
-#undef ZEL_SIM_ENTRY_INDEX
-};
-
 // The card of run VersionCalls + 1: the last of the scenario's run cards
 // whose run has begun, or the first card.
 const SimScenario *RunCard() {

@@ -114,3 +114,14 @@ std::string Int16ListValue(const int16_t *entries, size_t count) {
   for (size_t i = 0; i < count; ++i) text += (i ? "," : "") + std::to_string(entries[i]);
   return text;
 }
+
+std::string WithSystemLineEnds(const std::string &text) {
+  std::string written;
+  for (char c : text) {
+    if (c == '\n')
+      written += ZEL_LINE_END;
+    else
+      written += c;
+  }
+  return written;
+}

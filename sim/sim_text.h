@@ -1,5 +1,6 @@
 // Texts shared by the sim and the tools that speak its languages: the
-// fields of a journal line, and values written in a scenario file's forms.
+// fields of a journal line, values written in a scenario file's forms, and
+// the line end of the text files they write.
 // Portable and without iostreams, so zelcheck can use them too.
 #ifndef ZEL_SIM_TEXT_H
 #define ZEL_SIM_TEXT_H
@@ -30,5 +31,18 @@ std::string ReadingBitsValue(uint32_t bits);       // "0x3FC00000"
 // NaN and infinity.
 std::string ReadingsValue(const float *values, size_t count);
 std::string Int16ListValue(const int16_t *entries, size_t count);  // "1,0,1"
+
+// The line end of the text files the sim and zelcheck write (the journal,
+// a recording, an expectation file): that of the system they run on, CRLF
+// on Windows, whose Notepad shows a text of LF line ends as one line. Both
+// are read either way.
+#if defined(_WIN32)
+#define ZEL_LINE_END "\r\n"
+#else
+#define ZEL_LINE_END "\n"
+#endif
+
+// Returns text with each "\n" written as ZEL_LINE_END.
+std::string WithSystemLineEnds(const std::string &text);
 
 #endif

@@ -47,10 +47,21 @@
 ZEL_ENTRY_POINTS(ZEL_DECLARE_PROC_TYPE)
 #undef ZEL_DECLARE_PROC_TYPE
 
-// The number of entry points, counted from the list itself.
-#define ZEL_COUNT_ENTRY_POINT(name, result, parameters) +1
-enum { ZelEntryPointCount = 0 ZEL_ENTRY_POINTS(ZEL_COUNT_ENTRY_POINT) };
-#undef ZEL_COUNT_ENTRY_POINT
+// Each entry point's parameter list as a plain function type, without the
+// calling convention, for the tools that take the lists apart: Zel_InitShape,
+// Zel_TxShape, ...
+#define ZEL_DECLARE_SHAPE(name, result, parameters) typedef result name##Shape parameters;
+ZEL_ENTRY_POINTS(ZEL_DECLARE_SHAPE)
+#undef ZEL_DECLARE_SHAPE
+
+// Each entry point's place in the list, by name: Zel_InitIndex,
+// Zel_TxIndex, ...; the count of entry points comes last.
+enum DriverEntryIndex {
+#define ZEL_DECLARE_INDEX(name, result, parameters) name##Index,
+  ZEL_ENTRY_POINTS(ZEL_DECLARE_INDEX)
+#undef ZEL_DECLARE_INDEX
+  ZelEntryPointCount
+};
 
 // The sizes the program hands the driver: every text buffer (the command,
 // the stream text, the version) is 80 bytes, the online table has one

@@ -207,13 +207,15 @@ void ReadAddressOption(int count, char *const *list) {
     if (IsAddressKeyword(list[i]) && i + 1 < count) ParseHexAddress(list[i + 1]);
 }
 
-void ParseHexAddress(const char *text) {
+uint16_t HexAddressOf(const char *text) {
   static const uint16_t weights[4] = {4096, 256, 16, 1};
   uint16_t address = 0;
   for (int i = 0; i < 4 && text[i] != 0; ++i)
     address = (uint16_t)(address + HexDigitValue(text[i]) * weights[i]);
-  StartAddress = address;
+  return address;
 }
+
+void ParseHexAddress(const char *text) { StartAddress = HexAddressOf(text); }
 
 int HexDigitValue(char character) {
   char upper = character >= 'a' && character <= 'z'

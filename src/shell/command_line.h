@@ -42,8 +42,12 @@ void SplitCommandLine(const char *line, const char *programPath,
 // StartAddress from the argument after it; the last one wins.
 void ReadAddressOption(int count, char *const *list);
 
-// Sets StartAddress from the first four characters of text, as hexadecimal
-// digits weighted 4096, 256, 16, 1; a missing or non-hex position counts 0.
+// Returns the address text reads as: its first four characters as
+// hexadecimal digits weighted 4096, 256, 16, 1; a missing or non-hex
+// position counts 0. Touches no global.
+uint16_t HexAddressOf(const char *text);
+
+// Sets StartAddress to HexAddressOf(text).
 void ParseHexAddress(const char *text);
 
 // Returns 0 to 15 for '0'-'9', 'A'-'F' and 'a'-'f'; 0 for anything else.

@@ -41,7 +41,7 @@ class SoakTest(SessionCase):
         """Runs zelsoak.exe on program; returns (exit code, output)."""
         env = dict(self.session.env, DISPLAY=self.session.display.name, WINEDEBUG="-all",
                    ZEL_E2E_TAG=program.tag)
-        args = ["wine", os.path.join(self.paths.helpers, "zelsoak.exe"), "--desktop",
+        args = ["wine", os.environ["ZEL_E2E_SOAK"], "--desktop",
                 program.desktop, "--pid", str(program.pid), "--runs", str(runs),
                 "--timeout", "30"]
         code, out, err = zh.run_to_files(args, env, timeout=60 + runs)

@@ -1,12 +1,14 @@
-"""scripts/run as a newcomer meets it: its help, a scenario by name or by a
-path relative to the current folder, and a scenario that the simulated
-driver refuses, printed with its message and a non-zero exit code. The
-cases that start the program go through zelrun.py, scripts/run's headless
-part, on this build."""
+"""scripts/run as a newcomer meets it: its help with the exit codes, a
+scenario by name or by a path relative to the current folder, the
+screenshot's path in full when started from another folder, and a scenario
+that the simulated driver refuses, printed with its message and a non-zero
+exit code. The cases that start the program go through zelrun.py,
+scripts/run's headless part, on this build."""
 
 import os
 import subprocess
 import sys
+import tempfile
 import unittest
 
 import zelharness as zh
@@ -30,6 +32,15 @@ class RunScript(unittest.TestCase):
         # (arguments, current folder, exit code, text expected on stdout or stderr, reason)
         cases = [
             (["--help"], None, 0, "usage: scripts/run [SCENARIO] [-- ARGS...]", "the help"),
+            (["--help"], None, 0, "\n  1  the build failed (its output is shown), or the program "
+             "ended with\n     another code", "the help explains exit code 1"),
+            (["--help"], None, 0, "\n  2  no such scenario, or an unknown option\n",
+             "the help explains exit code 2"),
+            (["--help"], None, 0, "\n  3  the simulated driver refused the scenario",
+             "the help explains exit code 3"),
+            (["no_such"], os.path.join(zh.SOURCE_DIR, "tests"), 2,
+             "run: no scenario named no_such; the scenarios by name are: ",
+             "a name, from another folder"),
             (["no_such"], None, 2, "run: no scenario named no_such; the scenarios by name are: ",
              "a name that sim/scenarios lacks"),
             (["sub/x.scn"], os.path.join(zh.SOURCE_DIR, "tests"), 2,
@@ -53,12 +64,19 @@ class RunScript(unittest.TestCase):
              'bad_key.scn:4: unknown key "colour"', "refused: the card stays absent"),
         ]
         for name, code, lines, refusal, reason in cases:
-            with self.subTest(reason):
+            with self.subTest(reason), tempfile.TemporaryDirectory() as elsewhere:
                 scenario = os.path.join(zh.SCENARIOS_DIR, name)
+                # Started from a folder that is not the checkout: the
+                # screenshot's path printed must still name the file.
                 got_code, out, err = run([sys.executable, ZELRUN, "--build", build,
-                                          "--scenario", scenario])
+                                          "--scenario", scenario], cwd=elsewhere)
                 self.assertEqual(got_code, code, out + err)
                 self.assertEqual(out.splitlines()[:len(lines)], lines)
+                shot = [line[len("screenshot: "):] for line in out.splitlines()
+                        if line.startswith("screenshot: ")]
+                self.assertEqual(len(shot), 1, out)
+                self.assertTrue(os.path.isabs(shot[0]), shot[0])
+                self.assertTrue(os.path.isfile(shot[0]), shot[0])
                 if refusal is None:
                     self.assertNotIn("refused", err)
                 else:

@@ -76,6 +76,79 @@ write("fuzz_reading", "edge_cases", b"".join(struct.pack("<I", r) for r in READI
 for r in (0x4A989680, 0x3C23D70A, 0xFFC00000):
     write("fuzz_reading", "reading_%08X" % r, struct.pack("<I", r))
 
+# --- fuzz_expectation: the file's text, a zero, the report lines ----------
+
+HEALTHY = [b"Searching for ZEL Adaptor Card, Please Wait...", b"Found ZEL Adaptor Card @C800",
+           b"Found ZEL at Address 3", b"ZELTX Sent Command=RE;SE;ST;TR, Len=11, Stat=0,",
+           b"ZELTEST Stream 3 Return Stat=1,", b"ZELSTRING Stat=1, Str=ABC         ,",
+           b"ZELTEST Stream 0 Return Stat=1,", b"ZELNUMERIC Stat=1,", b"Chan1=1.5, Sig=0,",
+           b"Chan20=ERROR, Sig=128,", b"DLL Version = ZEL Simulated Driver 1.00"]
+
+
+def expectation(lines, report=HEALTHY, end=b"\n"):
+    return b"".join(line + end for line in lines) + b"\0" + b"\n".join(report)
+
+
+write("fuzz_expectation", "healthy", expectation(HEALTHY))
+write("fuzz_expectation", "reading_changes",
+      expectation([line.replace(b"1.5", b"{*}") for line in HEALTHY]))
+write("fuzz_expectation", "crlf_and_empty_end", expectation(HEALTHY + [b"", b""], end=b"\r\n"))
+write("fuzz_expectation", "empty_lines_at_end", expectation(HEALTHY[:3] + [b""] * 6))
+write("fuzz_expectation", "edges_and_look_alikes",
+      expectation([b"{*}", b"{*}{*}", b"a{*}{*}b", b"ab{*}ba", b"{*}aa{*}aa", b"{*", b"*}",
+                   b"{{*}}", b"{ * }", b""],
+                  report=[b"", b"ab", b"aba", b"abba", b"aaa", b"aaaa", b"{*}", b"{x}"]))
+write("fuzz_expectation", "many_wildcards",
+      expectation([b"DLL Version = " + b"{*}a" * 12 + b"b"],
+                  report=[b"DLL Version = " + b"a" * 65]))
+write("fuzz_expectation", "line_too_long", expectation([b"x", b"y" * 1001]))
+write("fuzz_expectation", "too_many_lines", expectation([b"x"] * 1001, report=[]))
+write("fuzz_expectation", "no_report", HEALTHY[0] + b"\n")
+
+# --- fuzz_pe_image: a library's file ---------------------------------------
+
+
+def pe_image(machine=0x14C, pe32plus=False, library=True, imports=(b"KERNEL32.dll",),
+             sections=1, cut=None):
+    """As the PE image test's MakeImage: one section at RVA 0x1000 holding
+    the import descriptors, then the names, at file offset 0x200."""
+    b = bytearray(0x600)
+    b[0:2] = b"MZ"
+    pe = 0x80
+    struct.pack_into("<I", b, 0x3C, pe)
+    b[pe:pe + 4] = b"PE\0\0"
+    file, optional = pe + 4, pe + 24
+    optional_bytes = 240 if pe32plus else 224
+    struct.pack_into("<HH", b, file, machine, sections)
+    struct.pack_into("<HH", b, file + 16, optional_bytes, 0x2102 if library else 0x0102)
+    struct.pack_into("<H", b, optional, 0x20B if pe32plus else 0x10B)
+    count = optional + (108 if pe32plus else 92)
+    struct.pack_into("<III", b, count, 16, 0, 0)
+    struct.pack_into("<II", b, count + 12, 0x1000, 40)
+    section = optional + optional_bytes
+    struct.pack_into("<IIII", b, section + 8, 0x400, 0x1000, 0x400, 0x200)
+    names = 0x200 + 20 * (len(imports) + 1)
+    for i, name in enumerate(imports):
+        struct.pack_into("<IIIII", b, 0x200 + 20 * i, 0x1300, 0, 0, 0x1000 + names - 0x200,
+                         0x1300)
+        b[names:names + len(name)] = name
+        names += len(name) + 1
+    return bytes(b[:cut] if cut else b)
+
+
+write("fuzz_pe_image", "i386_library", pe_image(imports=(b"KERNEL32.dll", b"msvcrt.dll")))
+write("fuzz_pe_image", "missing_import", pe_image(imports=(b"KERNEL32.dll", b"ZELHWIO.DLL")))
+write("fuzz_pe_image", "no_imports", pe_image(imports=()))
+write("fuzz_pe_image", "amd64", pe_image(machine=0x8664, pe32plus=True))
+write("fuzz_pe_image", "arm", pe_image(machine=0x01C4))
+write("fuzz_pe_image", "program", pe_image(library=False))
+write("fuzz_pe_image", "import_table_cut", pe_image(imports=(b"A.DLL", b"B.DLL"), cut=0x200 + 30))
+write("fuzz_pe_image", "name_too_long", pe_image(imports=(b"N" * 0x380,)))
+write("fuzz_pe_image", "name_to_the_end", pe_image(imports=(b"N" * 0x100,), cut=0x228 + 0x100))
+write("fuzz_pe_image", "sections_listed_beyond_the_file", pe_image(sections=0xFFFF))
+write("fuzz_pe_image", "dos_program", b"MZ" + bytes(0x3A) + struct.pack("<I", 0x40) + b"NE" + bytes(62))
+write("fuzz_pe_image", "not_an_image", b"This is not a library.\n")
+
 # --- fuzz_test_run: start, handle before, then the driver's answers --------
 
 def i16(v):

@@ -93,7 +93,6 @@ struct CheckReport {
   // Every returned call's duration per entry point, over all runs.
   std::vector<int64_t> Durations[ZelEntryPointCount];
   std::string AddressNote;                 // how an unusual --addr text was read
-  bool FirstRunLive = false;               // its sections were printed as it ran
   int ExitCode = ExitAsExpected;
 };
 

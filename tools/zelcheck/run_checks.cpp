@@ -6,14 +6,13 @@
 #include "call_guard.h"
 #include "call_trace.h"
 #include "check_run.h"
+#include "driver/driver_table.h"
 #include "driver_loader.h"
 #include "entry_binding.h"
-#include "entry_index.h"
 #include "json_report.h"
 #include "live_output.h"
-#include "run_outcome.h"
 #include "record_file.h"
-#include "search_map.h"
+#include "run_outcome.h"
 #include "test/card_search.h"
 #include "text_report.h"
 #include "transcript.h"
@@ -21,7 +20,16 @@
 
 namespace {
 
-CheckReport *Report;  // for the watchdog, which completes it
+// What the runs' observer reaches: the watchdog hears of every call, and
+// in the text form the live output hears of the first run's calls and lines.
+void LiveAndWatchedCallStarting(const CallRecord &call) {
+  LiveCallStarting(call);
+  WatchCallStarting(call);
+}
+
+const RunObserver WatchedRun = {WatchCallStarting, WatchCallReturning, nullptr, nullptr};
+const RunObserver LiveRun = {LiveAndWatchedCallStarting, WatchCallReturning, LiveCallEnded,
+                             LiveLineWritten};
 
 bool BindDriverTable(CheckReport &report) {
   HMODULE library = LoadDriverLibrary(report.Options, report.Binding);
@@ -29,17 +37,13 @@ bool BindDriverTable(CheckReport &report) {
   return BindingComplete(report.Binding);
 }
 
-// The recorders sit in front of the guards, so that what they see went
-// through the guard already: the program's own variables, with what the
-// driver wrote copied back. A library that loaded is guarded even when
-// binding failed, for the shutdown question. Returns false when the guards
-// cannot be had.
+// A library that loaded is guarded even when binding failed, for the
+// shutdown question. Returns false when the guards cannot be had.
 bool GuardDriverTable(const CheckOptions &options, bool bound) {
   if (!InstallCallGuards(DriverTable, options.CheckContract)) {
     fprintf(stderr, "zelcheck: no guarded memory for the contract checks (try --no-contract)\n");
     return false;
   }
-  InstallSearchRecorders(DriverTable);
   DriverBound = bound ? 1 : 0;
   return true;
 }
@@ -59,14 +63,17 @@ void NoteRunOutcome(CheckReport &report, int run, const RunRecord &record) {
 // --until-fail so does the first run that differs.
 void RunRepeatedly(CheckReport &report) {
   int runs = RunsToMake(report.Options);
+  bool text = !report.Options.Json;
   for (int run = 1; run <= runs; ++run) {
-    RunRecord record = RunOnce(run);
+    bool live = text && run == 1;
+    if (live) StartLiveRun(SearchHeading(report));
+    RunRecord record = RunOnce(run, live ? &LiveRun : &WatchedRun);
     report.RunsDone = run;
     NoteRunContract(report, run, record.Contract);
     if (!report.Options.RecordPath.empty()) report.RecordedCalls.push_back(record.Calls);
     if (run == 1) {
       report.FirstRun = record;
-      EndLiveRun();
+      if (live) EndLiveRun(report);
     } else {
       NoteRepeat(report, run, record.Lines);
     }
@@ -98,17 +105,18 @@ void AskShutdownQuestion(CheckReport &report) {
   ShutdownAnswer &answer = report.Shutdown;
   answer.Asked = true;
   std::vector<ContractFault> findings;
-  answer.Answered = AskCardInUse(answer.InUse, findings);
+  answer.Answered = AskCardInUse(answer.InUse, findings, &WatchedRun);
   if (answer.Answered) answer.Call = RunCalls().back();
   NoteRunContract(report, 0, findings);
 }
 
 // The recording, when one was asked for and binding got through: runs,
-// the last stopped as stop says.
-void RecordRuns(const CheckReport &report, const std::vector<std::vector<CallRecord>> &runs,
-                const RecordingStop &stop) {
-  if (report.Options.RecordPath.empty() || !BindingComplete(report.Binding)) return;
-  WriteRecording(report, runs, stop);
+// the last stopped as stop says; notes gets the lines for stderr. Returns
+// false when it could not be written.
+bool RecordRuns(const CheckReport &report, const std::vector<std::vector<CallRecord>> &runs,
+                const RecordingStop &stop, std::string &notes) {
+  if (report.Options.RecordPath.empty() || !BindingComplete(report.Binding)) return true;
+  return WriteRecording(report, runs, stop, notes);
 }
 
 // Where a contract fault stopped the runs, if one did.
@@ -134,8 +142,8 @@ std::vector<std::vector<CallRecord>> RunsToRecord(const CheckReport &report) {
 }
 
 // The runs so far and the run that hung at call, up to it: the recording
-// of a hang.
-void RecordHungRuns(const CheckReport &report, const CallRecord &call) {
+// of a hang. Returns false when it could not be written.
+bool RecordHungRuns(const CheckReport &report, const CallRecord &call, std::string &notes) {
   RecordingStop stop;
   stop.Run = call.Run;
   stop.Call = call.Number;
@@ -146,13 +154,13 @@ void RecordHungRuns(const CheckReport &report, const CallRecord &call) {
     runs.push_back(RunCalls());
   else
     runs = RunsToRecord(report);
-  RecordRuns(report, runs, stop);
+  return RecordRuns(report, runs, stop, notes);
 }
 
-// On the watchdog thread: the report as it stands, with the hung call
-// named, and the recording up to it, then the end of the process.
-void FinishAfterHang(const CallRecord &call) {
-  CheckReport &report = *Report;
+// On the watchdog thread: the report (context) as it stands, with the
+// hung call named, and the recording up to it, then the end of the process.
+void FinishAfterHang(const CallRecord &call, void *context) {
+  CheckReport &report = *static_cast<CheckReport *>(context);
   HungCall &hung = report.Hung;
   hung.Happened = true;
   hung.Run = call.Run;
@@ -166,14 +174,16 @@ void FinishAfterHang(const CallRecord &call) {
     report.RunsDone = call.Run;
   }
   NoteRunContract(report, call.Run, current.Contract);
-  RecordHungRuns(report, call);
-  report.ExitCode = DecideExitCode(report);
+  std::string recordNotes;
+  bool recorded = RecordHungRuns(report, call, recordNotes);
+  report.ExitCode = recorded ? DecideExitCode(report) : ExitBadUsage;
   if (report.Options.Json) {
     Print(JsonReport(report));
   } else {
-    EndLiveRun();
-    Print(RunSections(report));
+    EndLiveRun(report);
+    Print(ClosingSections(report));
   }
+  fputs(recordNotes.c_str(), stderr);
   fflush(stdout);
   fflush(stderr);
   ExitProcess((UINT)report.ExitCode);
@@ -190,24 +200,26 @@ bool WriteExpectationFile(const CheckReport &report) {
 }  // namespace
 
 int RunChecks(CheckReport &report) {
-  Report = &report;
   report.StartAddress = StartAddress;
   bool text = !report.Options.Json;
   bool bound = BindDriverTable(report);
   if (text) Print(BindingSection(report.Binding));
   bool guarded = report.Binding.Loaded && GuardDriverTable(report.Options, bound);
-  if (guarded) {
-    if (text) StartLiveOutput(report);
-    StartWatchdog(report.Options.TimeoutSeconds, FinishAfterHang);
-  }
+  if (guarded) StartWatchdog(report.Options.TimeoutSeconds, FinishAfterHang, &report);
   if (guarded && bound) {
     RunRepeatedly(report);
     CompareWithExpectation(report);
   }
   if (guarded) AskShutdownQuestion(report);
-  if (guarded) RecordRuns(report, RunsToRecord(report), FaultStop(report));
+  std::string recordNotes;
+  bool recorded = !guarded || RecordRuns(report, RunsToRecord(report), FaultStop(report),
+                                         recordNotes);
   bool written = WriteExpectationFile(report);
   report.ExitCode = bound && !guarded ? ExitBindingFailed : DecideExitCode(report);
-  Print(text ? RunSections(report) : JsonReport(report));
-  return written ? report.ExitCode : ExitBadUsage;
+  // A file asked for and not written: the result says so too.
+  if (!written || !recorded) report.ExitCode = ExitBadUsage;
+  Print(text ? ClosingSections(report) : JsonReport(report));
+  // After the result, not amid the report lines that a comparison reads.
+  fputs(recordNotes.c_str(), stderr);
+  return report.ExitCode;
 }

@@ -32,22 +32,24 @@ int main(int argc, char **argv) {
   }
   const std::string &expectPath = report.Options.ExpectPath;
   if (!expectPath.empty()) {
-    if (!ReadTranscript(expectPath, report.ExpectedLines)) {
-      fprintf(stderr, "zelcheck: cannot read the expectation file %s\n", expectPath.c_str());
+    std::string problem;
+    if (!ReadExpectationFile(expectPath, report.ExpectedLines, problem)) {
+      fprintf(stderr, "zelcheck: %s\n", problem.c_str());
       return ExitBadUsage;
     }
     report.Expected = true;
   }
   const std::string &recordPath = report.Options.RecordPath;
-  std::string recordError;
-  if (!recordPath.empty() && !RecordingWritable(recordPath, recordError)) {
+  std::string why;
+  if (!recordPath.empty() && !RecordingWritable(recordPath, why)) {
     fprintf(stderr, "zelcheck: cannot write the recording %s: %s\n", recordPath.c_str(),
-            recordError.c_str());
+            why.c_str());
     return ExitBadUsage;
   }
   if (report.Options.HasAddress) {
-    ParseHexAddress(report.Options.AddressText.c_str());
-    report.AddressNote = AddressTextNote(report.Options.AddressText, StartAddress);
+    const char *text = report.Options.AddressText.c_str();
+    ParseHexAddress(text);
+    report.AddressNote = AddressTextNote(text, HexAddressOf(text));
   }
   return RunChecks(report);
 }

@@ -39,11 +39,19 @@ std::string SamplePath(const char *file) {
   return std::string(ZEL_SIM_SCENARIOS) + "/" + file;  // a Linux path: via Z:
 }
 
-std::vector<std::string> FileLines(const std::string &path) {
+// The journal's lines, each of which must end in CRLF, the line end of
+// the system it is written on.
+std::vector<std::string> JournalLines(const std::string &path) {
   std::ifstream file(path, std::ios::binary);
   std::vector<std::string> lines;
   std::string line;
-  while (std::getline(file, line)) lines.push_back(line);
+  while (std::getline(file, line)) {
+    if (line.empty() || line.back() != '\r' || file.eof())
+      ADD_FAILURE() << "journal line " << lines.size() + 1 << " does not end in CRLF: " << line;
+    else
+      line.pop_back();
+    lines.push_back(line);
+  }
   return lines;
 }
 
@@ -110,7 +118,7 @@ bool LoadSimText(const std::string &text, LoadedSim &sim) {
 std::vector<std::string> UnloadSim(LoadedSim &sim) {
   if (sim.Library) FreeLibrary(sim.Library);
   sim.Library = nullptr;
-  std::vector<std::string> journal = FileLines(sim.Journal);
+  std::vector<std::string> journal = JournalLines(sim.Journal);
   DeleteFileA(sim.Journal.c_str());
   DeleteFileA(TempFile("scenario.scn").c_str());
   return journal;
@@ -647,7 +655,7 @@ TEST(SimDll, ReleasedAtProcessExitIsJournalled) {
   CloseHandle(child.hThread);
   EXPECT_EQ(0u, exitCode);
   const std::vector<std::string> expected = {"scenario built-in", "unloaded process-exit"};
-  std::vector<std::string> got = FileLines(journal);
+  std::vector<std::string> got = JournalLines(journal);
   DeleteFileA(journal.c_str());
   EXPECT_EQ(expected, got) << "got:\n" << Shown(got);
 }

@@ -2,9 +2,10 @@
 # cmake/wine-env.sh makes a Wine prefix only where nothing of anyone else's
 # is. A folder or file already there is refused, with the reason on stderr,
 # and left exactly as it was; an empty folder is used; parallel callers make
-# one prefix; a Wine that fails leaves nothing behind; and an absent folder
-# gets a working prefix although an interrupted run left a half-made one
-# beside it. Only that last case runs the real Wine (wineboot is slow); the
+# one prefix; a Wine that fails leaves nothing behind; a prefix of ours
+# made by an older set-up is brought up to date in place; and an absent
+# folder gets a working prefix, with Wine's own fonts in it, although an
+# interrupted run left a half-made one beside it. Only that last case runs the real Wine (wineboot is slow); the
 # others run a stand-in Wine that leaves the files the real one leaves.
 #
 #   wine_prefix_test.sh WINE_ENV WORK_PARENT
@@ -63,8 +64,14 @@ EOF
 printf '#!/bin/sh\nexit 0\n' >"$stand_in/wineserver"
 chmod +x "$stand_in"/*
 real_path=$PATH
+# The set-up number that wine-env.sh gives a prefix now.
+ZEL_PREFIX_SETUP_NOW=$(bash -c 'source "$0" && echo "$ZEL_PREFIX_SETUP"' "$wine_env")
 export ZEL_TEST_BOOTS=$work/boots
 boots() { [ -f "$ZEL_TEST_BOOTS" ] && wc -l <"$ZEL_TEST_BOOTS" || echo 0; }
+# Wine's own fonts, stand-ins too (the real Wine's cases take the real ones).
+fonts=$work/wine-fonts
+mkdir -p "$fonts" && echo marlett >"$fonts/marlett.ttf" && echo vgasys >"$fonts/vgasys.fon"
+export ZEL_WINE_FONTS=$fonts
 
 # ---- refused: what is there already survives untouched, alone in its
 # folder (stand-in Wine, so a wrong acceptance costs no wineboot).
@@ -132,6 +139,53 @@ grep -q "Wine could not make a prefix" "$work/err" || fail "no reason on stderr:
 [ -z "$(new_folders "$work/broken/prefix")" ] || fail "left: $(new_folders "$work/broken/prefix")"
 [ "$failures" -eq "$was" ] && pass; was=$failures
 
+# ---- set-ups: a prefix of ours made by an older set-up is brought up to
+# date in place, keeping what the user put there and without a new boot;
+# one of a newer set-up is taken as it is. A made prefix that lacks
+# Wine's fonts still works, and gets them once they are there.
+setup_rows=(
+  # name | .zel-ready holds | then holds | Wine's fonts copied
+  "a prefix of the first set-up (empty marker)||2|yes"
+  "a prefix whose marker is no number|ready|2|yes"
+  "a prefix of a newer set-up|9|9|no"
+)
+row=0
+for entry in "${setup_rows[@]}"; do
+  IFS='|' read -r case_name marker after copied <<<"$entry"
+  was=$failures
+  row=$((row + 1))
+  place=$work/setup$row/prefix
+  mkdir -p "$place/drive_c/windows/system32" "$place/drive_c/windows/Fonts"
+  printf '%s' "$marker" >"$place/.zel-ready"
+  echo 'a real driver' >"$place/drive_c/windows/system32/ZELDRVR.DLL"
+  : >"$ZEL_TEST_BOOTS"
+  ready "$place" || fail "refused ($?): $(cat "$work/err")"
+  [ "$(cat "$place/.zel-ready")" = "$after" ] || fail ".zel-ready holds '$(cat "$place/.zel-ready")', not '$after'"
+  if [ "$copied" = yes ]; then
+    cmp -s "$fonts/marlett.ttf" "$place/drive_c/windows/Fonts/marlett.ttf" || fail "marlett.ttf not copied"
+    cmp -s "$fonts/vgasys.fon" "$place/drive_c/windows/Fonts/vgasys.fon" || fail "vgasys.fon not copied"
+  else
+    [ -z "$(ls -A "$place/drive_c/windows/Fonts")" ] || fail "fonts copied into a newer prefix"
+  fi
+  [ "$(cat "$place/drive_c/windows/system32/ZELDRVR.DLL")" = "a real driver" ] ||
+    fail "the user's file in the prefix changed"
+  [ "$(boots)" -eq 0 ] || fail "Wine booted $(boots) times"
+  [ "$failures" -eq "$was" ] && pass
+done
+
+case_name="a prefix made without Wine's fonts gets them later"
+was=$failures
+: >"$ZEL_TEST_BOOTS"
+ZEL_WINE_FONTS=$work/no-fonts ready "$work/later/prefix" || fail "refused ($?): $(cat "$work/err")"
+grep -qF "Wine's own fonts are not in $work/no-fonts" "$work/err" || fail "no reason on stderr: $(cat "$work/err")"
+[ "$(cat "$work/later/prefix/.zel-ready")" = 1 ] || fail "without the fonts, .zel-ready holds '$(cat "$work/later/prefix/.zel-ready")'"
+ready "$work/later/prefix" || fail "refused with the fonts ($?): $(cat "$work/err")"
+[ "$(cat "$work/later/prefix/.zel-ready")" = "$ZEL_PREFIX_SETUP_NOW" ] || fail "with the fonts, .zel-ready holds '$(cat "$work/later/prefix/.zel-ready")'"
+[ -f "$work/later/prefix/drive_c/windows/Fonts/marlett.ttf" ] || fail "marlett.ttf not copied"
+expect_made "$work/later/prefix" 1
+[ "$failures" -eq "$was" ] && pass; was=$failures
+unset ZEL_WINE_FONTS
+
 # ---- the real Wine: an absent folder, beside a half-made prefix of a run
 # killed while Wine was booting, and beside a folder of the same kind of
 # name that is not ours.
@@ -168,6 +222,10 @@ ready "$real_prefix" || fail "failed ($?): $(cat "$work/err")"
   fail "beside the prefix: $(new_folders "$real_prefix" | tr '\n' ' ')"
 grep -q '^"ShowCrashDialog"=dword:00000000' "$real_prefix/user.reg" 2>/dev/null ||
   fail "user.reg lacks the crash dialog setting"
+[ "$(cat "$real_prefix/.zel-ready")" = "$ZEL_PREFIX_SETUP_NOW" ] ||
+  fail ".zel-ready holds '$(cat "$real_prefix/.zel-ready")', not $ZEL_PREFIX_SETUP_NOW"
+[ -f "$real_prefix/drive_c/windows/Fonts/marlett.ttf" ] ||
+  fail "no marlett.ttf in the prefix's Fonts folder (the caption buttons' font)"
 # No Wine process may still run on the folder it was made in.
 for environ in /proc/[0-9]*/environ; do
   if { tr '\0' '\n' <"$environ"; } 2>/dev/null | grep -qF "WINEPREFIX=$real_prefix.new."; then

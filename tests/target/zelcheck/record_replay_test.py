@@ -11,7 +11,7 @@ second test driver, written apart from the sim) and a number of runs. For
 each row:
 
 1. zelcheck --json --repeat N --record R against the driver (the sim's
-   journal kept);
+   journal kept); R has CRLF line ends, those of the system it is made on;
 2. zelcheck --json --repeat N against the sim with ZELSIM=R: the same JSON
    (lines, repeats, search, unit table, exit code), and the same calls;
 3. zeltest.exe, Test > Driver N times, with the driver and with the sim
@@ -37,7 +37,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(HERE)))
-sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
+sys.path.insert(0, os.path.join(SOURCE, "tests", "harness"))
 import zelharness as zh  # noqa: E402
 
 SECOND = "second driver"
@@ -180,6 +180,11 @@ def check_case(options, session, name, runs):
                                        original_journal)
     if not os.path.exists(recording) or "recorded" not in err:
         return [f"no recording (exit {code}): {err.strip()}"]
+    with open(recording, "rb") as f:
+        text = f.read()
+    if text.count(b"\n") != text.count(b"\r\n") or not text.endswith(b"\r\n"):
+        problems.append("the recording's line ends are not all CRLF, those of the system "
+                        "it was made on")
     code, replayed, err = run_zelcheck(options, session, ["--repeat", str(runs)], recording,
                                        replay_journal)
     for key in JSON_KEYS:

@@ -116,6 +116,24 @@ def stopped_at_the_write(o):
     return [] if rest and rest[-1].startswith("fault_write") else [f"journal ends {last!r}"]
 
 
+def stopped_in_the_search(o):
+    """A run stopped in its first Zel_Init: the live search line shows what
+    the call wrote, the search map, worked out from the run's calls, leaves
+    the stopped call out (the program never went on with it)."""
+    p = []
+    if o.out.startswith("{"):
+        doc = o.json()
+        expect_equal(p, "search", [{"address": "C800", "handle": 1, "init_status": None}],
+                     doc["search"])
+        expect_equal(p, "unit table", None, doc["unit_table"])
+        expect_equal(p, "lines", HEALTHY[:1], doc["lines"])
+    else:
+        expect_equal(p, "search", ["  C800  handle 1  Zel_Init status 0"], o.section("search"))
+        expect_equal(p, "report", HEALTHY[:1] + ["(run stopped by a contract fault)"],
+                     o.section("report"))
+    return p + stopped_at_the_write(o)
+
+
 def register_rows():
     rows = []
     for register in ("ebx", "esi", "edi", "ebp"):
@@ -280,6 +298,10 @@ def memory_rows():
              check=contract_json([finding(
                  "Zel_Init", 2, "guard_bytes", "OnlineTable", PATTERN_BYTE, "5A",
                  "Zel_Init wrote before the start of its 50-entry online table: byte -1 changed")])),
+        Case("a write into the page after the online table stops the run in the search",
+             [], 3, scenario=write("Zel_Init.OnlineTable:116"), check=stopped_in_the_search),
+        Case("the same, JSON: the stopped Zel_Init is not in the search map", ["--json"], 3,
+             scenario=write("Zel_Init.OnlineTable:116"), check=stopped_in_the_search),
         Case("a write past a 16-bit status", ["--json"], 3, scenario=write("Zel_Tx.UnitStatus:2"),
              check=contract_json([finding(
                  "Zel_Tx", 3, "guard_bytes", "UnitStatus", PATTERN_BYTE, "5A",

@@ -19,6 +19,7 @@ import json
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -40,6 +41,11 @@ DECORATED = ["Zel_Init@12", "_Zel_Tx@20", "Zel_Test@16", "Zel_String@24",
 # (test_run_window_test draws them from the same sim).
 with open(HEALTHY_LINES_FILE, encoding="ascii") as f:
     HEALTHY = f.read().splitlines()
+
+# A version line of twelve wildcards that the version "a" * 65 does not
+# match: a matcher that tries each wildcard at each place would take hours.
+LONG_VERSION = "DLL Version = " + "a" * 65
+MANY_WILDCARDS = "DLL Version = " + "{*}a" * 12 + "b"
 
 # The sim pauses 300 ms in Zel_DLLDelay unless told otherwise.
 FAST = "delay_ms=0\n"
@@ -90,6 +96,9 @@ class Case:
     # Run through cmake/wine-run --console, as the README says, with a
     # display set that does not exist: any use of X would complain.
     via_wine_run: bool = False
+    # stdout and stderr into one file, in the order a terminal shows them
+    # (out then holds both, err nothing).
+    merged: bool = False
 
 
 class Runner:
@@ -127,7 +136,7 @@ class Runner:
         with open(out_path, "wb") as out, open(err_path, "wb") as err:
             process = subprocess.Popen(
                 command,
-                stdout=out, stderr=err, stdin=subprocess.DEVNULL, env=env,
+                stdout=out, stderr=out if case.merged else err, stdin=subprocess.DEVNULL, env=env,
                 cwd=where.get("cwd", case_dir))
             if case.while_running is None:
                 code = process.wait(timeout=120)
@@ -296,13 +305,54 @@ def expect_unreadable(o):
     return p
 
 
+def bad_expectation(message):
+    """The expectation file refused before the driver loads: exit 4 and
+    exactly message on stderr ({case}: the case's folder, as zelcheck
+    names it)."""
+    def check(o):
+        p = []
+        expect_equal(p, "stderr", f"zelcheck: {message}\n".replace(
+            "{case}", windows_path(o.case_dir)), o.err)
+        expect_equal(p, "stdout", "", o.out)
+        expect_equal(p, "journal (the driver is not loaded)", [], o.journal)
+        return p
+    return check
+
+
+def many_wildcards_differ(o):
+    """Twelve wildcards on the version line that does not match: the diff,
+    at once."""
+    p = []
+    expect_equal(p, "diff", [
+        "--- expected", "+++ actual", "@@ -8,4 +8,4 @@",
+        " " + HEALTHY[7], " " + HEALTHY[8], " " + HEALTHY[9],
+        "-" + MANY_WILDCARDS, "+" + LONG_VERSION], o.section("expectation"))
+    return p
+
+
 def expect_unwritable_recording(o):
     p = []
-    path = windows_path(os.path.join(o.case_dir, "no such folder", "r.scn"))
-    expect_equal(p, "stderr", f"zelcheck: cannot write the recording {path}: error 3 Path not "
-                 "found.\n", o.err)
+    expect_equal(p, "stderr", f"zelcheck: cannot write the recording {windows_path(o.case_dir)}"
+                 "\\no such folder\\r.scn: No such file or directory\n", o.err)
     expect_equal(p, "stdout", "", o.out)
     expect_equal(p, "journal (the driver is not loaded)", [], o.journal)
+    return p
+
+
+def recorded_after_the_result(o):
+    """The note comes last, after the result, not amid the report lines;
+    the recording has the line ends of the system it was made on."""
+    p = []
+    expect_equal(p, "report", HEALTHY, o.section("report"))
+    lines = o.out.rstrip("\n").split("\n")
+    expect_equal(p, "the last two lines", ["  exit 0: all as expected",
+                                           f"zelcheck: recorded 1 run in {windows_path(o.case_dir)}"
+                                           "\\card.scn"], lines[-2:])
+    with open(os.path.join(o.case_dir, "card.scn"), "rb") as f:
+        recording = f.read()
+    expect_equal(p, "recording's lines ending in LF alone", 0,
+                 recording.count(b"\n") - recording.count(b"\r\n"))
+    expect_equal(p, "recording's last line ends in CRLF", True, recording.endswith(b"\r\n"))
     return p
 
 
@@ -792,7 +842,8 @@ def shutdown_in_use(o):
 def written_expectation(o):
     p = []
     with open(os.path.join(o.case_dir, "written.txt"), "rb") as f:
-        expect_equal(p, "file", ("\n".join(HEALTHY) + "\n").encode("latin-1"), f.read())
+        # The line ends of the system it runs on: CRLF under Wine.
+        expect_equal(p, "file", ("\r\n".join(HEALTHY) + "\r\n").encode("latin-1"), f.read())
     return p
 
 
@@ -850,6 +901,32 @@ def shows_while_hung(o):
     p = []
     expect_equal(p, "still running when seen", None, o.code)
     return p
+
+
+def sim_listing_sections(count):
+    """A copy of the sim's driver in the case folder whose file header lists
+    count sections: it does not load, and its headers are read up to the
+    bound of the section table."""
+    def setup(case_dir):
+        with open(OPTIONS.sim, "rb") as f:
+            image = bytearray(f.read())
+        header = struct.unpack_from("<I", image, 0x3C)[0]
+        struct.pack_into("<H", image, header + 6, count)  # NumberOfSections
+        with open(os.path.join(case_dir, "ZELDRVR.DLL"), "wb") as f:
+            f.write(image)
+        return {}
+    return setup
+
+
+def finding(text):
+    """The binding section ends with the finding text ({case}: the case's
+    folder, as zelcheck names it)."""
+    def check(o):
+        p = []
+        expect_equal(p, "last line of == binding", "  => " + text.replace(
+            "{case}", windows_path(o.case_dir)), o.section("binding")[-1])
+        return p
+    return check
 
 
 def program_alone(case_dir):
@@ -956,6 +1033,21 @@ def cases():
              files={"changed.txt": changed}, check=expectation_differs),
         Case("expectation file missing", ["--expect", "{case}\\none.txt"], 4,
              check=expect_unreadable),
+        Case("expectation line of twelve wildcards that does not match: at once",
+             ["--expect", "{case}\\many.txt"], 1, scenario=FAST + "version=" + "a" * 65 + "\n",
+             files={"many.txt": healthy.replace(HEALTHY[-1], MANY_WILDCARDS)},
+             check=many_wildcards_differ),
+        Case("expectation file of 1001 lines", ["--expect", "{case}\\long.txt"], 4,
+             files={"long.txt": "x\n" * 1001}, check=bad_expectation(
+                 "the expectation file {case}\\long.txt holds more than 1000 lines")),
+        Case("expectation line of 1001 bytes", ["--expect", "{case}\\wide.txt"], 4,
+             files={"wide.txt": "x\n" + "x" * 1001 + "\n"}, check=bad_expectation(
+                 "line 2 of the expectation file {case}\\wide.txt holds more than 1000 bytes")),
+        Case("expectation file of more than 1 MiB", ["--expect", "{case}\\big.txt"], 4,
+             files={"big.txt": healthy + "\n" * (1 << 20)}, check=bad_expectation(
+                 "the expectation file {case}\\big.txt holds more than 1048576 bytes")),
+        Case("--record: the note after the result", ["--record", "{case}\\card.scn"], 0,
+             scenario=FAST, merged=True, check=recorded_after_the_result),
         Case("recording into a folder that does not exist",
              ["--record", "{case}\\no such folder\\r.scn"], 4, check=expect_unwritable_recording),
         Case("--timeout 1 --record: a hang recorded up to the hung call, replayed as a hang",
@@ -1012,6 +1104,10 @@ def cases():
              check=one_missing("Zel_ValToByte")),
         Case("no Zel_PowerOff", ["--dll", variant("no_Zel_PowerOff")], 2,
              check=one_missing("Zel_PowerOff")),
+        Case("--dll of a file listing 1100 sections: read up to the bound, and said",
+             ["--dll", "{case}\\ZELDRVR.DLL"], 2, setup=sim_listing_sections(1100),
+             check=finding("{case}\\ZELDRVR.DLL was not read whole: its section table "
+                           "lists 1100 sections, more than 1024")),
         Case("--dll of a file that is not there", ["--dll", "{case}\\none\\ZELDRVR.DLL", "--json"],
              2, check=not_loadable),
         Case("by name: a driver in the current directory is not loaded", [], 2,

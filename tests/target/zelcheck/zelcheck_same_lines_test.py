@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """zelcheck prints the lines zeltest.exe draws: for a few scenarios of the
 simulated card, the lines of `zelcheck --json` are the texts that a run of
-the real zeltest.exe hands to TextOutA (its relay trace, through the e2e
+the real zeltest.exe hands to TextOutA (its relay trace, through the
 harness), in the same order.
 
 Usage: zelcheck_same_lines_test.py --build <win32 build> --program zelcheck.exe
@@ -13,7 +13,7 @@ import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "harness"))
 import zelharness as zh  # noqa: E402
 
 # The healthy card, and those whose lines depend most on what the driver

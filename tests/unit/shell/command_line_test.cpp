@@ -291,6 +291,8 @@ TEST(CommandLine, HexDigitValue) {
         << "character 0x" << std::hex << (int)(unsigned char)row.character;
 }
 
+// Each row through both readers: HexAddressOf gives the address and
+// leaves StartAddress alone; ParseHexAddress sets StartAddress to it.
 TEST(CommandLine, ParseHexAddress) {
   struct Row {
     const char *reason;
@@ -313,9 +315,14 @@ TEST(CommandLine, ParseHexAddress) {
   };
   for (const Row &row : rows) {
     StartAddress = 0x5A5A;
+    uint16_t pure = HexAddressOf(row.text.c_str());
+    EXPECT_EQ(row.expected, pure)
+        << row.reason << " (HexAddressOf)\n  text: " << Shown(row.text) << std::hex
+        << "\n  expected: 0x" << row.expected << "\n  got:      0x" << pure;
+    EXPECT_EQ(0x5A5A, StartAddress) << row.reason << ": HexAddressOf changed StartAddress";
     ParseHexAddress(row.text.c_str());
     EXPECT_EQ(row.expected, StartAddress)
-        << row.reason << "\n  text: " << Shown(row.text) << std::hex
+        << row.reason << " (ParseHexAddress)\n  text: " << Shown(row.text) << std::hex
         << "\n  expected: 0x" << row.expected << "\n  got:      0x" << StartAddress;
   }
 }

@@ -16,9 +16,6 @@
 
 namespace {
 
-enum { InitIndex = 0, TxIndex = 1, StringIndex = 3, NumericIndex = 4, ConnectIndex = 6,
-       VersionIndex = 9 };
-
 std::vector<std::string> Findings() {
   std::vector<std::string> messages;
   for (const ContractFault &fault : RunContractFaults())
@@ -171,7 +168,7 @@ TEST(ContractChecks, MachineStateAfterTheCall) {
     CallRecord call;
     call.Run = 1;
     call.Number = 8;
-    call.Entry = NumericIndex;
+    call.Entry = Zel_NumericIndex;
     ZelGuardedState state = CleanState();
     c.Change(state.After);
     CheckMachineState(call, state);
@@ -227,28 +224,28 @@ struct ArgumentCase {
 
 TEST(ContractChecks, WhatEachArgumentMayBecome) {
   const ArgumentCase cases[] = {
-      {StringIndex, [](CallRecord &c) {
+      {Zel_StringIndex, [](CallRecord &c) {
          c.Before[3] = c.After[3] = Int16(13);
          c.After[2] = Text("ABC");
        }, {}, "a healthy text within the 13 given"},
-      {StringIndex, [](CallRecord &c) {
+      {Zel_StringIndex, [](CallRecord &c) {
          c.Before[3] = c.After[3] = Int16(13);
          c.After[2] = Text("ABC");
          c.After[2][13] = 'x';
        }, {"Zel_String was given 13 and changed byte 13 of its 80-byte buffer"},
        "the first byte past the length"},
-      {StringIndex, [](CallRecord &c) {
+      {Zel_StringIndex, [](CallRecord &c) {
          c.Before[3] = c.After[3] = Int16(-5);
          c.After[2][0] = 0;
          c.After[2][79] = 'x';
        }, {"Zel_String was given -5 and changed byte 79 of its 80-byte buffer"},
        "a negative length gives nothing; an unchanged byte is no write"},
-      {StringIndex, [](CallRecord &c) {
+      {Zel_StringIndex, [](CallRecord &c) {
          c.Before[3] = c.After[3] = Int16(13);
          c.After[2] = Text("ABCDEFGHIJKLM");
        }, {"note: Zel_String left its 80-byte buffer without a terminating zero in the 13 "
            "bytes it was given"}, "no zero within the length given"},
-      {NumericIndex, [](CallRecord &c) {
+      {Zel_NumericIndex, [](CallRecord &c) {
          c.Before[2] = c.After[2] = Int16(5);
          for (int i = 5 * 4; i < 20 * 4; ++i) c.After[4][i] = 1;
          c.After[5][4 * 2] = 7;
@@ -256,13 +253,13 @@ TEST(ContractChecks, WhatEachArgumentMayBecome) {
        }, {"Zel_Numeric was given 5 and changed entries 5..19 of its 20 readings",
            "Zel_Numeric was given 5 and changed entry 5 of its 20 signal codes"},
        "the count bounds both tables: entries 0..4 are the driver's, 5 on are not"},
-      {ConnectIndex, [](CallRecord &c) {
+      {Zel_ConnectIndex, [](CallRecord &c) {
          c.Before[0] = Int16(0xC800);
          c.After[0] = Int16(0xD400);
          c.After[1] = Int16(1);
        }, {"Zel_Connect changed CardAddress, which it only reads: before C800, after D400"},
        "the card address, in hex; the handle it writes is free"},
-      {TxIndex, [](CallRecord &c) {
+      {Zel_TxIndex, [](CallRecord &c) {
          c.Before[0] = Int16(3);
          c.After[0] = Int16(-3);
          c.Before[1] = c.After[1] = Text("RE;SE;ST;TR");
@@ -271,42 +268,42 @@ TEST(ContractChecks, WhatEachArgumentMayBecome) {
          c.Before[4] = c.After[4] = Int16(1);
        }, {"Zel_Tx changed UnitAddress, which it only reads: before 3, after -3"},
        "the unit address; the length is the driver's to write back"},
-      {TxIndex, [](CallRecord &c) {
+      {Zel_TxIndex, [](CallRecord &c) {
          c.Before[1] = Text("RE;SE;ST;TR");
          c.After[1] = Text("RE;SE;ST;TR;XX");
        }, {"note: Zel_Tx lengthened the command from 11 to 14 characters"}, "lengthened"},
-      {TxIndex, [](CallRecord &c) {
+      {Zel_TxIndex, [](CallRecord &c) {
          c.Before[1] = Text("RE;SE;ST;TR");
          c.After[1] = Text("RE");
        }, {}, "shortened: nothing to note"},
-      {VersionIndex, [](CallRecord &c) { c.After[0] = Text("", 'v'); },
+      {Zel_DLLVersionIndex, [](CallRecord &c) { c.After[0] = Text("", 'v'); },
        {"Zel_DLLVersion left its 80-byte buffer without a terminating zero: a program that "
         "does not clear the buffer first reads past it"},
        "80 bytes, no zero: a fault for the version"},
-      {VersionIndex, [](CallRecord &c) {
+      {Zel_DLLVersionIndex, [](CallRecord &c) {
          c.Before[0] = Patterned();
          c.After[0] = Patterned("ZEL 1.0");
        }, {"Zel_DLLVersion left its 80-byte buffer without a terminating zero: a program that "
            "does not clear the buffer first reads past it"},
        "a short version without its zero: the pattern after it shows it",
        [](CallRecord &c) { c.After[0] = Text("ZEL 1.0"); }},
-      {VersionIndex, [](CallRecord &c) {
+      {Zel_DLLVersionIndex, [](CallRecord &c) {
          c.Before[0] = Patterned();
          c.After[0] = Patterned("ZEL 1.0", true);
        }, {}, "a version with its zero"},
-      {StringIndex, [](CallRecord &c) {
+      {Zel_StringIndex, [](CallRecord &c) {
          c.Before[3] = c.After[3] = Int16(13);
          c.Before[2] = Patterned();
          c.After[2] = Text("ABC");
        }, {"Zel_String was given 13 and changed bytes 13..79 of its 80-byte buffer"},
        "strncpy(buffer, text, 80) into the 13 given: zeros over the pattern"},
-      {StringIndex, [](CallRecord &c) {
+      {Zel_StringIndex, [](CallRecord &c) {
          c.Before[3] = c.After[3] = Int16(13);
          c.Before[2] = Patterned();
          c.After[2] = Patterned("ABC");
        }, {"note: Zel_String left its 80-byte buffer without a terminating zero in the 13 bytes "
            "it was given"}, "a stream text without its zero stays a note"},
-      {TxIndex, [](CallRecord &c) {
+      {Zel_TxIndex, [](CallRecord &c) {
          c.Before[1] = Patterned("RE;SE;ST;TR", true);
          c.After[1] = Patterned("RE;SE;ST;TR;XX");
        }, {"note: Zel_Tx left its 80-byte buffer without a terminating zero",
@@ -316,7 +313,7 @@ TEST(ContractChecks, WhatEachArgumentMayBecome) {
          c.Before[1] = Text("RE;SE;ST;TR");
          c.After[1] = Text("RE;SE;ST;TR;XX");
        }},
-      {InitIndex, [](CallRecord &c) {
+      {Zel_InitIndex, [](CallRecord &c) {
          c.Before[2] = Int16(1);
          c.After[2] = Int16(2);
          c.After[0][99] = 1;

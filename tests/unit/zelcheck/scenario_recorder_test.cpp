@@ -14,11 +14,6 @@
 
 namespace {
 
-enum {
-  Init = 0, Tx = 1, StreamTest = 2, String = 3, Numeric = 4, ValToByte = 5, Connect = 6,
-  Disconnect = 7, CardInUse = 8, DLLVersion = 9, DLLDelay = 10, PowerOff = 11
-};
-
 typedef std::vector<uint8_t> Bytes;
 
 Bytes Int16(int16_t value) {
@@ -85,35 +80,38 @@ std::vector<CallRecord> ProgramRun(const RunAnswers &a) {
   std::vector<uint32_t> readings(20, 0);
   readings[0] = a.Channel1;
   std::vector<CallRecord> calls = {
-      Call(Connect, {Int16((int16_t)0xC800), Int16(-1)}, {Int16((int16_t)0xC800), Int16(1)}),
-      Call(Init, {ones, Int16(0), Int16(1)}, {ones, Int16(3), Int16(1)}),
-      Call(Disconnect, {Int16(1)}, {Int16(1)}),
-      Call(Connect, {Int16((int16_t)0xC900), Int16(1)}, {Int16((int16_t)0xC900), Int16(2)}),
-      Call(Init, {ones, Int16(3), Int16(2)}, {unit3, Int16(0), Int16(2)}),
-      Call(Tx, {Int16(3), Text("RE;SE;ST;TR"), Int16(1), Int16(11), Int16(2)},
+      Call(Zel_ConnectIndex, {Int16((int16_t)0xC800), Int16(-1)},
+           {Int16((int16_t)0xC800), Int16(1)}),
+      Call(Zel_InitIndex, {ones, Int16(0), Int16(1)}, {ones, Int16(3), Int16(1)}),
+      Call(Zel_DisconnectIndex, {Int16(1)}, {Int16(1)}),
+      Call(Zel_ConnectIndex, {Int16((int16_t)0xC900), Int16(1)},
+           {Int16((int16_t)0xC900), Int16(2)}),
+      Call(Zel_InitIndex, {ones, Int16(3), Int16(2)}, {unit3, Int16(0), Int16(2)}),
+      Call(Zel_TxIndex, {Int16(3), Text("RE;SE;ST;TR"), Int16(1), Int16(11), Int16(2)},
            {Int16(3), Text(a.CommandAfter), Int16(a.TxStatus), Int16(a.LengthAfter), Int16(2)})};
   if (a.TxStatus != 0) return calls;
-  CallRecord delay = Call(DLLDelay, {Bytes()}, {Bytes()}, 300400);
+  CallRecord delay = Call(Zel_DLLDelayIndex, {Bytes()}, {Bytes()}, 300400);
   delay.Words[0] = 300;
   calls.push_back(delay);
-  calls.push_back(Call(StreamTest, {Int16(3), Int16(3), Int16(0), Int16(2)},
+  calls.push_back(Call(Zel_TestIndex, {Int16(3), Int16(3), Int16(0), Int16(2)},
                        {Int16(3), Int16(3), Int16(1), Int16(2)}));
-  calls.push_back(Call(String, {Int16(3), Int16(3), Text(""), Int16(13), Int16(1), Int16(2)},
+  calls.push_back(Call(Zel_StringIndex,
+                       {Int16(3), Int16(3), Text(""), Int16(13), Int16(1), Int16(2)},
                        {Int16(3), Int16(3), a.StringAfter, Int16(13), Int16(1), Int16(2)}));
-  calls.push_back(Call(StreamTest, {Int16(3), Int16(0), Int16(1), Int16(2)},
+  calls.push_back(Call(Zel_TestIndex, {Int16(3), Int16(0), Int16(1), Int16(2)},
                        {Int16(3), Int16(0), Int16(1), Int16(2)}));
-  calls.push_back(Call(Numeric,
+  calls.push_back(Call(Zel_NumericIndex,
                        {Int16(3), Int16(0), Int16(20), Int16(1), zeros20, signals, Int16(2)},
                        {Int16(3), Int16(0), Int16(20), Int16(1), Floats(readings), signals,
                         Int16(2)},
                        a.NumericMicroseconds));
-  calls.push_back(Call(PowerOff, {Int16(2)}, {Int16(2)}));
-  calls.push_back(Call(Disconnect, {Int16(2)}, {Int16(2)}));
+  calls.push_back(Call(Zel_PowerOffIndex, {Int16(2)}, {Int16(2)}));
+  calls.push_back(Call(Zel_DisconnectIndex, {Int16(2)}, {Int16(2)}));
   Bytes stale = Text("1.5");
   Bytes version = stale;
   const uint8_t high[] = {'V', 0xE9, '1', 0};
   memcpy(version.data(), high, sizeof high);
-  calls.push_back(Call(DLLVersion, {stale}, {version}));
+  calls.push_back(Call(Zel_DLLVersionIndex, {stale}, {version}));
   return calls;
 }
 
@@ -199,13 +197,13 @@ TEST(ScenarioRecorder, LaterRunsSayWhatChanged) {
   ASSERT_EQ(3u, s.NumericSets.size()) << "by call: runs 1, 2, then run 4 back to 1.5";
   EXPECT_EQ(0x7FC00000u, s.NumericSets[1].ValueBits[0]) << "NaN by its bit pattern";
   EXPECT_EQ(0x3FC00000u, s.NumericSets[2].ValueBits[0]);
-  EXPECT_EQ(13, s.EntryDelayMs[Numeric]) << "mean of 0.1, 40.1, 0.1 ms, rounded";
+  EXPECT_EQ(13, s.EntryDelayMs[Zel_NumericIndex]) << "mean of 0.1, 40.1, 0.1 ms, rounded";
 }
 
 TEST(ScenarioRecorder, SaysWhatTheSimCannotAnswerAlike) {
   std::vector<CallRecord> run = ProgramRun(RunAnswers());
   run[5].After[0] = Int16(9);  // Zel_Tx changed the unit address it only reads
-  CallRecord hung = Call(StreamTest, {Int16(3), Int16(3), Int16(0), Int16(2)},
+  CallRecord hung = Call(Zel_TestIndex, {Int16(3), Int16(3), Int16(0), Int16(2)},
                          {Bytes(), Bytes(), Bytes(), Bytes()});
   hung.Returned = false;
   hung.Number = 12;
@@ -223,8 +221,8 @@ TEST(ScenarioRecorder, SaysWhatTheSimCannotAnswerAlike) {
 TEST(ScenarioRecorder, TextsAsManyBytesAsTheDriverWrote) {
   std::vector<CallRecord> run = ProgramRun(RunAnswers());
   CallRecord &text = run[8], &version = run.back();
-  ASSERT_EQ(String, text.Entry);
-  ASSERT_EQ(DLLVersion, version.Entry);
+  ASSERT_EQ(Zel_StringIndex, text.Entry);
+  ASSERT_EQ(Zel_DLLVersionIndex, version.Entry);
   text.After[2] = Text("ABCDEFGHIJKLM");
   text.Written[2] = 13;  // thirteen letters, no zero: the program's zero follows
   version.Before[0] = Text("");
@@ -276,7 +274,7 @@ TEST(ScenarioRecorder, StoppedRunsEndWhereTheyStopped) {
   std::vector<CallRecord> full = Numbered(ProgramRun(RunAnswers()), 1);
   std::vector<CallRecord> hungInit = Numbered(ProgramRun(RunAnswers()), 1, 5);
   hungInit.back().Returned = false;
-  CallRecord shutdown = Call(CardInUse, {}, {}, 100, 0);
+  CallRecord shutdown = Call(Zel_CardInUseIndex, {}, {}, 100, 0);
   shutdown.Run = 0;
   shutdown.Number = 1;
   shutdown.Returned = false;
@@ -284,13 +282,13 @@ TEST(ScenarioRecorder, StoppedRunsEndWhereTheyStopped) {
   fullThenShutdown.push_back(shutdown);
   const char *cdecl = "Zel_Test was passed 16 bytes of arguments and removed 0 bytes";
   const StopCase cases[] = {
-      {{hungInit}, {1, 5, "it had not returned after 2 s", true}, {}, Init, 2, {},
+      {{hungInit}, {1, 5, "it had not returned after 2 s", true}, {}, Zel_InitIndex, 2, {},
        "the runs stopped at run 1, call 5 (Zel_Init): it had not returned after 2 s; "
        "replayed, the sim stops answering at that call",
        "a hang: replayed alike, the second Zel_Init"},
       {{full, Numbered(ProgramRun(RunAnswers()), 2, 8)},
        {2, 8, "a contract fault stopped the run there", false},
-       {Fault(2, 8, "Zel_Test", cdecl, true)}, StreamTest, 3,
+       {Fault(2, 8, "Zel_Test", cdecl, true)}, Zel_TestIndex, 3,
        {"run 2, call 8 (Zel_Test): a contract fault stopped the run there; the sim hangs there "
         "instead",
         std::string("run 2, call 8 (Zel_Test): the contract fault \"") + cdecl +
@@ -298,7 +296,7 @@ TEST(ScenarioRecorder, StoppedRunsEndWhereTheyStopped) {
        "the runs stopped at run 2, call 8 (Zel_Test): a contract fault stopped the run there; "
        "replayed, the sim stops answering at that call",
        "a fault that stopped run 2: the third Zel_Test counted over both runs"},
-      {{fullThenShutdown}, {0, 1, "it had not returned after 2 s", true}, {}, CardInUse, 1, {},
+      {{fullThenShutdown}, {0, 1, "it had not returned after 2 s", true}, {}, Zel_CardInUseIndex, 1, {},
        "the runs stopped at the shutdown question (Zel_CardInUse): it had not returned after 2 s; "
        "replayed, the sim stops answering at that call",
        "the shutdown question hung"},
@@ -322,7 +320,7 @@ TEST(ScenarioRecorder, StoppedRunsEndWhereTheyStopped) {
 
 TEST(ScenarioRecorder, KeepsTheShutdownAnswer) {
   std::vector<CallRecord> run = ProgramRun(RunAnswers());
-  run.push_back(Call(CardInUse, {}, {}, 100, 0xFFFF));
+  run.push_back(Call(Zel_CardInUseIndex, {}, {}, 100, 0xFFFF));
   SimScenario s = ReadBack(RecordScenario({run}, Origin()));
   EXPECT_EQ(-1, s.CardInUse) << "the 16-bit result, signed";
 }

@@ -1,10 +1,12 @@
-// Expectation files: {*} for any text, empty lines at the end left out,
-// blanks at a line's end made visible in the diff, and --write-expect's
-// file read back as the same lines.
+// Expectation files: {*} for any text (without trying each wildcard at
+// each place), empty lines at the end left out, blanks at a line's end made
+// visible in the diff, --write-expect's file read back as the same lines,
+// and the bounds of what a file may hold.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,71 @@ TEST(ExpectedLine, AnyTextWhereTheLineSaysSo) {
     EXPECT_EQ(c.Matches, ExpectedLineMatches(c.Expected, c.Actual)) << c.Reason;
 }
 
+TEST(ExpectedLine, WildcardsAtTheEdgesSideBySideAndLookAlikes) {
+  const MatchCase cases[] = {
+      {"", "", true, "empty against empty"},
+      {"", "x", false, "an empty line matches only an empty one"},
+      {"{*}", "", true, "a wildcard alone takes empty text"},
+      {"{*}{*}", "", true, "two side by side take empty text"},
+      {"{*}x", "", false, "the literal part is not in empty text"},
+      {"{*}end", "the end", true, "at the start: the rest ends the line"},
+      {"{*}end", "end.", false, "at the start: the line must end with the rest"},
+      {"start{*}", "start", true, "at the end: none taken"},
+      {"start{*}", "xstart", false, "at the end: the line must begin with the part before"},
+      {"a{*}{*}b", "ab", true, "side by side: both take none"},
+      {"a{*}{*}b", "axyb", true, "side by side: any split"},
+      {"{*}{*}{*}", "anything", true, "only wildcards"},
+      {"ab{*}ba", "aba", false, "start and end parts may not share the middle 'b'"},
+      {"ab{*}ba", "abba", true, "start and end parts side by side"},
+      {"{*}ab{*}b", "ab", false, "a middle part may not run into the end part"},
+      {"{*}ab{*}b", "abb", true, "middle part, then the end part"},
+      {"{*}aa{*}aa", "aaa", false, "the parts may not overlap"},
+      {"{*}aa{*}aa", "aaaa", true, "the parts side by side"},
+      {"{*}a{*}a{*}a", "aaa", true, "each middle part at its first place"},
+      {"x{*}b{*}a{*}y", "xabby", false, "a part found only before the one before it"},
+      {"x{*}y{*}z", "xzyz", true, "the middle part later than a look-alike of the end"},
+      {"*}", "*}", true, "the other half of a wildcard is plain text"},
+      {"{*", "{x", false, "half a wildcard stands for nothing"},
+      {"{ * }", "{ * }", true, "spaced: plain text"},
+      {"{ * }", "x", false, "spaced: no wildcard"},
+      {"{{*}}", "{x}", true, "braces around a wildcard"},
+      {"{{*}}", "x", false, "the braces around it are plain text"},
+      {"{*}}", "abc}", true, "a wildcard, then '}'"},
+      {"{*}{*", "ab{*", true, "a wildcard, then half of one as text"},
+      {"{*}", "{*}", true, "a wildcard matches the text of one"},
+      {"a{*}c", "a{*}b", false, "the text of a wildcard in the line is plain text"},
+  };
+  for (const MatchCase &c : cases)
+    EXPECT_EQ(c.Matches, ExpectedLineMatches(c.Expected, c.Actual))
+        << c.Reason << ": \"" << c.Expected << "\" against \"" << c.Actual << "\"";
+}
+
+// Matching must not try each wildcard at each place: a line with many
+// wildcards that does not match took minutes for eight, and each further
+// wildcard some five to ten times more. These take microseconds.
+TEST(ExpectedLine, ManyWildcardsTakeNoLongerThanFew) {
+  struct Case {
+    std::string Expected, Actual;
+    bool Matches;
+    const char *Reason;
+  };
+  std::string as(79, 'a');
+  std::string many, most;
+  for (int i = 0; i < 16; ++i) many += "{*}a";
+  for (int i = 0; i < 333; ++i) most += EXPECT_ANY_TEXT;
+  const Case cases[] = {
+      {many + "b", as, false, "16 wildcards, the end never found"},
+      {many, as, true, "16 wildcards that match"},
+      {many + "{*}a", std::string(16, 'a'), false, "one part more than the line holds"},
+      {most + "b", as, false, "333 wildcards, the most a line of the file holds"},
+      {"Chan1=" + many + ", Sig=0,", "Chan1=" + as + ", Sig=1,", false, "a reading line"},
+  };
+  auto began = std::chrono::steady_clock::now();
+  for (const Case &c : cases) EXPECT_EQ(c.Matches, ExpectedLineMatches(c.Expected, c.Actual)) << c.Reason;
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  EXPECT_LT(seconds, 1.0) << "all rows together";
+}
+
 TEST(ExpectedLine, DiffWithWildcardsShowsOnlyRealChanges) {
   std::vector<std::string> expected = {"Found ZEL at Address 3", "Chan1={*}, Sig=0,",
                                        "Chan20=ERROR, Sig=128,"};
@@ -66,16 +133,92 @@ TEST(Transcript, EmptyLinesAtTheEndAreLeftOutAndWritingReadsBack) {
   fputs("one\r\n\r\ntwo\n\n\r\n\n", file);
   fclose(file);
   std::vector<std::string> lines;
-  ASSERT_TRUE(ReadTranscript(path, lines));
+  std::string problem;
+  ASSERT_TRUE(ReadExpectationFile(path, lines, problem)) << problem;
   EXPECT_EQ((std::vector<std::string>{"one", "", "two"}), lines)
       << "an empty line inside stays; those at the end go";
 
   std::vector<std::string> written = {"Searching...", "Str=ABC   ,", "DLL Version = \xE9"};
   ASSERT_TRUE(WriteTranscript(path, written));
-  ASSERT_TRUE(ReadTranscript(path, lines));
+  ASSERT_TRUE(ReadExpectationFile(path, lines, problem)) << problem;
   EXPECT_EQ(written, lines);
   remove(path);
   EXPECT_FALSE(WriteTranscript("no-such-folder/x/y.txt", written));
+}
+
+// text made of count lines, each line followed by end.
+std::string Lines(size_t count, const std::string &line, const char *end = "\n") {
+  std::string text;
+  for (size_t i = 0; i < count; ++i) text += line + end;
+  return text;
+}
+
+TEST(Transcript, BoundsOfLinesAndTheirLengthAreKept) {
+  const std::string longest(ExpectationMaxLineBytes, 'x');
+  struct Case {
+    std::string Text;
+    size_t Lines;         // read when the text is within the bounds
+    const char *Problem;  // else what is said ("" when read)
+    const char *Reason;
+  };
+  const Case cases[] = {
+      {Lines(1000, "x"), 1000, "", "the most lines"},
+      {Lines(1001, "x"), 0, "F holds more than 1000 lines", "one line more"},
+      {Lines(1000, "x") + Lines(5000, ""), 1000, "", "empty lines at the end do not count"},
+      {Lines(999, "x") + "\n" + "x\n", 0, "F holds more than 1000 lines",
+       "an empty line inside counts"},
+      {Lines(2, longest, "\r\n"), 2, "", "the longest line, CR LF not counted"},
+      {longest, 1, "", "the longest line, no line end"},
+      {"x\n\n" + longest + "x\n", 0, "line 3 of F holds more than 1000 bytes",
+       "a line one byte too long, named by its number"},
+      {Lines(1, longest + " "), 0, "line 1 of F holds more than 1000 bytes",
+       "a blank at the end counts"},
+      {Lines(1001, longest + "x", "\n"), 0, "line 1 of F holds more than 1000 bytes",
+       "the first bound met is said"},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> lines;
+    std::string problem;
+    bool read = ReadExpectationText(c.Text, "F", lines, problem);
+    EXPECT_EQ(c.Problem[0] == 0, read) << c.Reason;
+    EXPECT_EQ(c.Problem, problem) << c.Reason;
+    EXPECT_EQ(c.Lines, lines.size()) << c.Reason;
+  }
+}
+
+TEST(Transcript, FileSizeIsBoundedAndAnUnreadableFileSaid) {
+  const char *path = "zelcheck_expectation_size_test.txt";
+  // 1000 lines of the longest, then empty lines up to the bound exactly.
+  std::string text = Lines(ExpectationMaxLines, std::string(ExpectationMaxLineBytes, 'x'));
+  ASSERT_LT(text.size(), (size_t)ExpectationMaxBytes);
+  text.resize(ExpectationMaxBytes, '\n');
+  struct Case {
+    std::string Text;
+    bool Read;
+    const char *Problem;
+    const char *Reason;
+  };
+  const Case cases[] = {
+      {text, true, "", "the largest file"},
+      {text + "\n", false, "the expectation file zelcheck_expectation_size_test.txt holds more "
+                          "than 1048576 bytes", "one byte more, an empty line at the end"},
+  };
+  for (const Case &c : cases) {
+    FILE *file = fopen(path, "wb");
+    ASSERT_NE(nullptr, file);
+    fwrite(c.Text.data(), 1, c.Text.size(), file);
+    fclose(file);
+    std::vector<std::string> lines;
+    std::string problem;
+    EXPECT_EQ(c.Read, ReadExpectationFile(path, lines, problem)) << c.Reason;
+    EXPECT_EQ(c.Problem, problem) << c.Reason;
+    EXPECT_EQ(c.Read ? (size_t)ExpectationMaxLines : 0, lines.size()) << c.Reason;
+  }
+  remove(path);
+  std::vector<std::string> lines;
+  std::string problem;
+  EXPECT_FALSE(ReadExpectationFile("no-such-folder/x.txt", lines, problem));
+  EXPECT_EQ("cannot read the expectation file no-such-folder/x.txt", problem);
 }
 
 }  // namespace

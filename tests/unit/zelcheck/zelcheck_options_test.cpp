@@ -6,7 +6,6 @@
 
 #include "check_options.h"
 #include "shell/command_line.h"
-#include "test/card_search.h"
 
 namespace {
 
@@ -128,10 +127,8 @@ TEST(CheckOptions, NotesAnAddressTextZeltestReadsUnusually) {
        "a non-hex character past the fourth is not read, so not named"},
       {"", "--addr \"\": an empty text counts 0: the search starts at 0000", "empty"},
   };
-  for (const NoteCase &c : cases) {
-    ParseHexAddress(c.Text);
-    EXPECT_EQ(c.Note, AddressTextNote(c.Text, StartAddress)) << c.Reason;
-  }
+  for (const NoteCase &c : cases)
+    EXPECT_EQ(c.Note, AddressTextNote(c.Text, HexAddressOf(c.Text))) << c.Reason;
 }
 
 TEST(CheckOptions, NoContractLeavesOnlyTheStackCheck) {

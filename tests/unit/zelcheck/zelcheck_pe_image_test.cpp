@@ -1,10 +1,13 @@
 // Reading a file's PE headers: what is and is not a Windows library, the
-// machine, and the imported library names, from small hand-made images.
+// machine, the imported library names and the bounds of what is read,
+// from small hand-made images.
 #include <gtest/gtest.h>
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "load_diagnosis.h"
@@ -28,22 +31,29 @@ struct ImageShape {
   bool Library = true;
   std::vector<std::string> Imports;
   bool CutImportTable = false;  // the file ends inside the import descriptors
+  uint32_t Sections = 1;        // sections listed: the first, then empty ones
 };
 
-// One section ".idata" at RVA 0x1000, file offset 0x200, holding the import
-// descriptors and then the names.
+// The first section ".idata" at RVA 0x1000 holds the import descriptors and
+// then the names, at the first file offset past the section table in steps
+// of 0x200 (0x200 for one section), 0x400 bytes or as many as it takes.
 std::vector<uint8_t> MakeImage(const ImageShape &shape) {
-  std::vector<uint8_t> b(0x600, 0);
+  const size_t pe = 0x80;
+  size_t file = pe + 4, optional = file + 20;
+  size_t optionalBytes = shape.Pe32Plus ? 240 : 224;
+  size_t section = optional + optionalBytes;
+  size_t data = (section + 40 * shape.Sections + 0x1FF) / 0x200 * 0x200;
+  size_t content = 20 * (shape.Imports.size() + 1);
+  for (const std::string &name : shape.Imports) content += name.size() + 1;
+  size_t span = (content + 0x3FF) / 0x400 * 0x400;
+  std::vector<uint8_t> b(data + span, 0);
   b[0] = 'M';
   b[1] = 'Z';
-  const size_t pe = 0x80;
   Put32(b, 0x3C, pe);
   b[pe] = 'P';
   b[pe + 1] = 'E';
-  size_t file = pe + 4, optional = file + 20;
-  size_t optionalBytes = shape.Pe32Plus ? 240 : 224;
   Put16(b, file, shape.Machine);
-  Put16(b, file + 2, 1);  // one section
+  Put16(b, file + 2, shape.Sections);
   Put16(b, file + 16, (uint32_t)optionalBytes);
   Put16(b, file + 18, shape.Library ? 0x2102 : 0x0102);
   Put16(b, optional, shape.Pe32Plus ? 0x20B : 0x10B);
@@ -51,21 +61,20 @@ std::vector<uint8_t> MakeImage(const ImageShape &shape) {
   Put32(b, count, 16);
   Put32(b, count + 4 + 8, 0x1000);  // import directory RVA
   Put32(b, count + 4 + 12, 40);
-  size_t section = optional + optionalBytes;
-  Put32(b, section + 8, 0x400);    // virtual size
-  Put32(b, section + 12, 0x1000);  // virtual address
-  Put32(b, section + 16, 0x400);   // raw size
-  Put32(b, section + 20, 0x200);   // raw offset
-  size_t names = 0x200 + 20 * (shape.Imports.size() + 1);
+  Put32(b, section + 8, (uint32_t)span);   // virtual size
+  Put32(b, section + 12, 0x1000);          // virtual address
+  Put32(b, section + 16, (uint32_t)span);  // raw size
+  Put32(b, section + 20, (uint32_t)data);  // raw offset
+  size_t names = data + 20 * (shape.Imports.size() + 1);
   for (size_t i = 0; i < shape.Imports.size(); ++i) {
-    size_t descriptor = 0x200 + 20 * i;
+    size_t descriptor = data + 20 * i;
     Put32(b, descriptor, 0x1300);
-    Put32(b, descriptor + 12, (uint32_t)(0x1000 + names - 0x200));
+    Put32(b, descriptor + 12, (uint32_t)(0x1000 + names - data));
     Put32(b, descriptor + 16, 0x1300);
     for (size_t k = 0; k < shape.Imports[i].size(); ++k) b[names + k] = shape.Imports[i][k];
     names += shape.Imports[i].size() + 1;
   }
-  if (shape.CutImportTable) b.resize(0x200 + 30);
+  if (shape.CutImportTable) b.resize(data + 30);
   return b;
 }
 
@@ -131,6 +140,80 @@ TEST(PeImage, ImportTableCutShortIsSaid) {
   PeImage image = ReadPeImage(MakeImage(shape));
   EXPECT_TRUE(image.IsImage);
   EXPECT_TRUE(image.ImportsCut);
+}
+
+TEST(PeImage, TablesBeyondTheBoundsAreSaid) {
+  struct Case {
+    size_t Imports;       // imported libraries "L0.DLL", "L1.DLL", ...
+    size_t NameBytes;     // the second one's name this long instead, if not 0
+    uint32_t Sections;
+    size_t Read;          // names read
+    const char *Unread;
+    const char *Reason;
+  };
+  const Case cases[] = {
+      {PeMaxImports, 0, 1, PeMaxImports, "", "the most imports"},
+      {PeMaxImports + 1, 0, 1, PeMaxImports, "its import table lists more than 1024 libraries",
+       "one import more"},
+      {3, PeMaxNameBytes, 1, 3, "", "the longest name"},
+      {3, PeMaxNameBytes + 1, 1, 1,
+       "the name of its imported library 2 is longer than 260 bytes", "a name a byte longer"},
+      {2, 0, PeMaxSections, 2, "", "the most sections"},
+      {2, 0, PeMaxSections + 1, 0, "its section table lists 1025 sections, more than 1024",
+       "one section more"},
+  };
+  for (const Case &c : cases) {
+    ImageShape shape;
+    for (size_t i = 0; i < c.Imports; ++i) shape.Imports.push_back("L" + std::to_string(i) + ".DLL");
+    if (c.NameBytes != 0) shape.Imports[1] = std::string(c.NameBytes, 'N');
+    shape.Sections = c.Sections;
+    PeImage image = ReadPeImage(MakeImage(shape));
+    EXPECT_TRUE(image.IsImage) << c.Reason;
+    EXPECT_EQ(c.Read, image.Imports.size()) << c.Reason;
+    EXPECT_EQ(c.Unread, image.Unread) << c.Reason;
+    EXPECT_FALSE(image.ImportsCut) << c.Reason;
+  }
+
+  LoadDiagnosis d;
+  d.File = "ZELDRVR.DLL";
+  d.FileExists = d.ImageRead = true;
+  ImageShape many;
+  many.Imports.assign(PeMaxImports + 1, "KERNEL32.dll");
+  d.Image = ReadPeImage(MakeImage(many));
+  EXPECT_EQ((std::vector<std::string>{"ZELDRVR.DLL was not read whole: its import table lists "
+                                      "more than 1024 libraries"}),
+            DiagnosisFindings(d));
+}
+
+TEST(PeImage, FileReadUpToItsBound) {
+  ImageShape shape;
+  shape.Imports = {"KERNEL32.dll"};
+  std::vector<uint8_t> bytes = MakeImage(shape);
+  const char *path = "zelcheck_pe_image_test.dll";
+  // (file size, what is said unread): the image alone, and the image with
+  // zeros after it up to a byte past the bound.
+  const std::pair<long, const char *> cases[] = {
+      {(long)bytes.size(), ""},
+      {(long)PeMaxFileBytes + 1, "it is larger than 67108864 bytes"},
+  };
+  for (const auto &c : cases) {
+    FILE *file = fopen(path, "wb");
+    ASSERT_NE(nullptr, file);
+    fwrite(bytes.data(), 1, bytes.size(), file);
+    if (c.first > (long)bytes.size()) {
+      fseek(file, c.first - 1, SEEK_SET);
+      fputc(0, file);
+    }
+    fclose(file);
+    PeImage image;
+    ASSERT_TRUE(ReadPeFile(path, image)) << c.first;
+    EXPECT_TRUE(IsI386(image)) << c.first;
+    EXPECT_EQ(std::vector<std::string>{"KERNEL32.dll"}, image.Imports) << c.first;
+    EXPECT_EQ(c.second, image.Unread) << c.first;
+  }
+  remove(path);
+  PeImage none;
+  EXPECT_FALSE(ReadPeFile("no-such-folder/ZELDRVR.DLL", none));
 }
 
 TEST(LoadDiagnosis, FindingsSayWhatToDo) {

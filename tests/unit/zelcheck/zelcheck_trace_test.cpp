@@ -1,6 +1,6 @@
-// Calls in words: argument values, trace lines, the hung-call message with
-// its card address, the duration table, and what a run's calls say about
-// whether the driver test got through.
+// Calls in words: arguments read by name, argument values, trace lines, the
+// hung-call message with its card address, the duration table, and what a
+// run's calls say about whether the driver test got through.
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "call_trace.h"
-#include "entry_index.h"
+#include "driver/driver_table.h"
 #include "run_outcome.h"
 
 namespace {
@@ -54,6 +54,47 @@ CallRecord StreamTest(int number, int16_t stream, int16_t status) {
   call.After[2] = Int16s({status});
   call.Before[3] = call.After[3] = Int16s({1});
   return call;
+}
+
+// Every name finds its own argument: no entry point has two of one name.
+TEST(CallRecord, EachArgumentNameNamesItsOwnPlace) {
+  for (int entry = 0; entry < ZelEntryPointCount; ++entry)
+    for (int i = 0; i < EntryArguments[entry].Count; ++i)
+      EXPECT_EQ(i, ArgumentPosition(entry, EntryArguments[entry].Arguments[i].Name))
+          << DriverEntryNames[entry] << " " << EntryArguments[entry].Arguments[i].Name;
+}
+
+TEST(CallRecord, ValuesReadByName) {
+  CallRecord tx = Call(Zel_TxIndex, 1);
+  tx.Before[0] = tx.After[0] = Int16s({3});
+  tx.Before[2] = Int16s({1});
+  tx.After[2] = Int16s({-2});
+  tx.Before[3] = Int16s({11});
+  tx.After[3] = {0x34, 0x12, 0x99};  // a stray third byte is not read
+  CallRecord connect = Connect(2, (int16_t)0xC900, 7);
+  connect.After[1].clear();  // as for a null pointer
+  const struct {
+    const CallRecord &Call;
+    const char *Name;
+    int16_t Before, After;
+    size_t BytesAfter;
+    const char *Reason;
+  } rows[] = {
+      {tx, "UnitAddress", 3, 3, 2, "the first argument"},
+      {tx, "UnitStatus", 1, -2, 2, "a value the driver wrote, negative"},
+      {tx, "Length", 11, 0x1234, 3, "low byte first"},
+      {tx, "CardHandle", 0, 0, 0, "never filled in: reads as null"},
+      {tx, "Count", 0, 0, 0, "a name Zel_Tx does not have reads as null"},
+      {connect, "CardAddress", (int16_t)0xC900, (int16_t)0xC900, 2, "above 0x7FFF"},
+      {connect, "CardHandle", -1, 0, 0, "null on return"},
+  };
+  for (const auto &row : rows) {
+    EXPECT_EQ(row.Before, row.Call.ValueBefore(row.Name)) << row.Reason;
+    EXPECT_EQ(row.After, row.Call.ValueAfter(row.Name)) << row.Reason;
+    EXPECT_EQ(row.BytesAfter, row.Call.BytesAfter(row.Name).size()) << row.Reason;
+  }
+  EXPECT_EQ((std::vector<int16_t>{3, -1}), Int16List({3, 0, 0xFF, 0xFF, 7}))
+      << "an odd last byte is left out";
 }
 
 TEST(CallTrace, ArgumentsInWords) {

@@ -1,6 +1,7 @@
 #include "entry_arguments.h"
 
 #include <stdint.h>
+#include <string.h>
 
 #include <type_traits>
 
@@ -69,16 +70,6 @@ struct ListMatches<Result(Parameters...)> {
   }
 };
 
-#define ZEL_ARGUMENT_SHAPE(name, result, parameters) typedef result name##Shape parameters;
-ZEL_ENTRY_POINTS(ZEL_ARGUMENT_SHAPE)
-#undef ZEL_ARGUMENT_SHAPE
-
-enum EntryIndex {
-#define ZEL_ARGUMENT_INDEX(name, result, parameters) name##Index,
-  ZEL_ENTRY_POINTS(ZEL_ARGUMENT_INDEX)
-#undef ZEL_ARGUMENT_INDEX
-};
-
 // A list that drifts from the driver's types does not compile.
 #define ZEL_CHECK_ARGUMENTS(name, result, parameters)                       \
   static_assert(ListMatches<name##Shape>::Check(EntryArguments[name##Index]), \
@@ -112,4 +103,11 @@ int ArgumentElementBytes(ArgumentKind kind) {
     case KindSignals: return (int)sizeof(int16_t);
   }
   return 0;
+}
+
+int ArgumentPosition(int entry, const char *name) {
+  const EntryArgumentList &list = EntryArguments[entry];
+  for (int i = 0; i < list.Count; ++i)
+    if (strcmp(list.Arguments[i].Name, name) == 0) return i;
+  return -1;
 }

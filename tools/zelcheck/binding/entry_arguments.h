@@ -52,4 +52,8 @@ int ArgumentPointeeBytes(ArgumentKind kind);
 // a value.
 int ArgumentElementBytes(ArgumentKind kind);
 
+// Returns the place of the argument called name in entry's list; -1 when
+// entry has none of that name.
+int ArgumentPosition(int entry, const char *name);
+
 #endif

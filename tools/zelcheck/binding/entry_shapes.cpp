@@ -2,7 +2,6 @@
 
 #include <type_traits>
 
-#include "entry_index.h"
 
 namespace {
 
@@ -20,12 +19,6 @@ template <class Result, class... Arguments>
 struct ArgumentBytes<Result(Arguments...)> {
   static constexpr int Value = (0 + ... + StackSlotBytes<Arguments>());
 };
-
-// The entry points' parameter lists as plain function types: the same
-// lists as the driver's types, without the calling convention.
-#define ZEL_PLAIN_SHAPE(name, result, parameters) typedef result name##Shape parameters;
-ZEL_ENTRY_POINTS(ZEL_PLAIN_SHAPE)
-#undef ZEL_PLAIN_SHAPE
 
 }  // namespace
 

@@ -11,16 +11,11 @@
 #include "call_record.h"
 #include "check_run.h"
 #include "contract_checks.h"
-#include "entry_index.h"
+#include "driver/driver_table.h"
 #include "entry_shapes.h"
 #include "guarded_memory.h"
 
 namespace {
-
-// The parameter lists as plain function types, to take apart in GuardStub.
-#define ZEL_GUARD_SHAPE(name, result, parameters) typedef result name##Shape parameters;
-ZEL_ENTRY_POINTS(ZEL_GUARD_SHAPE)
-#undef ZEL_GUARD_SHAPE
 
 const void *Targets[ZelEntryPointCount];  // the entry points behind the stubs
 bool CheckContract;  // guarded memory and the machine state checked

@@ -6,9 +6,8 @@ namespace {
 
 std::vector<CallRecord> Calls;  // of the current run
 int CurrentRun;
-CallObserver Observers[MaxCallObservers];
-int ObserverCount;
-void (*ReturnGate)();
+const RunObserver *Observer;    // of the current run; may be null
+const std::vector<uint8_t> NoBytes;  // what a name an entry lacks reads as
 
 // The bytes that argument word of kind points to now; empty for a value
 // or a null pointer.
@@ -23,13 +22,48 @@ std::vector<uint8_t> PointeeBytes(ArgumentKind kind, uint32_t word) {
 
 }  // namespace
 
-void AddCallObserver(CallObserver observer) {
-  if (ObserverCount < MaxCallObservers) Observers[ObserverCount++] = observer;
+const std::vector<uint8_t> &CallRecord::Pointee(int argument, bool after) const {
+  return after ? After[argument] : Before[argument];
 }
 
-void BeginRunCalls(int run) {
+const std::vector<uint8_t> &CallRecord::BytesBefore(const char *name) const {
+  int argument = ArgumentPosition(Entry, name);
+  return argument < 0 ? NoBytes : Before[argument];
+}
+
+const std::vector<uint8_t> &CallRecord::BytesAfter(const char *name) const {
+  int argument = ArgumentPosition(Entry, name);
+  return argument < 0 ? NoBytes : After[argument];
+}
+
+int16_t CallRecord::ValueBefore(const char *name) const { return Int16Of(BytesBefore(name)); }
+
+int16_t CallRecord::ValueAfter(const char *name) const { return Int16Of(BytesAfter(name)); }
+
+int CallRecord::BytesWritten(const char *name) const {
+  int argument = ArgumentPosition(Entry, name);
+  return argument < 0 ? -1 : Written[argument];
+}
+
+int16_t CallRecord::ValueBefore(int argument) const { return Int16Of(Before[argument]); }
+
+int16_t CallRecord::ValueAfter(int argument) const { return Int16Of(After[argument]); }
+
+int16_t Int16Of(const std::vector<uint8_t> &bytes) {
+  return bytes.size() < 2 ? 0 : (int16_t)(bytes[0] | bytes[1] << 8);
+}
+
+std::vector<int16_t> Int16List(const std::vector<uint8_t> &bytes) {
+  std::vector<int16_t> values;
+  for (size_t at = 0; at + 2 <= bytes.size(); at += 2)
+    values.push_back((int16_t)(bytes[at] | bytes[at + 1] << 8));
+  return values;
+}
+
+void BeginRunCalls(int run, const RunObserver *observer) {
   Calls.clear();
   CurrentRun = run;
+  Observer = observer;
 }
 
 const std::vector<CallRecord> &RunCalls() { return Calls; }
@@ -45,15 +79,13 @@ int NoteCallStarting(int entry, const uint32_t *words, const uint32_t *programWo
     call.Before[i] = PointeeBytes(arguments.Arguments[i].Kind, programWords[i]);
   }
   Calls.push_back(call);
-  for (int i = 0; i < ObserverCount; ++i)
-    if (Observers[i].CallStarting != nullptr) Observers[i].CallStarting(Calls.back());
+  if (Observer != nullptr && Observer->CallStarting != nullptr)
+    Observer->CallStarting(Calls.back());
   return (int)Calls.size() - 1;
 }
 
-void SetCallReturnGate(void (*gate)()) { ReturnGate = gate; }
-
 void PassCallReturnGate() {
-  if (ReturnGate != nullptr) ReturnGate();
+  if (Observer != nullptr && Observer->CallReturning != nullptr) Observer->CallReturning();
 }
 
 void NoteCallEnded(int index, const uint32_t *programWords, const int *written, uint32_t result,
@@ -68,6 +100,5 @@ void NoteCallEnded(int index, const uint32_t *programWords, const int *written, 
   call.Result = result;
   call.StackDifference = stackDifference;
   call.Microseconds = microseconds;
-  for (int i = 0; i < ObserverCount; ++i)
-    if (Observers[i].CallEnded != nullptr) Observers[i].CallEnded(call);
+  if (Observer != nullptr && Observer->CallEnded != nullptr) Observer->CallEnded(call);
 }

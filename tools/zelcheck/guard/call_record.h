@@ -1,8 +1,8 @@
 // Every driver call of a run as the guard saw it: the arguments as pushed,
 // what each pointer argument pointed to on entry and on return, the result
-// and how long the call took. The trace, the contract checks and the
-// recorder all read these; observers hear of each call as it starts and
-// as it ends, so a hang can be named while it lasts.
+// and how long the call took. The trace, the contract checks, the search
+// map and the recorder all read these; the run's observer hears of each
+// call as it starts and as it ends, so a hang can be named while it lasts.
 #ifndef ZELCHECK_CALL_RECORD_H
 #define ZELCHECK_CALL_RECORD_H
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "entry_arguments.h"
+#include "run_observer.h"
 
 struct CallRecord {
   int Run = 0;          // 1 for the first run
@@ -30,22 +31,35 @@ struct CallRecord {
   uint32_t Result = 0;        // eax on return
   int StackDifference = 0;    // 0 when the callee kept __stdcall
   int64_t Microseconds = 0;   // from the call to its return
+
+  // What argument name (as EntryArguments names it) pointed to on entry
+  // and on return, as bytes and as the 16-bit value they begin with (0 when
+  // it points nowhere). A name the entry point lacks reads as a null pointer.
+  const std::vector<uint8_t> &BytesBefore(const char *name) const;
+  const std::vector<uint8_t> &BytesAfter(const char *name) const;
+  int16_t ValueBefore(const char *name) const;
+  int16_t ValueAfter(const char *name) const;
+  // How many bytes of name the driver wrote (Written); -1 when not known.
+  int BytesWritten(const char *name) const;
+
+  // The same by the argument's place in the list, for code that walks it.
+  const std::vector<uint8_t> &Pointee(int argument, bool after) const;
+  int16_t ValueBefore(int argument) const;
+  int16_t ValueAfter(int argument) const;
 };
 
-// Told of each guarded call; either function may be null. CallStarting
-// runs right before the driver is entered (Before is filled), CallEnded
-// right after it returned (all filled). Neither may call the driver.
-struct CallObserver {
-  void (*CallStarting)(const CallRecord &call);
-  void (*CallEnded)(const CallRecord &call);
-};
+// Returns the 16-bit value that bytes begin with, as the target stores it
+// (low byte first); 0 when they hold fewer than two bytes.
+int16_t Int16Of(const std::vector<uint8_t> &bytes);
 
-// Adds an observer for every later call; at most MaxCallObservers.
-enum { MaxCallObservers = 8 };
-void AddCallObserver(CallObserver observer);
+// Returns the 16-bit values that bytes hold, in order; an odd last byte is
+// left out.
+std::vector<int16_t> Int16List(const std::vector<uint8_t> &bytes);
 
-// Starts an empty list of calls for run (1 for the first).
-void BeginRunCalls(int run);
+// Starts an empty list of calls for run (1 for the first; 0 for the
+// shutdown question). observer, if not null, hears of each call until the
+// next BeginRunCalls and must outlive them.
+void BeginRunCalls(int run, const RunObserver *observer);
 
 // The calls of the current run so far, in order.
 const std::vector<CallRecord> &RunCalls();
@@ -53,21 +67,18 @@ const std::vector<CallRecord> &RunCalls();
 // Used by the guard: appends a record for a call to entry with words (as
 // the driver receives them) and what the program's own words (as it passed
 // them; words again when nothing stands between) point to, tells the
-// observers, and returns its index.
+// observer, and returns its index.
 int NoteCallStarting(int entry, const uint32_t *words, const uint32_t *programWords, int count);
 
-// Sets the function PassCallReturnGate calls: a watchdog that has given up
-// on the call keeps it from going on.
-void SetCallReturnGate(void (*gate)());
-
 // Used by the guard as soon as the driver returned, before it touches
-// anything that a report reads.
+// anything a report reads: tells the observer the call returned (a
+// watchdog that has given up on it keeps it from going on).
 void PassCallReturnGate();
 
 // Used by the guard once the driver's writes reached the program: fills in
 // the return of call index (what programWords point to now, the bytes
 // written of each argument when known, else null, the result, stack
-// difference and duration) and tells the observers.
+// difference and duration) and tells the observer.
 void NoteCallEnded(int index, const uint32_t *programWords, const int *written, uint32_t result,
                    int stackDifference, int64_t microseconds);
 

@@ -6,7 +6,6 @@
 
 #include <vector>
 
-#include "entry_index.h"
 #include "float_control.h"
 
 namespace {
@@ -37,20 +36,19 @@ const EntryArgument &ArgumentOf(int entry, int argument) {
 // address in four hex digits.
 std::string ValueText(ArgumentKind kind, const std::vector<uint8_t> &bytes) {
   if (bytes.size() < 2) return "";
-  uint16_t raw = (uint16_t)(bytes[0] | (bytes[1] << 8));
+  int16_t value = Int16Of(bytes);
   char text[16];
   if (kind == KindCardAddress)
-    snprintf(text, sizeof text, "%04X", raw);
+    snprintf(text, sizeof text, "%04X", (unsigned)(uint16_t)value);
   else
-    snprintf(text, sizeof text, "%d", (int)(int16_t)raw);
+    snprintf(text, sizeof text, "%d", (int)value);
   return text;
 }
 
 // The limit the length argument gives, clamped to the buffer, in elements.
 int GivenLimit(const CallRecord &call, int limitArgument, int elements) {
-  const std::vector<uint8_t> &length = call.Before[limitArgument];
-  if (length.size() < 2) return elements;
-  int given = (int16_t)(length[0] | (length[1] << 8));
+  if (call.Before[limitArgument].size() < 2) return elements;
+  int given = call.ValueBefore(limitArgument);
   return given < 0 ? 0 : given > elements ? elements : given;
 }
 

@@ -11,9 +11,14 @@ DWORD Limit;            // milliseconds a call may take
 bool InProgress;        // a call has started and not returned
 DWORD Started;          // GetTickCount when it started
 CallRecord Current;     // as it was entered
-void (*OnHung)(const CallRecord &call);
+void (*OnHung)(const CallRecord &call, void *context);
+void *HungContext;      // handed to OnHung
+bool Watching;          // the thread runs
 
-void CallStarting(const CallRecord &call) {
+}  // namespace
+
+void WatchCallStarting(const CallRecord &call) {
+  if (!Watching) return;
   EnterCriticalSection(&Lock);
   Current = call;
   Started = GetTickCount();
@@ -24,11 +29,14 @@ void CallStarting(const CallRecord &call) {
 
 // Runs before the returned call's record is touched; once the watchdog has
 // given up, it holds the lock for good and the call stays where it is.
-void CallReturning() {
+void WatchCallReturning() {
+  if (!Watching) return;
   EnterCriticalSection(&Lock);
   InProgress = false;
   LeaveCriticalSection(&Lock);
 }
+
+namespace {
 
 DWORD WINAPI WatchCalls(void *) {
   SetEvent(Running);  // StartWatchdog may return
@@ -37,7 +45,7 @@ DWORD WINAPI WatchCalls(void *) {
     EnterCriticalSection(&Lock);
     if (InProgress) {
       DWORD elapsed = GetTickCount() - Started;
-      if (elapsed >= Limit) OnHung(Current);  // ends the process
+      if (elapsed >= Limit) OnHung(Current, HungContext);  // ends the process
       wait = Limit - elapsed;
     }
     LeaveCriticalSection(&Lock);
@@ -47,12 +55,14 @@ DWORD WINAPI WatchCalls(void *) {
 
 }  // namespace
 
-void StartWatchdog(int seconds, void (*onHung)(const CallRecord &call)) {
+void StartWatchdog(int seconds, void (*onHung)(const CallRecord &call, void *context),
+                   void *context) {
   if (seconds <= 0) return;
   InitializeCriticalSection(&Lock);
   Wake = CreateEventA(NULL, FALSE, FALSE, NULL);
   Limit = (DWORD)seconds * 1000;
   OnHung = onHung;
+  HungContext = context;
   Running = CreateEventA(NULL, TRUE, FALSE, NULL);
   if (Wake == NULL || Running == NULL) return;
   HANDLE thread = CreateThread(NULL, 0, WatchCalls, NULL, 0, NULL);
@@ -62,6 +72,5 @@ void StartWatchdog(int seconds, void (*onHung)(const CallRecord &call)) {
   WaitForSingleObject(Running, INFINITE);
   CloseHandle(thread);
   CloseHandle(Running);
-  AddCallObserver({CallStarting, nullptr});
-  SetCallReturnGate(CallReturning);
+  Watching = true;
 }

@@ -29,20 +29,6 @@ std::string FullPathOf(const std::string &path) {
   return length > 0 && length < sizeof full ? std::string(full, length) : path;
 }
 
-enum { MaxImageBytes = 64 << 20 };
-
-// Reads at most MaxImageBytes of the file; false when it cannot be opened.
-bool ReadFileBytes(const std::string &path, std::vector<uint8_t> &bytes) {
-  FILE *file = fopen(path.c_str(), "rb");
-  if (file == NULL) return false;
-  uint8_t block[65536];
-  size_t got;
-  while (bytes.size() < MaxImageBytes && (got = fread(block, 1, sizeof block, file)) > 0)
-    bytes.insert(bytes.end(), block, block + got);
-  fclose(file);
-  return true;
-}
-
 bool FileExists(const std::string &path) {
   DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -89,10 +75,8 @@ ImportLook FindImport(const std::string &name, const std::vector<SearchFolder> &
 void ExamineFile(const std::string &path, LoadDiagnosis &diagnosis) {
   diagnosis.File = path;
   diagnosis.FileExists = FileExists(path);
-  std::vector<uint8_t> bytes;
-  if (!diagnosis.FileExists || !ReadFileBytes(path, bytes)) return;
+  if (!diagnosis.FileExists || !ReadPeFile(path, diagnosis.Image)) return;
   diagnosis.ImageRead = true;
-  diagnosis.Image = ReadPeImage(bytes);
   if (!IsI386(diagnosis.Image) || diagnosis.Image.Is64Bit) return;  // its imports are not ours
   diagnosis.ImportFolders = ImportSearchFolders(FullPathOf(path));
   for (const std::string &name : diagnosis.Image.Imports)
@@ -130,9 +114,9 @@ void NoteFolderStep(const LibraryFolderStep *step, void *context) {
   look.Holds = step->Outcome == LibraryFileLoaded || step->Outcome == LibraryFileNotLoaded;
   look.What = SkipReason(step->Outcome);
   if (step->Outcome == LibraryFileNotLoaded) {
-    std::vector<uint8_t> bytes;
-    look.What = ReadFileBytes(step->FilePath, bytes) ? ImageSummary(ReadPeImage(bytes))
-                                                     : std::string("unreadable");
+    PeImage image;
+    look.What = ReadPeFile(step->FilePath, image) ? ImageSummary(image)
+                                                  : std::string("unreadable");
     look.What += ", which did not load (error " + std::to_string(step->LoadError) + ")";
     diagnosis.File = step->FilePath;
   } else if (step->Outcome == LibraryFileLoaded) {

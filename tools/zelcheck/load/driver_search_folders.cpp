@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "driver/library_folders.h"
+
 namespace {
 
 std::string Folder(UINT(WINAPI *get)(LPSTR, UINT)) {
@@ -17,11 +19,15 @@ std::string FolderOf(const std::string &path) {
 }
 
 // Absolute PATH entries only: a relative one stands for the current folder.
+// This is the system loader's reading of PATH, not zeltest's own
+// (NextPathEntry in src/driver/library_folders.h): the loader splits at
+// every ';' and keeps double quotes as part of the entry, so a quoted
+// entry names no folder it searches and is left out here.
 void AddPathFolders(std::vector<SearchFolder> &folders) {
-  char path[8192] = "";
-  DWORD length = GetEnvironmentVariableA("PATH", path, sizeof path);
-  if (length == 0 || length >= sizeof path) return;
-  std::string list(path, length);
+  std::vector<char> path(PathListSize);
+  DWORD length = GetEnvironmentVariableA("PATH", path.data(), (DWORD)path.size());
+  if (length == 0 || length >= path.size()) return;
+  std::string list(path.data(), length);
   size_t start = 0;
   while (start <= list.size()) {
     size_t end = list.find(';', start);

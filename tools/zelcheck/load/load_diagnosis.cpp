@@ -15,7 +15,9 @@ void AddImportFindings(const LoadDiagnosis &d, std::vector<std::string> &finding
       findings.push_back(d.File + " imports " + look.Name +
                          ", which is in none of the folders searched: install " + look.Name +
                          " or build the driver without it");
-  if (d.Image.ImportsCut)
+  if (!d.Image.Unread.empty())
+    findings.push_back(d.File + " was not read whole: " + d.Image.Unread);
+  else if (d.Image.ImportsCut)
     findings.push_back(d.File + "'s import table runs out of the file: the file is damaged");
 }
 

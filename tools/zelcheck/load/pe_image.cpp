@@ -14,8 +14,6 @@ enum {
   MagicPe32 = 0x10B,
   MagicPe32Plus = 0x20B,
   FlagLibrary = 0x2000,       // IMAGE_FILE_DLL
-  MaxImports = 1024,
-  MaxNameBytes = 260,
 };
 
 struct Reader {
@@ -26,6 +24,13 @@ struct Reader {
     return U16(at) | (uint32_t)U16(at + 2) << 16;
   }
 };
+
+// value in decimal, for the phrases (one copy of the conversion).
+std::string Decimal(uint32_t value) {
+  char text[16];
+  snprintf(text, sizeof text, "%u", (unsigned)value);
+  return text;
+}
 
 struct Section {
   uint32_t Address, Size, RawOffset, RawSize;
@@ -40,32 +45,43 @@ uint64_t FileOffset(const std::vector<Section> &sections, uint32_t rva) {
   return 0;
 }
 
-// Reads the zero-terminated name at offset; false when it leaves the file.
-bool ReadName(const Reader &r, uint64_t at, std::string &name) {
+enum NameRead { NameWhole, NameOutOfFile, NameTooLong };
+
+// Reads the zero-terminated name at offset, at most PeMaxNameBytes.
+NameRead ReadName(const Reader &r, uint64_t at, std::string &name) {
   name.clear();
-  for (uint64_t i = at; i < r.Bytes.size() && name.size() < MaxNameBytes; ++i) {
-    if (r.Bytes[i] == 0) return true;
+  for (uint64_t i = at; i < r.Bytes.size(); ++i) {
+    if (r.Bytes[i] == 0) return NameWhole;
+    if (name.size() == PeMaxNameBytes) return NameTooLong;
     name += (char)r.Bytes[i];
   }
-  return false;
+  return NameOutOfFile;
 }
 
 void ReadImports(const Reader &r, const std::vector<Section> &sections, uint32_t rva,
                  PeImage &image) {
   uint64_t at = FileOffset(sections, rva);
-  for (int n = 0; n < MaxImports; ++n, at += ImportDescriptorBytes) {
+  for (;; at += ImportDescriptorBytes) {
     if (at == 0 || !r.Has(at, ImportDescriptorBytes)) {
       image.ImportsCut = true;
       return;
     }
     uint32_t nameRva = r.U32(at + 12), thunks = r.U32(at + 16);
     if (nameRva == 0 && thunks == 0 && r.U32(at) == 0) return;  // the closing entry
-    std::string name;
-    uint64_t nameAt = FileOffset(sections, nameRva);
-    if (nameAt == 0 || !ReadName(r, nameAt, name)) {
-      image.ImportsCut = true;
+    if (image.Imports.size() == PeMaxImports) {
+      image.Unread = "its import table lists more than " + Decimal(PeMaxImports) +
+                     " libraries";
       return;
     }
+    std::string name;
+    uint64_t nameAt = FileOffset(sections, nameRva);
+    NameRead read = nameAt == 0 ? NameOutOfFile : ReadName(r, nameAt, name);
+    if (read == NameTooLong)
+      image.Unread = "the name of its imported library " +
+                     Decimal((uint32_t)image.Imports.size() + 1) + " is longer than " +
+                     Decimal(PeMaxNameBytes) + " bytes";
+    if (read == NameOutOfFile) image.ImportsCut = true;
+    if (read != NameWhole) return;
     image.Imports.push_back(name);
   }
 }
@@ -87,6 +103,11 @@ void ReadOptionalPart(const Reader &r, uint64_t header, PeImage &image) {
   std::vector<Section> sections;
   uint64_t table = optional + optionalBytes;
   for (uint32_t i = 0; i < sectionCount && r.Has(table + 40 * (uint64_t)i, 40); ++i) {
+    if (i == PeMaxSections) {
+      image.Unread = "its section table lists " + Decimal(sectionCount) +
+                     " sections, more than " + Decimal(PeMaxSections);
+      return;
+    }
     uint64_t s = table + (uint64_t)SectionHeaderBytes * i;
     sections.push_back({r.U32(s + 12), r.U32(s + 8), r.U32(s + 20), r.U32(s + 16)});
   }
@@ -115,6 +136,29 @@ PeImage ReadPeImage(const std::vector<uint8_t> &bytes) {
   image.IsLibrary = (r.U16(header + 18) & FlagLibrary) != 0;
   ReadOptionalPart(r, header, image);
   return image;
+}
+
+bool ReadPeFile(const std::string &path, PeImage &image) {
+  FILE *file = fopen(path.c_str(), "rb");
+  if (file == NULL) return false;
+  // In blocks, up to one byte past the bound, which tells a larger file.
+  const size_t block = 1 << 16;
+  std::vector<uint8_t> bytes;
+  size_t got = 0;
+  do {
+    bytes.resize(got + block);
+    got += fread(&bytes[got], 1, block, file);
+  } while (got == bytes.size() && got <= PeMaxFileBytes);
+  bytes.resize(got);
+  bool failed = ferror(file) != 0;
+  fclose(file);
+  if (failed) return false;
+  bool larger = bytes.size() > PeMaxFileBytes;
+  if (larger) bytes.resize(PeMaxFileBytes);
+  image = ReadPeImage(bytes);
+  if (larger)
+    image.Unread = "it is larger than " + Decimal(PeMaxFileBytes) + " bytes";
+  return true;
 }
 
 std::string MachineName(uint16_t machine) {

@@ -18,6 +18,16 @@ enum {
   MachineArmThumb2 = 0x01C4,
 };
 
+// The most the reader takes of a file. A driver library is some hundred KB
+// with about a dozen sections and a few imports; these bounds are far above
+// that and keep the reading of any file, however made, quick and small.
+enum {
+  PeMaxFileBytes = 64 << 20,  // bytes read of the file
+  PeMaxSections = 1024,       // entries of the section table
+  PeMaxImports = 1024,        // imported libraries
+  PeMaxNameBytes = 260,       // an imported library's name, its zero not counted
+};
+
 struct PeImage {
   bool IsImage = false;     // MZ and PE headers present and in the file
   std::string NotImageWhy;  // when not: what is wrong, one phrase
@@ -26,10 +36,17 @@ struct PeImage {
   bool IsLibrary = false;   // the DLL flag of the file header
   std::vector<std::string> Imports;  // imported library names, in file order
   bool ImportsCut = false;  // the import table ran out of the file
+  // When a bound above was met: what was left unread, one phrase ("its
+  // import table lists more than 1024 libraries"); "" when none was.
+  std::string Unread;
 };
 
 // Reads the headers and the import table from the file's bytes.
 PeImage ReadPeImage(const std::vector<uint8_t> &bytes);
+
+// Reads the file at path, at most PeMaxFileBytes of it, and then its
+// headers into image; returns false when it cannot be opened or read.
+bool ReadPeFile(const std::string &path, PeImage &image);
 
 // Returns "i386 (32-bit x86)", "AMD64 (64-bit x86)", "ARM64", "ARM",
 // or "machine 0xNNNN" for another.

@@ -10,12 +10,6 @@
 
 namespace {
 
-enum EntryIndex {
-#define ZEL_RECORDER_INDEX(name, result, parameters) name##Index,
-  ZEL_ENTRY_POINTS(ZEL_RECORDER_INDEX)
-#undef ZEL_RECORDER_INDEX
-};
-
 // A card's answers as key=value, in the order first set; an empty value
 // stands for a key not given (the sim's default behaviour of "left alone").
 struct CardKeys {
@@ -32,32 +26,16 @@ std::string NotGivenValue(const std::string &key) {
   return key == "tx_length" ? "untouched" : "hex:";
 }
 
-int16_t Int16At(const std::vector<uint8_t> &bytes) {
-  int16_t value = 0;
-  if (bytes.size() >= sizeof value) memcpy(&value, bytes.data(), sizeof value);
-  return value;
-}
-
-std::string Int16Text(const std::vector<uint8_t> &bytes) {
-  return std::to_string(Int16At(bytes));
-}
-
-std::vector<int16_t> Int16s(const std::vector<uint8_t> &bytes) {
-  std::vector<int16_t> values(bytes.size() / 2);
-  if (!values.empty()) memcpy(values.data(), bytes.data(), values.size() * 2);
-  return values;
-}
-
-// The bytes a driver wrote into a text buffer: as many as guarded memory
-// saw it write (a zero over the program's zero included), or, where that
-// is not known, as far as the buffer shows: from the start to the last
-// byte it changed, and the zero right after that, if there is one (it ends
-// the text). Empty: nothing written.
-std::vector<uint8_t> WrittenBytes(const CallRecord &call, int argument) {
-  const std::vector<uint8_t> &before = call.Before[argument], &after = call.After[argument];
+// The bytes a driver wrote into the text buffer name: as many as guarded
+// memory saw it write (a zero over the program's zero included), or, where
+// that is not known, as far as the buffer shows: from the start to the
+// last byte it changed, and the zero right after that, if there is one (it
+// ends the text). Empty: nothing written.
+std::vector<uint8_t> WrittenBytes(const CallRecord &call, const char *name) {
+  const std::vector<uint8_t> &before = call.BytesBefore(name), &after = call.BytesAfter(name);
   size_t end = 0;
-  if (call.Written[argument] >= 0) {
-    end = std::min((size_t)call.Written[argument], after.size());
+  if (call.BytesWritten(name) >= 0) {
+    end = std::min((size_t)call.BytesWritten(name), after.size());
   } else {
     for (size_t i = 0; i < after.size() && i < before.size(); ++i)
       if (after[i] != before[i]) end = i + 1;
@@ -66,8 +44,8 @@ std::vector<uint8_t> WrittenBytes(const CallRecord &call, int argument) {
   return std::vector<uint8_t>(after.begin(), after.begin() + end);
 }
 
-std::string WrittenText(const CallRecord &call, int argument) {
-  std::vector<uint8_t> written = WrittenBytes(call, argument);
+std::string WrittenText(const CallRecord &call, const char *name) {
+  std::vector<uint8_t> written = WrittenBytes(call, name);
   return written.empty() ? "hex:" : BytesValue(written);
 }
 
@@ -80,7 +58,7 @@ std::string UnitList(const std::vector<int> &units) {
 // The shortest online value that turns table before into after.
 std::string OnlineValue(const std::vector<uint8_t> &beforeBytes,
                         const std::vector<uint8_t> &afterBytes) {
-  std::vector<int16_t> before = Int16s(beforeBytes), after = Int16s(afterBytes);
+  std::vector<int16_t> before = Int16List(beforeBytes), after = Int16List(afterBytes);
   if (before == after) return "untouched";
   std::vector<int> ones, cleared;
   bool exact = true, clear = true;
@@ -109,7 +87,7 @@ std::string ReadingsValue(const std::vector<uint8_t> &bytes) {
 }
 
 std::string SignalsValue(const std::vector<uint8_t> &bytes) {
-  std::vector<int16_t> codes = Int16s(bytes);
+  std::vector<int16_t> codes = Int16List(bytes);
   return Int16ListValue(codes.data(), codes.size());
 }
 
@@ -129,14 +107,14 @@ std::string CallText(const CallRecord &call) {
     } else if (before.empty()) {
       text += std::string(" ") + argument.Name + "=null";
     } else if (argument.Kind == KindCardAddress) {
-      text += HexField(argument.Name, (uint16_t)Int16At(before));
+      text += HexField(argument.Name, (uint16_t)Int16Of(before));
     } else if (argument.Kind == KindOnlineTable) {
-      std::vector<int16_t> table = Int16s(before);
+      std::vector<int16_t> table = Int16List(before);
       text += TableField(argument.Name, table.data(), table.size());
     } else if (argument.Kind == KindText) {
       text += TextField(argument.Name, (const char *)before.data());
     } else {
-      text += NumberField(argument.Name, Int16At(before));
+      text += NumberField(argument.Name, Int16Of(before));
     }
   }
   return text;
@@ -198,42 +176,46 @@ std::string AddressKey(uint16_t address, const char *part) {
   return "address." + HexAddressValue(address) + "." + part;
 }
 
+std::string ValueText(int16_t value) { return std::to_string(value); }
+
 void ReadSearchCall(const CallRecord &call, RunReader &run) {
   if (call.Entry == Zel_ConnectIndex) {
-    run.Address = (uint16_t)Int16At(call.Before[0]);
-    run.Answer(call, AddressKey(run.Address, "handle"), Int16Text(call.After[1]));
+    run.Address = (uint16_t)call.ValueBefore("CardAddress");
+    run.Answer(call, AddressKey(run.Address, "handle"), ValueText(call.ValueAfter("CardHandle")));
   } else {
-    run.Answer(call, AddressKey(run.Address, "init_status"), Int16Text(call.After[1]));
+    run.Answer(call, AddressKey(run.Address, "init_status"),
+               ValueText(call.ValueAfter("InitStatus")));
     run.Answer(call, AddressKey(run.Address, "online"),
-               OnlineValue(call.Before[0], call.After[0]));
+               OnlineValue(call.BytesBefore("OnlineTable"), call.BytesAfter("OnlineTable")));
   }
 }
 
 void ReadUnitCall(const CallRecord &call, RunReader &run) {
   if (call.Entry == Zel_TxIndex) {
-    run.Answer(call, "tx_status", Int16Text(call.After[2]));
-    std::vector<uint8_t> command = WrittenBytes(call, 1);
+    run.Answer(call, "tx_status", ValueText(call.ValueAfter("UnitStatus")));
+    std::vector<uint8_t> command = WrittenBytes(call, "Command");
     run.Answer(call, "tx_command", command.empty() ? "" : BytesValue(command));
-    bool lengthWritten = call.After[3] != call.Before[3];
-    run.Answer(call, "tx_length", lengthWritten ? Int16Text(call.After[3]) : "");
+    bool lengthWritten = call.BytesAfter("Length") != call.BytesBefore("Length");
+    run.Answer(call, "tx_length", lengthWritten ? ValueText(call.ValueAfter("Length")) : "");
   } else if (call.Entry == Zel_TestIndex) {
-    int16_t stream = Int16At(call.Before[1]);
+    int16_t stream = call.ValueBefore("Stream");
     const char *key = stream == 3   ? "stream3_status"
                       : stream == 0 ? "stream0_status"
                                     : "other_stream_status";
-    run.Answer(call, key, Int16Text(call.After[2]));
+    run.Answer(call, key, ValueText(call.ValueAfter("UnitStatus")));
   } else if (call.Entry == Zel_StringIndex) {
-    run.Answer(call, "string", WrittenText(call, 2));
-    run.Answer(call, "string_status", Int16Text(call.After[4]));
+    run.Answer(call, "string", WrittenText(call, "Text"));
+    run.Answer(call, "string_status", ValueText(call.ValueAfter("UnitStatus")));
   }
 }
 
 // Numeric answers go by call (values.N): a set only where it changes.
 void ReadNumericCall(const CallRecord &call, RunReader &run, Recorder &recorder) {
-  run.Answer(call, "numeric_status", Int16Text(call.After[3]));
+  run.Answer(call, "numeric_status", ValueText(call.ValueAfter("UnitStatus")));
   int set = ++recorder.NumericCalls;
   std::string suffix = set > 1 ? "." + std::to_string(set) : "";
-  std::string values = ReadingsValue(call.After[4]), signals = SignalsValue(call.After[5]);
+  std::string values = ReadingsValue(call.BytesAfter("Values"));
+  std::string signals = SignalsValue(call.BytesAfter("Signals"));
   if (set == 1 || values != recorder.LastValues)
     run.NumericLines.push_back("values" + suffix + "=" + values);
   if (set == 1 || signals != recorder.LastSignals)
@@ -275,11 +257,13 @@ void ReadCall(const CallRecord &call, RunReader &run, Recorder &recorder) {
     case Zel_TestIndex:
     case Zel_StringIndex: ReadUnitCall(call, run); break;
     case Zel_NumericIndex: ReadNumericCall(call, run, recorder); break;
-    case Zel_DLLVersionIndex:
-      run.Answer(call, "version", WrittenText(call, 0));
-      if (recorder.VersionText.empty() && !call.After[0].empty())
-        recorder.VersionText = TextField("version", (const char *)call.After[0].data()).substr(9);
+    case Zel_DLLVersionIndex: {
+      const std::vector<uint8_t> &version = call.BytesAfter("Version");
+      run.Answer(call, "version", WrittenText(call, "Version"));
+      if (recorder.VersionText.empty() && !version.empty())
+        recorder.VersionText = TextField("version", (const char *)version.data()).substr(9);
       break;
+    }
     case Zel_CardInUseIndex: recorder.CardInUse = std::to_string((int16_t)call.Result); break;
     case Zel_ValToByteIndex: run.Note(call, "answered by the sim's own rule"); break;
     default: break;  // Zel_DLLDelay (its time is its delay), Zel_PowerOff, Zel_Disconnect
@@ -290,7 +274,8 @@ std::string Header(const RecordingOrigin &origin, const Recorder &recorder, size
   std::string size = origin.LibraryBytes >= 0 ? std::to_string(origin.LibraryBytes) + " bytes"
                                               : "size unknown";
   return "# A recording for the simulated ZEL driver: with it as ZELSIM, the sim's\n"
-         "# ZELDRVR.DLL answers every call as the driver below did (sim/README.md).\n"
+         "# ZELDRVR.DLL answers every call as the driver below did (its keys:\n"
+         "# demo\\scenarios\\keys.txt in the zeltest package).\n"
          "# recorded " + origin.RecordedAt + " by zelcheck " + origin.CheckerVersion + "\n"
          "# library " + origin.LibraryPath + ", " + size + ", version " +
          (recorder.VersionText.empty() ? "(not asked)" : recorder.VersionText) + "\n"

@@ -5,7 +5,8 @@
 
 #include <algorithm>
 
-#include "entry_index.h"
+#include "driver/driver_table.h"
+#include "search_map.h"
 
 namespace {
 
@@ -50,11 +51,7 @@ std::string ValueList(const std::vector<std::string> &values) {
 
 std::vector<std::string> Int16Values(const std::vector<uint8_t> &bytes) {
   std::vector<std::string> values;
-  for (size_t at = 0; at + 2 <= bytes.size(); at += 2) {
-    int16_t value;
-    memcpy(&value, &bytes[at], 2);
-    values.push_back(Number(value));
-  }
+  for (int16_t value : Int16List(bytes)) values.push_back(Number(value));
   return values;
 }
 
@@ -70,25 +67,20 @@ std::vector<std::string> FloatValues(const std::vector<uint8_t> &bytes) {
   return values;
 }
 
-bool PerCard(int entry) {
-  const EntryArgumentList &list = EntryArguments[entry];
-  for (int i = 0; i < list.Count; ++i)
-    if (strcmp(list.Arguments[i].Name, "CardHandle") == 0) return true;
-  return false;
-}
+bool PerCard(int entry) { return ArgumentPosition(entry, "CardHandle") >= 0; }
 
 }  // namespace
 
 std::string ArgumentText(const CallRecord &call, int argument, bool after) {
   const EntryArgument &info = EntryArguments[call.Entry].Arguments[argument];
   if (info.Kind == KindValue32) return Number((int32_t)call.Words[argument]);
-  const std::vector<uint8_t> &bytes = after ? call.After[argument] : call.Before[argument];
+  const std::vector<uint8_t> &bytes = call.Pointee(argument, after);
   if (bytes.empty()) return "null";
   switch (info.Kind) {
-    case KindInt16: return Int16Values(bytes)[0];
+    case KindInt16: return Number(Int16Of(bytes));
     case KindCardAddress: {
       char text[8];
-      snprintf(text, sizeof text, "%04X", (unsigned)(bytes[0] | bytes[1] << 8));
+      snprintf(text, sizeof text, "%04X", (unsigned)(uint16_t)Int16Of(bytes));
       return text;
     }
     case KindText: return QuotedText(bytes);
@@ -138,9 +130,7 @@ bool CallCardAddress(const std::vector<CallRecord> &calls, const CallRecord &cal
   const CallRecord *connect = call.Entry == Zel_ConnectIndex ? &call : nullptr;
   for (size_t i = calls.size(); connect == nullptr && i-- > 0;)
     if (calls[i].Entry == Zel_ConnectIndex && calls[i].Number < call.Number) connect = &calls[i];
-  if (connect == nullptr || connect->Before[0].size() < 2) return false;
-  address = (uint16_t)(connect->Before[0][0] | connect->Before[0][1] << 8);
-  return true;
+  return connect != nullptr && ConnectAddress(*connect, address);
 }
 
 std::string HungCallMessage(const std::vector<CallRecord> &calls, const CallRecord &call,

@@ -14,30 +14,19 @@ std::string Counted(size_t count, const char *one, const char *many) {
 
 void WriteFinding(JsonWriter &json, const ContractFault &finding) {
   json.BeginObject();
-  json.Key("entry_point");
-  json.String(finding.EntryPoint);
-  json.Key("run");
-  json.Number(finding.Run);
-  json.Key("call");
-  json.Number(finding.Call);
-  json.Key("kind");
-  json.String(ContractKindName(finding.Kind));
-  json.Key("subject");
-  json.String(finding.Subject);
-  json.Key("before");
-  json.String(finding.Before);
-  json.Key("after");
-  json.String(finding.After);
+  json.Member("entry_point", finding.EntryPoint);
+  json.Member("run", finding.Run);
+  json.Member("call", finding.Call);
+  json.Member("kind", ContractKindName(finding.Kind));
+  json.Member("subject", finding.Subject);
+  json.Member("before", finding.Before);
+  json.Member("after", finding.After);
   if (finding.Kind == ContractConvention) {
-    json.Key("argument_bytes");
-    json.Number(finding.ArgumentBytes);
-    json.Key("stack_difference");
-    json.Number(finding.StackDifference);
+    json.Member("argument_bytes", finding.ArgumentBytes);
+    json.Member("stack_difference", finding.StackDifference);
   }
-  json.Key("message");
-  json.String(finding.Message);
-  json.Key("stopped_run");
-  json.Bool(finding.StoppedRun);
+  json.Member("message", finding.Message);
+  json.Member("stopped_run", finding.StoppedRun);
   json.EndObject();
 }
 

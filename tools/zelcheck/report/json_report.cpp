@@ -22,19 +22,14 @@ void WriteFolders(JsonWriter &json, const LoadDiagnosis &d) {
   json.BeginArray();
   for (const FolderLook &look : d.Folders) {
     json.BeginObject();
-    json.Key("folder");
-    json.String(look.Folder);
-    json.Key("role");
-    json.String(look.Role);
-    json.Key("holds_driver");
-    json.Bool(look.Holds);
-    json.Key("what");
-    if (look.Holds) json.String(look.What); else json.Null();
+    json.Member("folder", look.Folder);
+    json.Member("role", look.Role);
+    json.Member("holds_driver", look.Holds);
+    json.MemberOrNull("what", look.Holds, look.What);
     json.EndObject();
   }
   json.EndArray();
-  json.Key("skipped_in_current_folder");
-  if (d.SkippedCopy.empty()) json.Null(); else json.String(d.SkippedCopy);
+  json.MemberOrNull("skipped_in_current_folder", !d.SkippedCopy.empty(), d.SkippedCopy);
 }
 
 void WriteImports(JsonWriter &json, const LoadDiagnosis &d) {
@@ -42,12 +37,9 @@ void WriteImports(JsonWriter &json, const LoadDiagnosis &d) {
   json.BeginArray();
   for (const ImportLook &look : d.Imports) {
     json.BeginObject();
-    json.Key("name");
-    json.String(look.Name);
-    json.Key("found");
-    json.Bool(look.Found);
-    json.Key("where");
-    if (look.Found) json.String(look.Where); else json.Null();
+    json.Member("name", look.Name);
+    json.Member("found", look.Found);
+    json.MemberOrNull("where", look.Found, look.Where);
     json.EndObject();
   }
   json.EndArray();
@@ -71,19 +63,13 @@ void WriteDiagnosis(JsonWriter &json, const LoadDiagnosis &d) {
     return;
   }
   json.BeginObject();
-  json.Key("by_name");
-  json.Bool(d.ByName);
+  json.Member("by_name", d.ByName);
   if (d.ByName) WriteFolders(json, d);
-  json.Key("file");
-  if (d.File.empty()) json.Null(); else json.String(d.File);
-  json.Key("file_exists");
-  json.Bool(d.FileExists);
-  json.Key("windows_library");
-  json.Bool(d.Image.IsImage);
-  json.Key("machine");
-  if (d.Image.IsImage) json.String(MachineName(d.Image.Machine)); else json.Null();
-  json.Key("is_64_bit");
-  json.Bool(d.Image.Is64Bit);
+  json.MemberOrNull("file", !d.File.empty(), d.File);
+  json.Member("file_exists", d.FileExists);
+  json.Member("windows_library", d.Image.IsImage);
+  json.MemberOrNull("machine", d.Image.IsImage, MachineName(d.Image.Machine));
+  json.Member("is_64_bit", d.Image.Is64Bit);
   WriteImports(json, d);
   WriteStrings(json, "findings", DiagnosisFindings(d));
   json.EndObject();
@@ -92,23 +78,17 @@ void WriteDiagnosis(JsonWriter &json, const LoadDiagnosis &d) {
 void WriteLibrary(JsonWriter &json, const BindingReport &binding) {
   json.Key("library");
   json.BeginObject();
-  json.Key("requested");
-  json.String(binding.Requested);
-  json.Key("safe_search");
-  json.Bool(binding.SafeSearch);
-  json.Key("loaded");
-  json.Bool(binding.Loaded);
-  json.Key("path");
-  if (binding.Loaded) json.String(binding.LoadedPath); else json.Null();
+  json.Member("requested", binding.Requested);
+  json.Member("safe_search", binding.SafeSearch);
+  json.Member("loaded", binding.Loaded);
+  json.MemberOrNull("path", binding.Loaded, binding.LoadedPath);
   json.Key("error");
   if (binding.Loaded) {
     json.Null();
   } else {
     json.BeginObject();
-    json.Key("code");
-    json.Number((long long)binding.LoadError);
-    json.Key("text");
-    json.String(binding.LoadErrorText);
+    json.Member("code", (long long)binding.LoadError);
+    json.Member("text", binding.LoadErrorText);
     json.EndObject();
   }
   WriteDiagnosis(json, binding.Diagnosis);
@@ -120,26 +100,21 @@ void WriteEntryPoints(JsonWriter &json, const BindingReport &binding) {
   json.BeginArray();
   for (const EntryBinding &entry : binding.Entries) {
     json.BeginObject();
-    json.Key("name");
-    json.String(entry.Name);
-    json.Key("found");
-    json.Bool(entry.Found);
+    json.Member("name", entry.Name);
+    json.Member("found", entry.Found);
     json.Key("near_misses");
     json.BeginArray();
     for (const NearMiss &miss : entry.NearMisses) {
       json.BeginObject();
-      json.Key("name");
-      json.String(miss.Name);
-      json.Key("reason");
-      json.String(miss.Reason);
+      json.Member("name", miss.Name);
+      json.Member("reason", miss.Reason);
       json.EndObject();
     }
     json.EndArray();
     json.EndObject();
   }
   json.EndArray();
-  json.Key("binding_complete");
-  json.Bool(BindingComplete(binding));
+  json.Member("binding_complete", BindingComplete(binding));
 }
 
 void WriteSearch(JsonWriter &json, const SearchRecord *search) {
@@ -148,12 +123,9 @@ void WriteSearch(JsonWriter &json, const SearchRecord *search) {
   if (search != nullptr) {
     for (const SearchAttempt &attempt : search->Attempts) {
       json.BeginObject();
-      json.Key("address");
-      json.String(Hex4(attempt.Address));
-      json.Key("handle");
-      json.Number(attempt.Handle);
-      json.Key("init_status");
-      if (attempt.Initialised) json.Number(attempt.InitStatus); else json.Null();
+      json.Member("address", Hex4(attempt.Address));
+      json.Member("handle", attempt.Handle);
+      json.MemberOrNull("init_status", attempt.Initialised, attempt.InitStatus);
       json.EndObject();
     }
   }
@@ -191,39 +163,31 @@ void WriteLines(JsonWriter &json, const std::string &key,
 void WriteArgument(JsonWriter &json, const CallRecord &call, int argument) {
   const EntryArgument &info = EntryArguments[call.Entry].Arguments[argument];
   json.BeginObject();
-  json.Key("name");
-  json.String(info.Name);
+  json.Member("name", info.Name);
   for (int after = 0; after < 2; ++after) {
-    json.Key(after ? "on_return" : "on_entry");
-    if (after && !call.Returned) json.Null(); else json.String(ArgumentText(call, argument, after != 0));
+    json.MemberOrNull(after ? "on_return" : "on_entry", !after || call.Returned,
+                      ArgumentText(call, argument, after != 0));
     if (info.Kind != KindText) continue;
-    const std::vector<uint8_t> &bytes = after ? call.After[argument] : call.Before[argument];
-    json.Key(after ? "on_return_hex" : "on_entry_hex");
-    json.String(HexBytes(std::string(bytes.begin(), bytes.end())));
+    const std::vector<uint8_t> &bytes = call.Pointee(argument, after != 0);
+    json.Member(after ? "on_return_hex" : "on_entry_hex",
+                HexBytes(std::string(bytes.begin(), bytes.end())));
   }
   json.EndObject();
 }
 
 void WriteCall(JsonWriter &json, const CallRecord &call) {
   json.BeginObject();
-  json.Key("run");
-  json.Number(call.Run);
-  json.Key("number");
-  json.Number(call.Number);
-  json.Key("entry_point");
-  json.String(DriverEntryNames[call.Entry]);
+  json.Member("run", call.Run);
+  json.Member("number", call.Number);
+  json.Member("entry_point", DriverEntryNames[call.Entry]);
   json.Key("arguments");
   json.BeginArray();
   for (int i = 0; i < EntryArguments[call.Entry].Count; ++i) WriteArgument(json, call, i);
   json.EndArray();
-  json.Key("returned");
-  json.Bool(call.Returned);
-  json.Key("result");
-  if (call.Returned) json.Number((int16_t)call.Result); else json.Null();
-  json.Key("stack_difference");
-  json.Number(call.StackDifference);
-  json.Key("microseconds");
-  if (call.Returned) json.Number(call.Microseconds); else json.Null();
+  json.Member("returned", call.Returned);
+  json.MemberOrNull("result", call.Returned, (int16_t)call.Result);
+  json.Member("stack_difference", call.StackDifference);
+  json.MemberOrNull("microseconds", call.Returned, call.Microseconds);
   json.EndObject();
 }
 
@@ -232,16 +196,11 @@ void WriteDurations(JsonWriter &json, const CheckReport &report) {
   json.BeginArray();
   for (const DurationRow &row : DurationRows(report.Durations, ZelEntryPointCount)) {
     json.BeginObject();
-    json.Key("entry_point");
-    json.String(DriverEntryNames[row.Entry]);
-    json.Key("calls");
-    json.Number((long long)row.Calls);
-    json.Key("minimum_us");
-    json.Number(row.Minimum);
-    json.Key("median_us");
-    json.Number(row.Median);
-    json.Key("maximum_us");
-    json.Number(row.Maximum);
+    json.Member("entry_point", DriverEntryNames[row.Entry]);
+    json.Member("calls", (long long)row.Calls);
+    json.Member("minimum_us", row.Minimum);
+    json.Member("median_us", row.Median);
+    json.Member("maximum_us", row.Maximum);
     json.EndObject();
   }
   json.EndArray();
@@ -267,20 +226,15 @@ void WriteOutcome(JsonWriter &json, const CheckReport &report) {
     json.Null();
   } else {
     json.BeginObject();
-    json.Key("entry_point");
-    json.String(DriverEntryNames[report.Hung.Call.Entry]);
-    json.Key("run");
-    json.Number(report.Hung.Run);
-    json.Key("timeout_seconds");
-    json.Number(report.Options.TimeoutSeconds);
-    json.Key("message");
-    json.String(report.Hung.Message);
+    json.Member("entry_point", DriverEntryNames[report.Hung.Call.Entry]);
+    json.Member("run", report.Hung.Run);
+    json.Member("timeout_seconds", report.Options.TimeoutSeconds);
+    json.Member("message", report.Hung.Message);
     json.Key("call");
     WriteCall(json, report.Hung.Call);
     json.EndObject();
   }
-  json.Key("failed_run");
-  if (report.FailedRun) json.Number(report.FailedRun); else json.Null();
+  json.MemberOrNull("failed_run", report.FailedRun != 0, report.FailedRun);
   WriteStrings(json, "test_failures", report.TestFailures);
   WriteStrings(json, "remarks", report.RunsDone > 0 ? RunRemarks(report.FirstRun)
                                                    : std::vector<std::string>());
@@ -289,10 +243,8 @@ void WriteOutcome(JsonWriter &json, const CheckReport &report) {
     json.Null();
   } else {
     json.BeginObject();
-    json.Key("card_in_use");
-    json.Number(report.Shutdown.InUse);
-    json.Key("zeltest_keeps_library");
-    json.Bool(report.Shutdown.InUse != 0);
+    json.Member("card_in_use", report.Shutdown.InUse);
+    json.Member("zeltest_keeps_library", report.Shutdown.InUse != 0);
     json.EndObject();
   }
 }
@@ -300,20 +252,15 @@ void WriteOutcome(JsonWriter &json, const CheckReport &report) {
 void WriteRepeats(JsonWriter &json, const CheckReport &report) {
   json.Key("repeats");
   json.BeginObject();
-  json.Key("requested");
-  json.Number(RunsToMake(report.Options));
-  json.Key("completed");
-  json.Number(report.RunsDone);
-  json.Key("stopped_at_difference");
-  json.Bool(report.StoppedAtDifference);
+  json.Member("requested", RunsToMake(report.Options));
+  json.Member("completed", report.RunsDone);
+  json.Member("stopped_at_difference", report.StoppedAtDifference);
   json.Key("differing");
   json.BeginArray();
   for (const RepeatDifference &repeat : report.Repeats) {
     json.BeginObject();
-    json.Key("run");
-    json.Number(repeat.Run);
-    json.Key("diff");
-    json.String(repeat.Diff);
+    json.Member("run", repeat.Run);
+    json.Member("diff", repeat.Diff);
     json.EndObject();
   }
   json.EndArray();
@@ -327,12 +274,9 @@ void WriteExpectation(JsonWriter &json, const CheckReport &report) {
     return;
   }
   json.BeginObject();
-  json.Key("file");
-  json.String(report.Options.ExpectPath);
-  json.Key("matched");
-  json.Bool(report.ExpectDiff.empty());
-  json.Key("diff");
-  json.String(report.ExpectDiff);
+  json.Member("file", report.Options.ExpectPath);
+  json.Member("matched", report.ExpectDiff.empty());
+  json.Member("diff", report.ExpectDiff);
   json.EndObject();
 }
 
@@ -343,14 +287,11 @@ std::string JsonReport(const CheckReport &report) {
   const SearchRecord *search = first ? &first->Search : nullptr;
   JsonWriter json;
   json.BeginObject();
-  json.Key("version");
-  json.String(ZEL_VERSION_TEXT);
+  json.Member("version", ZEL_VERSION_TEXT);
   WriteLibrary(json, report.Binding);
   WriteEntryPoints(json, report.Binding);
-  json.Key("start_address");
-  json.String(Hex4(report.StartAddress));
-  json.Key("start_address_note");
-  if (report.AddressNote.empty()) json.Null(); else json.String(report.AddressNote);
+  json.Member("start_address", Hex4(report.StartAddress));
+  json.MemberOrNull("start_address_note", !report.AddressNote.empty(), report.AddressNote);
   WriteContractFindings(json, report);
   WriteSearch(json, search);
   WriteUnitTable(json, search);
@@ -359,10 +300,8 @@ std::string JsonReport(const CheckReport &report) {
   WriteRepeats(json, report);
   WriteExpectation(json, report);
   WriteOutcome(json, report);
-  json.Key("exit_code");
-  json.Number(report.ExitCode);
-  json.Key("exit_meaning");
-  json.String(ExitCodeMeaning(report.ExitCode));
+  json.Member("exit_code", report.ExitCode);
+  json.Member("exit_meaning", ExitCodeMeaning(report.ExitCode));
   json.EndObject();
   return json.Text();
 }

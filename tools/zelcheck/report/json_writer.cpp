@@ -125,3 +125,18 @@ void JsonWriter::Null() {
   BeforeValue();
   Out += "null";
 }
+
+void JsonWriter::Member(const std::string &name, const std::string &text) {
+  Key(name);
+  String(text);
+}
+
+void JsonWriter::Member(const std::string &name, const char *text) {
+  Key(name);
+  String(text);
+}
+
+void JsonWriter::Member(const std::string &name, bool value) {
+  Key(name);
+  Bool(value);
+}

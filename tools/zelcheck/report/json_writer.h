@@ -4,6 +4,7 @@
 #define ZELCHECK_JSON_WRITER_H
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // Returns text as a JSON string literal, quotes included. Text is bytes of
@@ -33,6 +34,23 @@ class JsonWriter {
   void Number(long long value);
   void Bool(bool value);
   void Null();
+  // A member with a scalar value: Key(name), then the value.
+  void Member(const std::string &name, const std::string &text);
+  void Member(const std::string &name, const char *text);
+  void Member(const std::string &name, bool value);
+  template <class Integer, class = std::enable_if_t<std::is_integral<Integer>::value &&
+                                                    !std::is_same<Integer, bool>::value>>
+  void Member(const std::string &name, Integer value) {
+    Key(name);
+    Number((long long)value);
+  }
+  // A member whose value is null unless present.
+  template <class Value>
+  void MemberOrNull(const std::string &name, bool present, const Value &value) {
+    if (present) return Member(name, value);
+    Key(name);
+    Null();
+  }
   // Returns the document, with a final newline once the top value is closed.
   std::string Text() const { return Out; }
 

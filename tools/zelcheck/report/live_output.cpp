@@ -3,72 +3,34 @@
 #include <stdio.h>
 
 #include "call_record.h"
-#include "entry_index.h"
+#include "driver/driver_table.h"
 #include "report_sink.h"
+#include "search_map.h"
 #include "text_report.h"
 
 namespace {
 
-enum Phase { NotStarted, Searching, Reporting, Ended };
+enum Phase { Idle, Searching, Reporting };
 
-CheckReport *Report;
-Phase Stage = NotStarted;
+Phase Stage = Idle;
 bool AttemptOpen;      // an attempt's line is started and not ended
 bool AttemptHasHandle; // its Zel_Connect returned
-int16_t OpenHandle;
 
 // Ends an attempt's line that no Zel_Init followed.
 void CloseAttempt() {
   if (!AttemptOpen) return;
   AttemptOpen = false;
   if (!AttemptHasHandle) return Print("  (Zel_Connect has not returned)\n");
-  SearchAttempt attempt;
-  attempt.Handle = OpenHandle;
-  Print(AttemptEnd(attempt));
+  Print(AttemptEnd(SearchAttempt()));
 }
 
 // The search is over: the unit table, then the lines made so far.
-void StartReport() {
+void StartReport(const SearchRecord &search, const std::vector<std::string> &lines) {
   CloseAttempt();
-  std::string text = UnitTableSection(CurrentSearchRecord()) + "== report\n";
-  for (const std::string &line : SunkLines()) text += line + "\n";
+  std::string text = UnitTableSection(search) + "== report\n";
+  for (const std::string &line : lines) text += line + "\n";
   Print(text);
   Stage = Reporting;
-}
-
-void CallStarting(const CallRecord &call) {
-  if (Stage == NotStarted && call.Run == 1) {
-    Stage = Searching;
-    Print(SearchHeading(*Report));
-  }
-  if (Stage != Searching || call.Run != 1) return;
-  if (call.Entry == Zel_InitIndex && AttemptOpen && AttemptHasHandle) return;
-  CloseAttempt();
-  if (call.Entry != Zel_ConnectIndex || call.Before[0].size() < 2) return;
-  AttemptOpen = true;
-  AttemptHasHandle = false;
-  Print(AttemptStart((uint16_t)(call.Before[0][0] | call.Before[0][1] << 8)));
-}
-
-void CallEnded(const CallRecord &call) {
-  if (Stage != Searching || call.Run != 1 || !AttemptOpen) return;
-  if (call.Entry == Zel_ConnectIndex && call.After[1].size() >= 2) {
-    AttemptHasHandle = true;
-    OpenHandle = (int16_t)(call.After[1][0] | call.After[1][1] << 8);
-    Print(AttemptHandle(OpenHandle));
-  } else if (call.Entry == Zel_InitIndex && call.After[1].size() >= 2) {
-    SearchAttempt attempt;
-    attempt.Initialised = true;
-    attempt.InitStatus = (int16_t)(call.After[1][0] | call.After[1][1] << 8);
-    AttemptOpen = false;
-    Print(AttemptEnd(attempt));
-  }
-}
-
-// The second line of a run reports the search's end (card found or not).
-void LineWritten(const std::string &line) {
-  if (Stage == Searching && SunkLines().size() >= 2) return StartReport();
-  if (Stage == Reporting) Print(line + "\n");
 }
 
 }  // namespace
@@ -78,24 +40,53 @@ void Print(const std::string &text) {
   fflush(stdout);
 }
 
-void StartLiveOutput(CheckReport &report) {
-  Report = &report;
-  AddCallObserver({CallStarting, CallEnded});
-  SetReportLineListener(LineWritten);
+void StartLiveRun(const std::string &heading) {
+  Print(heading);
+  Stage = Searching;
+  AttemptOpen = false;
 }
 
-void EndLiveRun() {
-  if (Report == nullptr || Stage == NotStarted || Stage == Ended) return;
+void LiveCallStarting(const CallRecord &call) {
+  if (Stage != Searching) return;
+  if (call.Entry == Zel_InitIndex && AttemptOpen && AttemptHasHandle) return;
+  CloseAttempt();
+  uint16_t address;
+  if (!ConnectAddress(call, address)) return;
+  AttemptOpen = true;
+  AttemptHasHandle = false;
+  Print(AttemptStart(address));
+}
+
+void LiveCallEnded(const CallRecord &call) {
+  if (Stage != Searching || !AttemptOpen) return;
+  SearchAttempt attempt;
+  if (ConnectHandle(call, attempt.Handle)) {
+    AttemptHasHandle = true;
+    Print(AttemptHandle(attempt.Handle));
+  } else if (InitStatus(call, attempt.InitStatus)) {
+    attempt.Initialised = true;
+    AttemptOpen = false;
+    Print(AttemptEnd(attempt));
+  }
+}
+
+// The second line of a run reports the search's end (card found or not).
+void LiveLineWritten(const std::string &line) {
+  if (Stage == Searching && SunkLines().size() >= 2)
+    return StartReport(SearchFromCalls(RunCalls(), false), SunkLines());
+  if (Stage == Reporting) Print(line + "\n");
+}
+
+void EndLiveRun(const CheckReport &report) {
+  if (Stage == Idle) return;
   if (Stage == Searching) {
-    if (AttemptOpen && AttemptHasHandle && Report->Hung.Happened) {
+    if (AttemptOpen && AttemptHasHandle && report.Hung.Happened) {
       AttemptOpen = false;
-      Print("  (" + std::string(DriverEntryNames[Report->Hung.Call.Entry]) +
+      Print("  (" + std::string(DriverEntryNames[report.Hung.Call.Entry]) +
             " has not returned)\n");
     }
-    StartReport();
+    StartReport(report.FirstRun.Search, report.FirstRun.Lines);
   }
-  Print(StoppedRunNote(*Report));
-  Report->FirstRunLive = true;
-  Stage = Ended;
-  SetReportLineListener(nullptr);
+  Print(StoppedRunNote(report));
+  Stage = Idle;
 }

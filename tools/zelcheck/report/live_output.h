@@ -1,7 +1,8 @@
 // The text report of the first run as it happens: each address of the
 // card search as it is tried, then the unit table, then each report line
 // as it is made, every piece flushed at once, so that a call that hangs
-// shows where.
+// shows where. It hears of the run through the run's observer and only
+// reads the report.
 #ifndef ZELCHECK_LIVE_OUTPUT_H
 #define ZELCHECK_LIVE_OUTPUT_H
 
@@ -10,14 +11,20 @@
 // Prints to standard output and flushes.
 void Print(const std::string &text);
 
-// Watches every driver call and report line of the first run; report must
-// outlive the runs. Call once, before the first run, for the text form.
-void StartLiveOutput(CheckReport &report);
+// Prints heading, the search section's, and listens: call right before
+// the first run, for the text form.
+void StartLiveRun(const std::string &heading);
 
-// Prints, for a first run that ended or cannot end, what it has not yet
-// printed: the rest of the search, the unit table, the report and the
-// note of a run stopped early; marks report.FirstRunLive. Does nothing
-// when the live output is not started or run 1 is not the current run.
-void EndLiveRun();
+// For the first run's observer: a driver call starts or ends, a report
+// line is kept.
+void LiveCallStarting(const CallRecord &call);
+void LiveCallEnded(const CallRecord &call);
+void LiveLineWritten(const std::string &line);
+
+// Prints, for the first run, ended or one that cannot end (report.FirstRun
+// as it stands), what it has not yet printed: the rest of the search, the
+// unit table, the report and the note of a run stopped early; then stops
+// listening. Does nothing when the first run is not being printed.
+void EndLiveRun(const CheckReport &report);
 
 #endif

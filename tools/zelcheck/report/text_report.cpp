@@ -23,14 +23,6 @@ std::string EntryLine(const EntryBinding &entry) {
   return line;
 }
 
-std::string SearchSection(const CheckReport &report, const SearchRecord &search) {
-  std::string text = SearchHeading(report);
-  if (search.Attempts.empty()) text += "  no address tried\n";
-  for (const SearchAttempt &attempt : search.Attempts)
-    text += AttemptStart(attempt.Address) + AttemptHandle(attempt.Handle) + AttemptEnd(attempt);
-  return text;
-}
-
 }  // namespace
 
 std::string SearchHeading(const CheckReport &report) {
@@ -71,12 +63,6 @@ std::string UnitTableSection(const SearchRecord &search) {
 }
 
 namespace {
-
-std::string ReportSection(const CheckReport &report, const RunRecord &run) {
-  std::string text = "== report\n";
-  for (const std::string &line : run.Lines) text += line + "\n";
-  return text + StoppedRunNote(report);
-}
 
 std::string TraceSection(const CheckReport &report) {
   if (!report.Options.Trace) return "";
@@ -186,14 +172,7 @@ std::string BindingSection(const BindingReport &binding) {
          std::to_string(binding.Entries.size()) + " entry points found\n";
 }
 
-std::string RunSections(const CheckReport &report) {
-  std::string text;
-  if (report.RunsDone > 0 && !report.FirstRunLive) {
-    const RunRecord &first = report.FirstRun;
-    text += SearchSection(report, first.Search) + UnitTableSection(first.Search) +
-            ReportSection(report, first);
-  }
-  text += ContractSection(report) + TraceSection(report) + ExpectationSection(report) +
-          RepeatSection(report) + ShutdownSection(report);
-  return text + ResultSection(report);
+std::string ClosingSections(const CheckReport &report) {
+  return ContractSection(report) + TraceSection(report) + ExpectationSection(report) +
+         RepeatSection(report) + ShutdownSection(report) + ResultSection(report);
 }

@@ -10,10 +10,11 @@
 // The library and each entry point, found or missing with its near misses.
 std::string BindingSection(const BindingReport &binding);
 
-// The first run's search map, unit table and lines; faults; the
-// comparisons; and the exit code. For a report whose binding failed only
-// the exit code.
-std::string RunSections(const CheckReport &report);
+// What follows the first run's sections (which the live output prints as
+// the run goes): faults, the trace, the comparisons, the shutdown question
+// and the result with the exit code. For a report whose binding failed
+// only the result.
+std::string ClosingSections(const CheckReport &report);
 
 // The heading of the search section, with the note on an unusual --addr.
 std::string SearchHeading(const CheckReport &report);

@@ -10,12 +10,32 @@
 // final line end closes the last line rather than starting an empty one.
 std::vector<std::string> SplitTranscript(const std::string &text);
 
-// Reads the file at path (bytes as they stand) into lines, empty lines at
-// its end left out; returns false when it cannot be read.
-bool ReadTranscript(const std::string &path, std::vector<std::string> &lines);
+// The most an expectation file may hold. A report has about a dozen lines
+// of at most 79 characters; these leave ample room for wildcards and
+// comments while keeping the file's reading and its diff against the
+// report (every line against every line) small.
+enum {
+  ExpectationMaxBytes = 1 << 20,   // the whole file
+  ExpectationMaxLines = 1000,      // empty lines at its end not counted
+  ExpectationMaxLineBytes = 1000,  // one line, without its line end
+};
 
-// Writes lines to path, each ending in a line feed; returns false when the
-// file cannot be written.
+// Splits text as SplitTranscript does, empty lines at its end left out,
+// into lines; returns false, with problem saying why and lines empty, when
+// it holds more than the lines or a line more than the bytes above. name names the text
+// in problem ("the expectation file x.txt holds more than 1000 lines").
+bool ReadExpectationText(const std::string &text, const std::string &name,
+                         std::vector<std::string> &lines, std::string &problem);
+
+// Reads the expectation file at path (bytes as they stand) into lines, as
+// ReadExpectationText does; returns false, with problem saying why, when it
+// cannot be read, holds more than ExpectationMaxBytes or breaks a bound of
+// its lines.
+bool ReadExpectationFile(const std::string &path, std::vector<std::string> &lines,
+                         std::string &problem);
+
+// Writes lines to path, each ending in the system's line end (CRLF on
+// Windows); returns false when the file cannot be written.
 bool WriteTranscript(const std::string &path, const std::vector<std::string> &lines);
 
 // The part of an expected line that stands for any text, none included.
@@ -23,6 +43,8 @@ bool WriteTranscript(const std::string &path, const std::vector<std::string> &li
 
 // Returns true when actual is expected, each EXPECT_ANY_TEXT in expected
 // standing for any text; everything else must be the same, byte for byte.
+// Takes time in proportion to the lengths' product at most, however many
+// wildcards expected holds.
 bool ExpectedLineMatches(const std::string &expected, const std::string &actual);
 
 #endif

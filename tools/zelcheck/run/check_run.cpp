@@ -32,6 +32,18 @@ bool AskCardInUseUnlessFault() {
   return true;
 }
 
+// The current run's record; faulted: a contract fault ended it in its
+// last call.
+RunRecord RecordSoFar(bool faulted) {
+  RunRecord record;
+  record.Lines = SunkLines();
+  record.Calls = RunCalls();
+  record.Search = SearchFromCalls(record.Calls, faulted);
+  record.Contract = RunContractFaults();
+  record.Faulted = faulted;
+  return record;
+}
+
 }  // namespace
 
 void NoteStoppingFault(const ContractFault &fault) {
@@ -48,32 +60,22 @@ void StopRun() {
   longjmp(RunExit, 1);
 }
 
-RunRecord RunOnce(int run) {
-  ClearSunkLines();
-  ClearSearchRecord();
+RunRecord RunOnce(int run, const RunObserver *observer) {
+  BeginRunLines(observer);
   ClearRunContractFaults();
-  BeginRunCalls(run);
+  BeginRunCalls(run, observer);
   RunInProgress = true;
   bool completed = RunSequenceUnlessFault();
   RunInProgress = false;
-
-  RunRecord record = CurrentRunRecord();
-  record.Faulted = !completed;
-  return record;
+  return RecordSoFar(!completed);
 }
 
-RunRecord CurrentRunRecord() {
-  RunRecord record;
-  record.Lines = SunkLines();
-  record.Search = CurrentSearchRecord();
-  record.Calls = RunCalls();
-  record.Contract = RunContractFaults();
-  return record;
-}
+RunRecord CurrentRunRecord() { return RecordSoFar(false); }
 
-bool AskCardInUse(int16_t &answer, std::vector<ContractFault> &findings) {
+bool AskCardInUse(int16_t &answer, std::vector<ContractFault> &findings,
+                  const RunObserver *observer) {
   ClearRunContractFaults();
-  BeginRunCalls(0);
+  BeginRunCalls(0, observer);
   RunInProgress = true;
   bool completed = AskCardInUseUnlessFault();
   RunInProgress = false;

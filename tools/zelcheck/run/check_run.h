@@ -1,24 +1,27 @@
 // One run of the window program's driver sequence, headless: its lines go
-// to a list, its search to the search record, and a contract fault that
-// leaves nothing to go on with (the stack, a no-access page) ends it at once.
+// to a list, its calls to their records, and a contract fault that leaves
+// nothing to go on with (the stack, a no-access page) ends it at once.
 #ifndef ZELCHECK_CHECK_RUN_H
 #define ZELCHECK_CHECK_RUN_H
 
 #include "check_report.h"
 
-// Runs RunDriverSequence over DriverTable, whose Zel_Connect and Zel_Init
-// must carry the search recorders. Returns the run's record, with the
-// contract faults and notes of its calls; Faulted when a fault stopped it.
-RunRecord RunOnce(int run);
+// Runs RunDriverSequence over DriverTable, whose entries must carry the
+// guards; observer (may be null) hears of the run's calls and lines.
+// Returns the run's record, with the contract faults and notes of its
+// calls; Faulted when a fault stopped it.
+RunRecord RunOnce(int run, const RunObserver *observer);
 
 // The current run's record as it stands: its lines, search, calls and
 // contract findings so far (for a run that cannot end: a call hangs).
 RunRecord CurrentRunRecord();
 
 // Asks Zel_CardInUse through the guard, as zeltest does when its window
-// closes; its call is recorded as run 0. Returns false when a contract
-// fault stopped the call; findings gets the call's contract findings.
-bool AskCardInUse(int16_t &answer, std::vector<ContractFault> &findings);
+// closes; its call is recorded as run 0, heard by observer (may be null).
+// Returns false when a contract fault stopped the call; findings gets the
+// call's contract findings.
+bool AskCardInUse(int16_t &answer, std::vector<ContractFault> &findings,
+                  const RunObserver *observer);
 
 // Notes fault of a call that cannot be gone on from, StoppedRun set.
 void NoteStoppingFault(const ContractFault &fault);

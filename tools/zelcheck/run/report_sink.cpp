@@ -4,17 +4,18 @@
 
 namespace {
 std::vector<std::string> Lines;
-void (*Listener)(const std::string &line);
+const RunObserver *Observer;  // of the current run; may be null
 }
-
-void SetReportLineListener(void (*listener)(const std::string &line)) { Listener = listener; }
 
 const std::vector<std::string> &SunkLines() { return Lines; }
 
-void ClearSunkLines() { Lines.clear(); }
+void BeginRunLines(const RunObserver *observer) {
+  Lines.clear();
+  Observer = observer;
+}
 
 // The window program draws the line at the ReportCursor; here it is kept.
 void WriteReportLine(ReportDevice, const char *text) {
   Lines.push_back(text);
-  if (Listener != nullptr) Listener(Lines.back());
+  if (Observer != nullptr && Observer->LineWritten != nullptr) Observer->LineWritten(Lines.back());
 }

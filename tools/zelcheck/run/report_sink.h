@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
-// The lines written since the last clear, in order.
-const std::vector<std::string> &SunkLines();
-void ClearSunkLines();
+#include "run_observer.h"
 
-// Sets the function told of each line as it is written (null: none).
-void SetReportLineListener(void (*listener)(const std::string &line));
+// The lines written since the last BeginRunLines, in order.
+const std::vector<std::string> &SunkLines();
+
+// Starts an empty list of lines. observer, if not null, hears of each line
+// until the next BeginRunLines and must outlive them.
+void BeginRunLines(const RunObserver *observer);
 
 #endif

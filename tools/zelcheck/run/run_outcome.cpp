@@ -1,25 +1,17 @@
 #include "run_outcome.h"
 
-#include <string.h>
-
-#include "entry_index.h"
+#include "driver/driver_table.h"
 
 namespace {
 
 const char ErrorPrefix[] = "ERROR - ";
 
-// Zel_Tx and Zel_Test write the unit status into their third argument;
-// Zel_Numeric's signal codes are its sixth.
-enum { UnitStatusArgument = 2, StreamArgument = 1, SignalsArgument = 5 };
-
 void NoteNumericSignals(const CallRecord &call, std::vector<std::string> &remarks) {
-  const std::vector<uint8_t> &bytes = call.After[SignalsArgument];
+  std::vector<int16_t> signals = Int16List(call.BytesAfter("Signals"));
   const int shown[] = {1, ZelChannelCount};  // the two channels the report shows
   for (int channel : shown) {
-    size_t at = (size_t)(channel - 1) * 2;
-    if (bytes.size() < at + 2) continue;
-    int16_t signal;
-    memcpy(&signal, &bytes[at], 2);
+    if (signals.size() < (size_t)channel) continue;
+    int16_t signal = signals[channel - 1];
     if (signal >= 128)
       remarks.push_back("channel " + std::to_string(channel) + " is marked not valid (signal " +
                         std::to_string(signal) + ")");
@@ -28,13 +20,6 @@ void NoteNumericSignals(const CallRecord &call, std::vector<std::string> &remark
 
 }  // namespace
 
-int16_t ArgumentInt16(const CallRecord &call, int argument, bool after) {
-  const std::vector<uint8_t> &bytes = after ? call.After[argument] : call.Before[argument];
-  int16_t value = 0;
-  if (bytes.size() >= 2) memcpy(&value, bytes.data(), 2);
-  return value;
-}
-
 std::vector<std::string> TestFailures(const RunRecord &run) {
   std::vector<std::string> failures;
   for (const std::string &line : run.Lines)
@@ -42,7 +27,7 @@ std::vector<std::string> TestFailures(const RunRecord &run) {
       failures.push_back("the report says \"" + line + "\"");
   for (const CallRecord &call : run.Calls) {
     if (call.Entry != Zel_TxIndex || !call.Returned) continue;
-    int16_t status = ArgumentInt16(call, UnitStatusArgument, true);
+    int16_t status = call.ValueAfter("UnitStatus");
     if (status != 0)
       failures.push_back("Zel_Tx gave status " + std::to_string(status) + ", not 0: the command "
                          "was not sent");
@@ -55,9 +40,9 @@ std::vector<std::string> RunRemarks(const RunRecord &run) {
   for (const CallRecord &call : run.Calls) {
     if (!call.Returned) continue;
     if (call.Entry == Zel_TestIndex) {
-      int16_t status = ArgumentInt16(call, UnitStatusArgument, true);
+      int16_t status = call.ValueAfter("UnitStatus");
       if (status != 1)
-        remarks.push_back("stream " + std::to_string(ArgumentInt16(call, StreamArgument, false)) +
+        remarks.push_back("stream " + std::to_string(call.ValueBefore("Stream")) +
                           " gave status " + std::to_string(status) + ", not 1: it was not read");
     } else if (call.Entry == Zel_NumericIndex) {
       NoteNumericSignals(call, remarks);

@@ -16,8 +16,4 @@ std::vector<std::string> TestFailures(const RunRecord &run);
 // than 1, a channel shown marked not valid (signal 128 or more).
 std::vector<std::string> RunRemarks(const RunRecord &run);
 
-// Returns the 16-bit value argument holds after call (before it when
-// after is false); 0 when the argument points nowhere.
-int16_t ArgumentInt16(const CallRecord &call, int argument, bool after);
-
 #endif

@@ -1,48 +1,46 @@
 #include "search_map.h"
 
-namespace {
-
-SearchRecord Record;
-Zel_ConnectProc *NextConnect;  // what the recorder hands Zel_Connect on to
-Zel_InitProc *NextInit;
-
-// A faulted call leaves the run by longjmp from inside the Next call, so
-// nothing with a destructor is alive across it.
-int16_t ZELAPI RecordConnect(uint16_t *cardAddress, int16_t *cardHandle) {
-  uint16_t tried = *cardAddress;
-  int16_t result = NextConnect(cardAddress, cardHandle);
-  SearchAttempt attempt;
-  attempt.Address = tried;
-  attempt.Handle = *cardHandle;
-  Record.Attempts.push_back(attempt);
-  return result;
+bool ConnectAddress(const CallRecord &call, uint16_t &address) {
+  if (call.Entry != Zel_ConnectIndex || call.BytesBefore("CardAddress").empty()) return false;
+  address = (uint16_t)call.ValueBefore("CardAddress");
+  return true;
 }
 
-int16_t ZELAPI RecordInit(int16_t *onlineTable, int16_t *initStatus,
-                          int16_t *cardHandle) {
-  int16_t result = NextInit(onlineTable, initStatus, cardHandle);
-  if (!Record.Attempts.empty()) {
-    Record.Attempts.back().Initialised = true;
-    Record.Attempts.back().InitStatus = *initStatus;
+bool ConnectHandle(const CallRecord &call, int16_t &handle) {
+  if (call.Entry != Zel_ConnectIndex || !call.Returned || call.BytesAfter("CardHandle").empty())
+    return false;
+  handle = call.ValueAfter("CardHandle");
+  return true;
+}
+
+bool InitStatus(const CallRecord &call, int16_t &status) {
+  if (call.Entry != Zel_InitIndex || !call.Returned || call.BytesAfter("InitStatus").empty())
+    return false;
+  status = call.ValueAfter("InitStatus");
+  return true;
+}
+
+SearchRecord SearchFromCalls(const std::vector<CallRecord> &calls, bool lastStopped) {
+  SearchRecord record;
+  size_t counted = lastStopped && !calls.empty() ? calls.size() - 1 : calls.size();
+  for (size_t i = 0; i < counted; ++i) {
+    const CallRecord &call = calls[i];
+    SearchAttempt attempt;
+    if (ConnectAddress(call, attempt.Address) && ConnectHandle(call, attempt.Handle)) {
+      record.Attempts.push_back(attempt);
+    } else if (InitStatus(call, attempt.InitStatus)) {
+      if (!record.Attempts.empty()) {
+        record.Attempts.back().Initialised = true;
+        record.Attempts.back().InitStatus = attempt.InitStatus;
+      }
+      record.TableSeen = true;
+      std::vector<int16_t> table = Int16List(call.BytesAfter("OnlineTable"));
+      for (size_t entry = 0; entry < table.size() && entry < record.UnitTable.size(); ++entry)
+        record.UnitTable[entry] = table[entry];
+    }
   }
-  Record.TableSeen = true;
-  for (int entry = 0; entry < ZelUnitCount; ++entry)
-    Record.UnitTable[entry] = onlineTable[entry];
-  return result;
+  return record;
 }
-
-}  // namespace
-
-void InstallSearchRecorders(DriverEntryTable &table) {
-  NextConnect = table.Zel_Connect;
-  NextInit = table.Zel_Init;
-  table.Zel_Connect = RecordConnect;
-  table.Zel_Init = RecordInit;
-}
-
-void ClearSearchRecord() { Record = SearchRecord(); }
-
-const SearchRecord &CurrentSearchRecord() { return Record; }
 
 std::vector<int> OnlineUnits(const SearchRecord &record) {
   std::vector<int> units;

@@ -1,6 +1,6 @@
 // The card search as the driver answered it: every address tried, the
 // handle Zel_Connect gave and the status Zel_Init wrote, and the unit table
-// as the last Zel_Init left it. Recorded by wrapping the two entry points.
+// as the last Zel_Init left it. Worked out from the run's call records.
 #ifndef ZELCHECK_SEARCH_MAP_H
 #define ZELCHECK_SEARCH_MAP_H
 
@@ -9,8 +9,8 @@
 #include <array>
 #include <vector>
 
+#include "call_record.h"
 #include "driver/driver_table.h"
-#include "test/card_search.h"
 
 struct SearchAttempt {
   uint16_t Address = 0;     // CardAddress handed to Zel_Connect
@@ -25,15 +25,24 @@ struct SearchRecord {
   std::array<int16_t, ZelUnitCount> UnitTable{};  // after the last Zel_Init
 };
 
-// Puts the recorders in front of table's Zel_Connect and Zel_Init, which
-// they go on to call; the other entries stay as they are.
-void InstallSearchRecorders(DriverEntryTable &table);
+// Returns true with address set when call is a Zel_Connect: the card
+// address it was handed.
+bool ConnectAddress(const CallRecord &call, uint16_t &address);
 
-// Starts an empty record, for the next run.
-void ClearSearchRecord();
+// Returns true with handle set when call is a Zel_Connect that returned:
+// the handle it wrote.
+bool ConnectHandle(const CallRecord &call, int16_t &handle);
 
-// The record since the last clear.
-const SearchRecord &CurrentSearchRecord();
+// Returns true with status set when call is a Zel_Init that returned: the
+// status it wrote.
+bool InitStatus(const CallRecord &call, int16_t &status);
+
+// Returns the search that calls, a run's in order, show: each Zel_Connect
+// starts an attempt and a Zel_Init completes the last one and leaves the
+// unit table. A call that has not returned counts for nothing, nor does
+// the last one when lastStopped (a contract fault ended the run in it, so
+// the program never went on with what it wrote).
+SearchRecord SearchFromCalls(const std::vector<CallRecord> &calls, bool lastStopped);
 
 // Returns the unit addresses (1 to 50) whose entries are nonzero.
 std::vector<int> OnlineUnits(const SearchRecord &record);

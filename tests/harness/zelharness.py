@@ -1,9 +1,10 @@
 """Drives the real zeltest.exe under Wine from outside.
 
-Used by the end-to-end tests and by scripts/run. A Session owns a private
-X display (Xvfb) and a Wine desktop of its own, so that windows, focus and
-keyboard input of parallel sessions never meet although all of them share
-the project's Wine prefix and wineserver. A Program is one start of
+Used by the end-to-end tests, by scripts/run and by the target tests of
+the release and of zelcheck. A Session owns a private X display (Xvfb)
+and a Wine desktop of its own, so that windows, focus and keyboard input
+of parallel sessions never meet although all of them share the project's
+Wine prefix and wineserver. A Program is one start of
 zeltest.exe from a raw command line (through zellaunch.exe); what it drew
 comes from Wine's relay trace of TextOutA, what it asked the driver from
 the simulated driver's journal, what it shows from a screenshot, and its
@@ -66,7 +67,7 @@ class Paths:
     @classmethod
     def for_build(cls, build):
         return cls(os.path.join(build, "src", "shell", "zeltest.exe"),
-                   os.path.join(build, "tests", "e2e"),
+                   os.path.join(build, "tests", "harness"),
                    os.path.join(build, "sim", "variants"), build)
 
     @property

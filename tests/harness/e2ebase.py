@@ -1,5 +1,6 @@
-"""What the end-to-end test modules share: a session per test class, and
-the checks of a report as drawn (relay trace) and as seen (screenshot)."""
+"""What the end-to-end test modules share (the release's package test takes
+the lines): a session per test class, and the checks of a report as drawn
+(relay trace) and as seen (screenshot)."""
 
 import os
 import unittest

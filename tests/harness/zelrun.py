@@ -53,7 +53,8 @@ def main():
         print(line.text)
     if not lines:
         print("(no report lines: Test > Driver drew nothing)")
-    print(f"screenshot: {os.path.relpath(shot)}")
+    # In full: right from whatever folder scripts/run was started in.
+    print(f"screenshot: {shot}")
     print(f"exit code: {code}")
     for message in refusals:
         print(f"run: the simulated driver refused the scenario: {message}", file=sys.stderr)
