@@ -422,6 +422,11 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     DisableThreadLibraryCalls(instance);
     OpenJournal();
     LoadScenario();
+#if defined(ZEL_SIM_ATTACH_FAILS)
+    // The attach_fails variant: a driver whose start-up check failed.
+    WriteJournalLine("attach fails: DllMain returns FALSE");
+    return FALSE;
+#endif
   } else if (reason == DLL_PROCESS_DETACH) {
     WriteJournalLine(reserved ? "unloaded process-exit" : "unloaded FreeLibrary");
     CloseJournal();

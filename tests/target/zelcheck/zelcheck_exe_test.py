@@ -1000,6 +1000,35 @@ def helper_not_beside(o):
     return p
 
 
+REFUSED = ("'s DllMain returned FALSE at load (DLL_PROCESS_ATTACH): the driver refused to load "
+           "and the system unloaded it; what DllMain checks as it starts (the card, a setting, "
+           "a file) failed here")
+
+
+def dllmain_refused(o):
+    p = []
+    path = variant("attach_fails")
+    expect_equal(p, "binding", [
+        f"  {path} (path as given) could not be loaded: error 1114 DLL initialization failed.",
+        f"  {path} imports:", "    KERNEL32.dll: loaded already", "    msvcrt.dll: loaded already",
+        f"  => {path}{REFUSED}"], o.section("binding"))
+    expect_equal(p, "DllMain ran", ["attach fails: DllMain returns FALSE"],
+                 [line for line in o.journal if line.startswith("attach")])
+    return p
+
+
+def dllmain_refused_by_name(o):
+    p = []
+    alone = windows_path(os.path.join(o.case_dir, "alone"))
+    lines = o.section("binding")
+    # Wine may name the folder in another letter case.
+    expect_equal(p, "the folder that held it", f"    1. {alone} (program's folder): ZELDRVR.DLL, "
+                 "a 32-bit x86 library, which did not load (error 1114)".lower(),
+                 lines[2].lower() if len(lines) > 2 else None)
+    expect_equal(p, "finding", f"  => {alone}\\ZELDRVR.DLL{REFUSED}".lower(), lines[-1].lower())
+    return p
+
+
 def variant(name):
     return windows_path(os.path.join(OPTIONS.variants, name, "ZELDRVR.DLL"))
 
@@ -1098,7 +1127,7 @@ def cases():
         Case("decorated names, JSON", ["--dll", variant("decorated"), "--json"], 2,
              check=decorated_json),
         Case("a misspelt export and a decoration of the driver's own choice",
-             ["--dll", variant("misspelled")], 2, check=misspelled_text),
+             ["--dll", variant("hand_written_def")], 2, check=misspelled_text),
         Case("no Zel_Init", ["--dll", variant("no_Zel_Init")], 2, check=one_missing("Zel_Init")),
         Case("no Zel_ValToByte", ["--dll", variant("no_Zel_ValToByte")], 2,
              check=one_missing("Zel_ValToByte")),
@@ -1219,6 +1248,12 @@ def cases():
         Case("64-bit driver by name, text", [], 2,
              setup=program_alone_with(lambda: os.path.join(OPTIONS.variants, "x64", "ZELDRVR.DLL")),
              check=sixty_four_bit_by_name_text),
+        Case("--dll of a driver whose DllMain returns FALSE", ["--dll", variant("attach_fails")], 2,
+             check=dllmain_refused),
+        Case("by name: a driver whose DllMain returns FALSE", [], 2,
+             setup=program_alone_with(lambda: os.path.join(OPTIONS.variants, "attach_fails",
+                                                           "ZELDRVR.DLL")),
+             check=dllmain_refused_by_name),
         Case("driver imports a library that exists nowhere", ["--dll", variant("missing_import")],
              2, check=missing_import),
         Case("a text file as the driver", ["--dll", "{case}\\notes.txt", "--json"], 2,
