@@ -195,6 +195,16 @@ def state_rows():
                   "  run 1, call 8, Zel_Numeric left 1 value on the x87 register stack "
                   "(0 before the call; tag word 0x3FFF)",
                   "  8 faults, 0 notes"])),
+        Case("Zel_Numeric unmasks x87 exceptions: which ones, by field",
+             ["--json"], 3,
+             scenario=open(os.path.join(base.SCENARIOS, "unmasked_signalling_nan.scn")).read(),
+             check=lambda o: contract_json([finding(
+                 "Zel_Numeric", 8, "x87_control_word", "x87 control word",
+                 re.compile("0x[0-9A-F]{4}"), "0x1372",
+                 re.compile(r"Zel_Numeric changed the x87 control word: before 0x[0-9A-F]{4}, "
+                            r"after 0x1372 \((precision [^;]*; )?unmasked: invalid operation, "
+                            r"zero divide, overflow; infinity control set\)"))],
+                 lines=o.json()["lines"])(o)),
         Case("the thunks alone: a healthy driver, no finding",
              ["--json", "--dll", "{variant:breaks_state}"], 0, scenario=FAST,
              check=contract_json([])),
