@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -513,6 +514,92 @@ bool ParseHang(const std::string &text, SimScenario &s, std::string &why) {
   return true;
 }
 
+// The crash keys: crash=NAME[:N]:KIND (the N-th call of entry point NAME,
+// default the first), crash_attach=KIND and crash_detach=KIND (DllMain),
+// attach_fails=0|1. KIND is a name of CrashKindNames or 0x and 1 to 8 hex
+// digits, an exception code for RaiseException.
+const struct {
+  const char *Name;
+  SimCrashKind Kind;
+} CrashKindNames[] = {{"read", SimCrashRead},
+                      {"write", SimCrashWrite},
+                      {"divide", SimCrashDivide},
+                      {"illegal", SimCrashIllegal},
+                      {"stack_overflow", SimCrashStackOverflow},
+                      {"breakpoint", SimCrashBreakpoint},
+                      {"throw", SimCrashThrow},
+                      {"cxx", SimCrashCxx}};
+
+const char CrashKindsText[] =
+    "read, write, divide, illegal, stack_overflow, breakpoint, throw, cxx or 0x and an "
+    "exception code of 1 to 8 hex digits";
+
+bool ParseCrashKind(const std::string &text, SimCrash &crash) {
+  for (const auto &known : CrashKindNames)
+    if (text == known.Name) {
+      crash.Kind = known.Kind;
+      return true;
+    }
+  std::string digits = StartsWith(text, "0x") ? text.substr(2) : "";
+  if (digits.empty() || digits.size() > 8) return false;
+  uint32_t code = 0;
+  for (char c : digits) {
+    if (HexDigit(c) < 0) return false;
+    code = code * 16 + static_cast<uint32_t>(HexDigit(c));
+  }
+  crash.Kind = SimCrashRaise;
+  crash.Code = code;
+  return true;
+}
+
+bool ParseCrash(const std::string &text, SimScenario &s, std::string &why) {
+  SimCrash crash;
+  size_t first = text.find(':'), last = text.rfind(':');
+  std::string name = text.substr(0, first);
+  for (int k = 0; k < ZelEntryPointCount; ++k)
+    if (name == DriverEntryNames[k]) crash.Entry = k;
+  long call = 1;
+  bool good = crash.Entry >= 0 && first != std::string::npos &&
+              ParseCrashKind(text.substr(last + 1), crash) &&
+              (first == last || ParseDecimal(text.substr(first + 1, last - first - 1), 1,
+                                             1000000000, call));
+  if (!good) {
+    why = Quoted(text) + " is not NAME:KIND or NAME:N:KIND, NAME an entry point, N from 1 and "
+          "KIND one of " + CrashKindsText;
+    return false;
+  }
+  crash.Call = static_cast<int32_t>(call);
+  s.Crash = crash;
+  return true;
+}
+
+bool ParseDllMainCrash(const std::string &text, SimCrash &crash, std::string &why) {
+  SimCrash parsed;
+  if (!ParseCrashKind(text, parsed)) {
+    why = Quoted(text) + " is not one of " + CrashKindsText;
+    return false;
+  }
+  crash = parsed;
+  return true;
+}
+
+bool ParseCrashAttach(const std::string &text, SimScenario &s, std::string &why) {
+  return ParseDllMainCrash(text, s.CrashAttach, why);
+}
+
+bool ParseCrashDetach(const std::string &text, SimScenario &s, std::string &why) {
+  return ParseDllMainCrash(text, s.CrashDetach, why);
+}
+
+bool ParseAttachFails(const std::string &text, SimScenario &s, std::string &why) {
+  if (text != "0" && text != "1") {
+    why = Quoted(text) + " is not 0 or 1";
+    return false;
+  }
+  s.AttachFails = text == "1";
+  return true;
+}
+
 struct OtherKey {
   const char *Key;
   bool (*Parse)(const std::string &text, SimScenario &s, std::string &why);
@@ -527,6 +614,8 @@ const OtherKey OtherKeys[] = {
     {"numeric_x87_control", ParseNumericX87Control},
     {"fault_write", ParseFaultWrites},  {"fault_read", ParseFaultReads},
     {"fault_state", ParseStateFaults},  {"hang", ParseHang},
+    {"crash", ParseCrash},              {"crash_attach", ParseCrashAttach},
+    {"crash_detach", ParseCrashDetach}, {"attach_fails", ParseAttachFails},
 };
 
 enum KeyResult { KeyApplied, KeyBadValue, KeyUnknown, KeyNotPerRun };
@@ -607,7 +696,7 @@ bool SameForEveryRun(const std::string &key) {
   return NumericSetOf(key, "values") || NumericSetOf(key, "signals") ||
          key == "delay_ms" || StartsWith(key, "delay.") || key == "stop_after" ||
          key == "dead_status" || StartsWith(key, "fault_") || StartsWith(key, "run.") ||
-         key == "hang";
+         key == "hang" || StartsWith(key, "crash") || key == "attach_fails";
 }
 
 // Returns the run number of "run.N.KEY" (2..SimMaxRuns) with rest set to
@@ -711,6 +800,7 @@ SimScenario DefaultScenario() {
   s.DeadStatus = -1;
   s.HangEntry = -1;
   s.HangCall = 0;
+  s.AttachFails = false;
   s.EntryDelayMs.fill(0);
   return s;
 }
@@ -793,6 +883,15 @@ bool ParseScenario(const std::string &text, const std::string &name,
 
 SimScenarioCheck CheckScenario(const std::string &text, const std::string &name) {
   return ReadScenarioText(text, name, true);
+}
+
+std::string SimCrashKindText(const SimCrash &crash) {
+  for (const auto &known : CrashKindNames)
+    if (crash.Kind == known.Kind) return known.Name;
+  if (crash.Kind != SimCrashRaise) return "";
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(crash.Code));
+  return code;
 }
 
 uint32_t SimStateBreakOf(const std::string &name) {
@@ -890,6 +989,10 @@ static bool SameFaults(const SimScenario &a, const SimScenario &b) {
   return true;
 }
 
+static bool SameCrash(const SimCrash &a, const SimCrash &b) {
+  return a.Kind == b.Kind && a.Code == b.Code && a.Entry == b.Entry && a.Call == b.Call;
+}
+
 bool SameScenario(const SimScenario &a, const SimScenario &b) {
   bool sameRuns = a.RunNumbers == b.RunNumbers && a.RunCards.size() == b.RunCards.size();
   for (size_t i = 0; sameRuns && i < a.RunCards.size(); ++i)
@@ -911,5 +1014,7 @@ bool SameScenario(const SimScenario &a, const SimScenario &b) {
          a.VersionBytes == b.VersionBytes && a.CardInUse == b.CardInUse &&
          a.DelayMs == b.DelayMs && a.StopAfter == b.StopAfter &&
          a.DeadStatus == b.DeadStatus && a.EntryDelayMs == b.EntryDelayMs && sameRuns &&
-         SameFaults(a, b) && a.HangEntry == b.HangEntry && a.HangCall == b.HangCall;
+         SameFaults(a, b) && a.HangEntry == b.HangEntry && a.HangCall == b.HangCall &&
+         SameCrash(a.Crash, b.Crash) && SameCrash(a.CrashAttach, b.CrashAttach) &&
+         SameCrash(a.CrashDetach, b.CrashDetach) && a.AttachFails == b.AttachFails;
 }

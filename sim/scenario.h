@@ -73,6 +73,29 @@ struct SimStateFault {
 
 enum { SimFaultByte = 0x5A };
 
+// How the sim crashes (crash, crash_attach, crash_detach): through a bad
+// pointer, by an instruction that faults, by running out of stack, or by
+// raising an exception itself.
+enum SimCrashKind {
+  SimCrashNone,
+  SimCrashRead,           // reads address 0x10
+  SimCrashWrite,          // writes address 0
+  SimCrashDivide,         // integer division by zero
+  SimCrashIllegal,        // an undefined instruction (ud2)
+  SimCrashStackOverflow,  // recursion without end
+  SimCrashBreakpoint,     // int3
+  SimCrashThrow,          // a C++ throw that nothing in the sim catches
+  SimCrashCxx,            // 0xE06D7363, as compilers that throw through SEH raise it
+  SimCrashRaise           // RaiseException with Code
+};
+
+struct SimCrash {
+  SimCrashKind Kind = SimCrashNone;
+  uint32_t Code = 0;  // SimCrashRaise's exception code
+  int Entry = -1;     // crash only: the entry point, and which of its calls
+  int32_t Call = 1;
+};
+
 struct SimScenario {
   uint16_t CardAddress;        // where Zel_Init reports InitStatus
   int16_t InitStatus;          // Zel_Init's status at CardAddress
@@ -110,6 +133,10 @@ struct SimScenario {
   // (HangEntry -1: none; HangCall from 1).
   int HangEntry;
   int32_t HangCall;
+  SimCrash Crash;        // crash=NAME[:N]:KIND, in a call
+  SimCrash CrashAttach;  // crash_attach=KIND, in DllMain as the library loads
+  SimCrash CrashDetach;  // crash_detach=KIND, in DllMain as it is released
+  bool AttachFails;      // attach_fails=1: DllMain refuses the load (FALSE)
   // The cards of later runs that run.N.KEY lines change, in run order:
   // from run RunNumbers[i] on the card answers as RunCards[i] (whose
   // numeric sets, delays and silence are this scenario's). A run ends
@@ -121,6 +148,10 @@ struct SimScenario {
 // Returns the SimStateBreak bit of a fault_state name ("ebx",
 // "direction_flag", ...), 0 for none.
 uint32_t SimStateBreakOf(const std::string &name);
+
+// Returns the name of a crash as the keys write it ("write", "stack_overflow",
+// "0xE0000001" for SimCrashRaise); "" for none.
+std::string SimCrashKindText(const SimCrash &crash);
 
 // Returns the built-in healthy card (identical to sim/scenarios/default.scn).
 SimScenario DefaultScenario();

@@ -15,7 +15,8 @@ const char *const FixedKeys[] = {
     "failed_handle", "online", "tx_status", "tx_command", "tx_length", "stream3_status",
     "stream0_status", "other_stream_status", "string", "string_status", "numeric_status",
     "values", "signals", "version", "card_in_use", "delay_ms", "stop_after", "dead_status",
-    "fault_write", "fault_read", "fault_state"};
+    "fault_write", "fault_read", "fault_state", "crash", "crash_attach", "crash_detach",
+    "attach_fails"};
 
 const char *const AddressParts[] = {"handle", "init_status", "online"};
 
@@ -111,6 +112,14 @@ std::string StateFaultsValue(const std::vector<SimStateFault> &faults) {
   return faults.empty() ? "(not given)" : text;
 }
 
+// crash=NAME:N:KIND, or the kind alone for DllMain's.
+std::string CrashValue(const SimCrash &crash) {
+  if (crash.Kind == SimCrashNone) return "(not given)";
+  std::string kind = SimCrashKindText(crash);
+  if (crash.Entry < 0) return kind;
+  return std::string(DriverEntryNames[crash.Entry]) + ":" + std::to_string(crash.Call) + ":" + kind;
+}
+
 std::string Lookup(const KeyValues &keys, const std::string &key) {
   for (const auto &entry : keys)
     if (entry.first == key) return entry.second;
@@ -180,6 +189,10 @@ std::vector<std::pair<std::string, std::string>> ScenarioKeyValues(const SimScen
   keys.push_back({"fault_write", PlacesValue(s.FaultWrites)});
   keys.push_back({"fault_read", PlacesValue(s.FaultReads)});
   keys.push_back({"fault_state", StateFaultsValue(s.StateFaults)});
+  keys.push_back({"crash", CrashValue(s.Crash)});
+  keys.push_back({"crash_attach", CrashValue(s.CrashAttach)});
+  keys.push_back({"crash_detach", CrashValue(s.CrashDetach)});
+  keys.push_back({"attach_fails", s.AttachFails ? "1" : "0"});
   for (int entry = 0; entry < ZelEntryPointCount; ++entry)
     keys.push_back({std::string("delay.") + DriverEntryNames[entry],
                     std::to_string(s.EntryDelayMs[entry])});

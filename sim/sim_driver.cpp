@@ -12,6 +12,7 @@
 #include "breaks_state.h"
 #endif
 #include "scenario.h"
+#include "sim_crash.h"
 
 namespace {
 
@@ -80,10 +81,15 @@ const SimScenario *RunCard() {
 
 long EntryCalls[ZelEntryPointCount];  // calls received per entry point
 
-// Counts a call of entry; the one that hang names journals what it
-// received (received, up to the arrow) and never returns.
+// Counts a call of entry; the one that crash names journals what it
+// received (received, up to the arrow) and crashes, the one that hang
+// names journals it and never returns.
 void HangIfScripted(int entry, const std::string &received) {
   long call = ++EntryCalls[entry];
+  if (entry == Script.Crash.Entry && call == Script.Crash.Call) {
+    WriteJournalLine(received + " crashes: " + SimCrashKindText(Script.Crash));
+    CommitCrash(Script.Crash);
+  }
   if (entry != Script.HangEntry || call != Script.HangCall) return;
   WriteJournalLine(received + " hangs");
   for (;;) Sleep(INFINITE);
@@ -412,8 +418,20 @@ extern "C" int16_t ZELAPI Zel_DLLDelay(int32_t delay) {
 extern "C" __declspec(dllimport) int ZelHw_Probe(void);
 #endif
 
+namespace {
+
+// Journals and commits a crash of DllMain (when: "attach" or "detach").
+void CrashInDllMain(const SimCrash &crash, const char *when) {
+  if (crash.Kind == SimCrashNone) return;
+  WriteJournalLine(std::string(when) + " crashes: " + SimCrashKindText(crash));
+  CommitCrash(crash);
+}
+
+}  // namespace
+
 // The scenario is read at load; the unload line tells a release by
-// FreeLibrary (reserved null) from the end of the process.
+// FreeLibrary (reserved null) from the end of the process. crash_attach,
+// attach_fails and crash_detach make DllMain crash or refuse the load.
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
 #if defined(ZEL_SIM_MISSING_IMPORT)
@@ -422,13 +440,14 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     DisableThreadLibraryCalls(instance);
     OpenJournal();
     LoadScenario();
-#if defined(ZEL_SIM_ATTACH_FAILS)
-    // The attach_fails variant: a driver whose start-up check failed.
-    WriteJournalLine("attach fails: DllMain returns FALSE");
-    return FALSE;
-#endif
+    CrashInDllMain(Script.CrashAttach, "attach");
+    if (Script.AttachFails) {
+      WriteJournalLine("attach fails: DllMain returns FALSE");
+      return FALSE;
+    }
   } else if (reason == DLL_PROCESS_DETACH) {
     WriteJournalLine(reserved ? "unloaded process-exit" : "unloaded FreeLibrary");
+    CrashInDllMain(Script.CrashDetach, "detach");
     CloseJournal();
   }
   return TRUE;

@@ -24,7 +24,13 @@ bool BindingComplete(const BindingReport &binding) {
   return true;
 }
 
+// An exception comes first: it is what ends the program at the card, in a
+// call as in DllMain, and it stopped the run it happened in, so nothing
+// after it was seen. That includes a binding: a library whose DllMain
+// raised as it loaded did not load, and the exception says why. A hang and
+// an exception cannot both happen (either ends the driver's calls).
 int DecideExitCode(const CheckReport &report) {
+  if (report.Exception.Happened) return ExitDriverException;
   if (!BindingComplete(report.Binding)) return ExitBindingFailed;
   if (report.Hung.Happened) return ExitCallHung;
   if (HasContractFault(report.Contract)) return ExitContractFault;
@@ -43,6 +49,8 @@ const char *ExitCodeMeaning(int code) {
     case ExitBadUsage: return "bad usage";
     case ExitTestFailed: return "the driver test did not get through";
     case ExitCallHung: return "a driver call did not return in time";
+    case ExitDriverException: return "the driver raised an exception";
+    case ExitZelcheckFailed: return "zelcheck itself failed";
   }
   return "unknown";
 }

@@ -11,6 +11,7 @@
 #include "call_record.h"
 #include "check_options.h"
 #include "contract_faults.h"
+#include "driver_exception.h"
 #include "load_diagnosis.h"
 #include "near_miss.h"
 #include "search_map.h"
@@ -23,6 +24,8 @@ enum CheckExitCode {
   ExitBadUsage = 4,
   ExitTestFailed = 5,  // the driver test did not get through
   ExitCallHung = 6,    // a driver call did not return in time
+  ExitDriverException = 7,  // the driver raised an exception
+  ExitZelcheckFailed = 8,   // an exception or abort() in zelcheck's own code
 };
 
 struct EntryBinding {
@@ -47,7 +50,8 @@ struct RunRecord {
   SearchRecord Search;
   std::vector<CallRecord> Calls;   // every driver call, in order
   std::vector<ContractFault> Contract;  // faults and notes, in call order
-  bool Faulted = false;            // stopped by a contract fault
+  bool Faulted = false;            // stopped by a contract fault or an exception
+  DriverException Exception;       // the exception that stopped it, if one did
 };
 
 // A driver call that had not returned when the timeout ran out.
@@ -64,6 +68,7 @@ struct ShutdownAnswer {
   bool Answered = false;
   int16_t InUse = 0;    // the 16-bit result
   CallRecord Call;      // valid once answered
+  bool Released = false;  // the library released (FreeLibrary), as zeltest does on 0
 };
 
 struct RepeatDifference {
@@ -89,6 +94,7 @@ struct CheckReport {
   std::vector<std::string> TestFailures;   // why that run did not
   bool StoppedAtDifference = false;        // --until-fail ended the runs
   HungCall Hung;
+  DriverException Exception;               // the one the driver raised, if it did
   ShutdownAnswer Shutdown;
   // Every returned call's duration per entry point, over all runs.
   std::vector<int64_t> Durations[ZelEntryPointCount];
@@ -113,9 +119,10 @@ bool HasContractFault(const std::vector<ContractFault> &findings);
 // faults).
 void NoteRunContract(CheckReport &report, int run, const std::vector<ContractFault> &findings);
 
-// Returns the exit code, the first that applies of: binding failure, a
-// call that hung, a contract fault, a test that did not get through, a
-// difference (from the expectation or between runs).
+// Returns the exit code, the first that applies of: an exception the
+// driver raised, binding failure, a call that hung, a contract fault, a
+// test that did not get through, a difference (from the expectation or
+// between runs).
 int DecideExitCode(const CheckReport &report);
 
 // Returns the one-line meaning of an exit code.

@@ -9,6 +9,7 @@
 #include "driver/driver_table.h"
 #include "driver_loader.h"
 #include "entry_binding.h"
+#include "exception_catch.h"
 #include "json_report.h"
 #include "live_output.h"
 #include "record_file.h"
@@ -32,7 +33,8 @@ const RunObserver LiveRun = {LiveAndWatchedCallStarting, WatchCallReturning, Liv
                              LiveLineWritten};
 
 bool BindDriverTable(CheckReport &report) {
-  HMODULE library = LoadDriverLibrary(report.Options, report.Binding);
+  HMODULE library = LoadDriverLibrary(report.Options, report.Binding, report.Exception);
+  NoteDriverModule(library);
   if (library != NULL) LookUpEntryPoints(library, report.Binding, DriverTable);
   return BindingComplete(report.Binding);
 }
@@ -71,10 +73,11 @@ void RunRepeatedly(CheckReport &report) {
     report.RunsDone = run;
     NoteRunContract(report, run, record.Contract);
     if (!report.Options.RecordPath.empty()) report.RecordedCalls.push_back(record.Calls);
+    report.Exception = record.Exception;
     if (run == 1) {
       report.FirstRun = record;
       if (live) EndLiveRun(report);
-    } else {
+    } else if (!record.Exception.Happened) {  // a run that did not end is not compared
       NoteRepeat(report, run, record.Lines);
     }
     NoteRunOutcome(report, run, record);
@@ -86,9 +89,10 @@ void RunRepeatedly(CheckReport &report) {
   }
 }
 
-// Returns true when a contract fault stopped a run: nothing more is asked
-// of a driver that left nothing to go on with.
+// Returns true when a contract fault or an exception stopped a run:
+// nothing more is asked of a driver that left nothing to go on with.
 bool RunStoppedByFault(const CheckReport &report) {
+  if (report.Exception.Happened) return true;
   for (const ContractFault &finding : report.Contract)
     if (finding.StoppedRun) return true;
   return false;
@@ -105,7 +109,7 @@ void AskShutdownQuestion(CheckReport &report) {
   ShutdownAnswer &answer = report.Shutdown;
   answer.Asked = true;
   std::vector<ContractFault> findings;
-  answer.Answered = AskCardInUse(answer.InUse, findings, &WatchedRun);
+  answer.Answered = AskCardInUse(answer.InUse, findings, report.Exception, &WatchedRun);
   if (answer.Answered) answer.Call = RunCalls().back();
   NoteRunContract(report, 0, findings);
 }
@@ -119,9 +123,18 @@ bool RecordRuns(const CheckReport &report, const std::vector<std::vector<CallRec
   return WriteRecording(report, runs, stop, notes);
 }
 
-// Where a contract fault stopped the runs, if one did.
-RecordingStop FaultStop(const CheckReport &report) {
+// Where the runs stopped before their end, if they did: at a call that
+// raised an exception, or at one whose contract fault left nothing to go
+// on with.
+RecordingStop RunsStop(const CheckReport &report) {
   RecordingStop stop;
+  const DriverException &raised = report.Exception;
+  if (raised.Happened && raised.Place == ExceptionInCall) {
+    stop.Run = raised.Call.Run;
+    stop.Call = raised.Call.Number;
+    stop.Why = "it raised " + RaisedText(raised);
+    return stop;
+  }
   for (const ContractFault &finding : report.Contract)
     if (finding.StoppedRun) {
       stop.Run = finding.Run;
@@ -155,6 +168,15 @@ bool RecordHungRuns(const CheckReport &report, const CallRecord &call, std::stri
   else
     runs = RunsToRecord(report);
   return RecordRuns(report, runs, stop, notes);
+}
+
+// zeltest then releases the library when the card is not in use. Nothing
+// is called after the release.
+void ReleaseAsZeltestDoes(CheckReport &report) {
+  const ShutdownAnswer &answer = report.Shutdown;
+  if (!answer.Answered || answer.InUse != 0 || RunStoppedByFault(report)) return;
+  report.Shutdown.Released = true;
+  report.Exception = ReleaseDriverLibrary((HMODULE)DriverTable.Library);
 }
 
 // On the watchdog thread: the report (context) as it stands, with the
@@ -212,8 +234,9 @@ int RunChecks(CheckReport &report) {
   }
   if (guarded) AskShutdownQuestion(report);
   std::string recordNotes;
-  bool recorded = !guarded || RecordRuns(report, RunsToRecord(report), FaultStop(report),
+  bool recorded = !guarded || RecordRuns(report, RunsToRecord(report), RunsStop(report),
                                          recordNotes);
+  if (guarded) ReleaseAsZeltestDoes(report);
   bool written = WriteExpectationFile(report);
   report.ExitCode = bound && !guarded ? ExitBindingFailed : DecideExitCode(report);
   // A file asked for and not written: the result says so too.

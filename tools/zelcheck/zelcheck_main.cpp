@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "check_options.h"
+#include "exception_catch.h"
 #include "record_file.h"
 #include "run_checks.h"
 #include "shell/command_line.h"
@@ -14,6 +15,7 @@
 #include "zel_version.h"
 
 int main(int argc, char **argv) {
+  InstallLastLineHandlers();
   CheckReport report;
   std::string error;
   switch (ParseCheckOptions(std::vector<std::string>(argv + 1, argv + argc),

@@ -4,7 +4,7 @@ each outcome with its exit code and its message, in text and in JSON.
 
 Usage: zelcheck_exe_test.py --program zelcheck.exe --sim ZELDRVR.DLL
        --variants <folder of variant folders> --wine-env cmake/wine-env.sh
-       --version VERSION --helper-driver ZELDRVR.DLL --helper ZELHELP.DLL
+       --version VERSION --helper-driver ZELDRVR.DLL --helper ZELHELP.DLL [--nm NM]
        (the driver that imports ZELHELP.DLL, and that helper)
 
 Every case is a row of CASES; all rows run (several at a time), and each
@@ -190,7 +190,11 @@ def healthy_text(o):
     expect_equal(p, "report lines", HEALTHY, o.section("report"))
     expect_equal(p, "expectation", ["  the report matches"], o.section("expectation"))
     expect_equal(p, "shutdown", ["  Zel_CardInUse gave 0: the card is not in use: zeltest would "
-                                 "release the library"], o.section("shutdown"))
+                                 "release the library",
+                                 "  released the library (FreeLibrary), as zeltest does"],
+                 o.section("shutdown"))
+    expect_equal(p, "the journal ends with the release", "unloaded FreeLibrary",
+                 o.journal[-1] if o.journal else None)
     expect_equal(p, "result", [CHANNEL_20_REMARK, "  exit 0: all as expected", ""],
                  o.section("result"))
     expect_equal(p, "no trace unless asked", False, "== trace" in o.out)
@@ -220,8 +224,9 @@ def healthy_json(o):
     expect_equal(p, "version", OPTIONS.version, doc["version"])
     expect_equal(p, "lines in hex", [" ".join(f"{ord(c):02X}" for c in line) for line in HEALTHY],
                  doc["lines_hex"])
-    expect_equal(p, "shutdown", {"card_in_use": 0, "zeltest_keeps_library": False},
-                 doc["shutdown"])
+    expect_equal(p, "shutdown", {"card_in_use": 0, "zeltest_keeps_library": False, "note": None,
+                                 "released": True}, doc["shutdown"])
+    expect_equal(p, "no exception", None, doc["driver_exception"])
     expect_equal(p, "outcome", (None, None, [], ["channel 20 is marked not valid (signal 128)"]),
                  (doc["hung_call"], doc["failed_run"], doc["test_failures"], doc["remarks"]))
     expect_equal(p, "no calls unless traced", False, "calls" in doc)
@@ -679,7 +684,10 @@ def version_line(o):
 def help_lists_exit_codes(o):
     p = help_text(o)
     for line in ("  5  the driver test did not get through", "  6  a driver call did not return",
-                 "exit codes (when several apply, the first of 2, 6, 3, 5, 1):", "--timeout",
+                 "  7  the driver raised an exception: in a call, or in its DllMain as the\n"
+                 "     library was loaded or released\n",
+                 "  8  zelcheck itself failed",
+                 "exit codes (when several apply, the first of 7, 2, 6, 3, 5, 1):", "--timeout",
                  "--trace", "--until-fail", "--write-expect FILE", "--version"):
         expect_in(p, o.out, line)
     return p
@@ -836,6 +844,8 @@ def shutdown_in_use(o):
     p = []
     expect_equal(p, "shutdown", ["  Zel_CardInUse gave 1: the card is in use: zeltest would keep "
                                  "the library loaded"], o.section("shutdown"))
+    expect_equal(p, "the library held to the end", "unloaded process-exit",
+                 o.journal[-1] if o.journal else None)
     return p
 
 
@@ -1007,7 +1017,7 @@ REFUSED = ("'s DllMain returned FALSE at load (DLL_PROCESS_ATTACH): the driver r
 
 def dllmain_refused(o):
     p = []
-    path = variant("attach_fails")
+    path = windows_path(OPTIONS.sim)
     expect_equal(p, "binding", [
         f"  {path} (path as given) could not be loaded: error 1114 DLL initialization failed.",
         f"  {path} imports:", "    KERNEL32.dll: loaded already", "    msvcrt.dll: loaded already",
@@ -1019,13 +1029,13 @@ def dllmain_refused(o):
 
 def dllmain_refused_by_name(o):
     p = []
-    alone = windows_path(os.path.join(o.case_dir, "alone"))
+    folder = windows_path(os.path.dirname(OPTIONS.program))
     lines = o.section("binding")
     # Wine may name the folder in another letter case.
-    expect_equal(p, "the folder that held it", f"    1. {alone} (program's folder): ZELDRVR.DLL, "
+    expect_equal(p, "the folder that held it", f"    1. {folder} (program's folder): ZELDRVR.DLL, "
                  "a 32-bit x86 library, which did not load (error 1114)".lower(),
                  lines[2].lower() if len(lines) > 2 else None)
-    expect_equal(p, "finding", f"  => {alone}\\ZELDRVR.DLL{REFUSED}".lower(), lines[-1].lower())
+    expect_equal(p, "finding", f"  => {folder}\\ZELDRVR.DLL{REFUSED}".lower(), lines[-1].lower())
     return p
 
 
@@ -1248,12 +1258,10 @@ def cases():
         Case("64-bit driver by name, text", [], 2,
              setup=program_alone_with(lambda: os.path.join(OPTIONS.variants, "x64", "ZELDRVR.DLL")),
              check=sixty_four_bit_by_name_text),
-        Case("--dll of a driver whose DllMain returns FALSE", ["--dll", variant("attach_fails")], 2,
-             check=dllmain_refused),
+        Case("--dll of a driver whose DllMain returns FALSE", ["--dll", windows_path(OPTIONS.sim)],
+             2, scenario=FAST + "attach_fails=1\n", check=dllmain_refused),
         Case("by name: a driver whose DllMain returns FALSE", [], 2,
-             setup=program_alone_with(lambda: os.path.join(OPTIONS.variants, "attach_fails",
-                                                           "ZELDRVR.DLL")),
-             check=dllmain_refused_by_name),
+             scenario=FAST + "attach_fails=1\n", check=dllmain_refused_by_name),
         Case("driver imports a library that exists nowhere", ["--dll", variant("missing_import")],
              2, check=missing_import),
         Case("a text file as the driver", ["--dll", "{case}\\notes.txt", "--json"], 2,
@@ -1281,6 +1289,7 @@ def parse_options():
     for name in ("--program", "--sim", "--variants", "--wine-env", "--version",
                  "--helper-driver", "--helper"):
         parser.add_argument(name, required=True)
+    parser.add_argument("--nm", help="the target toolchain's nm, for the sim's symbols")
     OPTIONS = parser.parse_args()
     return OPTIONS
 

@@ -11,6 +11,10 @@
 
 namespace {
 
+#define CRASH_KINDS                                                                     \
+  "read, write, divide, illegal, stack_overflow, breakpoint, throw, cxx or 0x and an " \
+  "exception code of 1 to 8 hex digits"
+
 std::string Hex(unsigned value) {
   std::ostringstream text;
   text << std::hex << std::uppercase << value;
@@ -51,8 +55,11 @@ std::string Describe(const SimScenario &s) {
     << "\nNumericX87Control="
     << (s.NumericX87Control ? Hex(*s.NumericX87Control) : "left alone")
     << "\nStopAfter=" << (s.StopAfter ? std::to_string(*s.StopAfter) : "never")
-    << "\nDeadStatus=" << s.DeadStatus << "\nHang=" << s.HangEntry << ":" << s.HangCall
-    << "\nEntryDelayMs=";
+    << "\nDeadStatus=" << s.DeadStatus << "\nHang=" << s.HangEntry << ":" << s.HangCall;
+  for (const SimCrash *crash : {&s.Crash, &s.CrashAttach, &s.CrashDetach})
+    d << "\nCrash=" << crash->Kind << "," << Hex(crash->Code) << "," << crash->Entry << ":"
+      << crash->Call;
+  d << "\nAttachFails=" << s.AttachFails << "\nEntryDelayMs=";
   for (int32_t ms : s.EntryDelayMs) d << ms << ",";
   d << "\n";
   return d.str();
@@ -283,6 +290,24 @@ TEST(SimScenario, AcceptsEveryKeyAndValueForm) {
        [](SimScenario &s) {
          s.FaultWrites = {{"Zel_Tx", "Command", -4096}, {"Zel_Tx", "Command", 8191}};
        }},
+      {"crash: the first call of an entry point", "crash=Zel_Init:write",
+       [](SimScenario &s) { s.Crash = {SimCrashWrite, 0, 0, 1}; }},
+      {"crash: the N-th call, an entry point without pointers",
+       "crash=Zel_CardInUse:3:stack_overflow",
+       [](SimScenario &s) { s.Crash = {SimCrashStackOverflow, 0, 8, 3}; }},
+      {"crash: an exception code of eight hex digits, either case",
+       "crash=Zel_Tx:0xe06D7363", [](SimScenario &s) { s.Crash = {SimCrashRaise, 0xE06D7363, 1, 1}; }},
+      {"crash: a code of one digit", "crash=Zel_Tx:2:0x1",
+       [](SimScenario &s) { s.Crash = {SimCrashRaise, 1, 1, 2}; }},
+      {"crashes of DllMain, every other kind",
+       "crash_attach=breakpoint\ncrash_detach=cxx\ncrash=Zel_Test:throw",
+       [](SimScenario &s) {
+         s.CrashAttach = {SimCrashBreakpoint, 0, -1, 1};
+         s.CrashDetach = {SimCrashCxx, 0, -1, 1};
+         s.Crash = {SimCrashThrow, 0, 2, 1};
+       }},
+      {"DllMain refuses the load", "attach_fails=1", [](SimScenario &s) { s.AttachFails = true; }},
+      {"and does not", "attach_fails=0", [](SimScenario &) {}},
       {"state faults: one entry twice, an entry without pointers",
        "fault_state=Zel_Numeric:ebx Zel_Numeric:x87_stack, Zel_CardInUse:direction_flag",
        [](SimScenario &s) {
@@ -407,6 +432,23 @@ TEST(SimScenario, RefusesWithFileLineAndKey) {
        "with a pointer argument and an offset from -4096 to 8191"},
       {"fault write, empty", "fault_write=",
        "t.scn:1: bad value for key \"fault_write\": no ENTRY.ARGUMENT:OFFSET given"},
+      {"crash of no entry point", "crash=Zel_Nothing:write",
+       "t.scn:1: bad value for key \"crash\": \"Zel_Nothing:write\" is not NAME:KIND or "
+       "NAME:N:KIND, NAME an entry point, N from 1 and KIND one of " CRASH_KINDS},
+      {"crash without a kind", "crash=Zel_Init",
+       "t.scn:1: bad value for key \"crash\": \"Zel_Init\" is not NAME:KIND or NAME:N:KIND, "
+       "NAME an entry point, N from 1 and KIND one of " CRASH_KINDS},
+      {"crash of call 0", "crash=Zel_Init:0:write",
+       "t.scn:1: bad value for key \"crash\": \"Zel_Init:0:write\" is not NAME:KIND or "
+       "NAME:N:KIND, NAME an entry point, N from 1 and KIND one of " CRASH_KINDS},
+      {"an exception code of nine digits", "crash_detach=0x100000000",
+       "t.scn:1: bad value for key \"crash_detach\": \"0x100000000\" is not one of " CRASH_KINDS},
+      {"a kind of no name", "crash_attach=explode",
+       "t.scn:1: bad value for key \"crash_attach\": \"explode\" is not one of " CRASH_KINDS},
+      {"attach_fails other than 0 and 1", "attach_fails=yes",
+       "t.scn:1: bad value for key \"attach_fails\": \"yes\" is not 0 or 1"},
+      {"a crash per run", "run.2.crash=Zel_Tx:write",
+       "t.scn:1: key \"run.2.crash\": \"crash\" holds for every run and cannot be given per run"},
       {"state fault of an unknown register", "fault_state=Zel_Tx:eax",
        "t.scn:1: bad value for key \"fault_state\": \"Zel_Tx:eax\" is not ENTRY:WHAT with WHAT one "
        "of ebx, esi, edi, ebp, direction_flag, x87_control_word, mxcsr, x87_stack"},
@@ -606,7 +648,8 @@ TEST(SimScenario, KeyListingReadsBackAsTheSameCard) {
       "run.3.tx_status=7\nrun.2.tx_command=AB\nrun.3.tx_command=hex:\naddress.c9.online=clear:4\n"
       "run.2.address.C900.handle=3\nonline=table:0,5\ndelay.Zel_Tx=9\nvalues.3=0x7FC00000\n"
       "fault_write=Zel_Test.Stream:0,Zel_DLLVersion.Version:96\nfault_read=Zel_Init.OnlineTable:-1\n"
-      "fault_state=Zel_Tx:ebx,Zel_Tx:mxcsr,Zel_DLLDelay:x87_stack"};
+      "fault_state=Zel_Tx:ebx,Zel_Tx:mxcsr,Zel_DLLDelay:x87_stack",
+      "crash=Zel_Numeric:4:0xE0000001\ncrash_attach=divide\ncrash_detach=read\nattach_fails=1"};
   for (const char *file : {"default.scn", "no_card.scn", "card_at_D400.scn", "no_units.scn",
                            "lengthened_command.scn", "unusual_readings.scn", "runs.scn",
                            "stops_answering.scn", "extreme_values.scn", "control_bytes.scn",

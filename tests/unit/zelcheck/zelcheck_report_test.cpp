@@ -55,30 +55,38 @@ TEST(CheckReport, ExitCodeTakesTheGravestOutcome) {
 
 struct OrderCase {
   Binding Bound;
-  bool Hung, Fault, TestFailed, Differs;
+  bool Raised, Hung, Fault, TestFailed, Differs;
   int Code;
   const char *Reason;
 };
 
-// When several apply: 2, then 6, then 3, then 5, then 1.
-TEST(CheckReport, ExitCodeOrderWithHangsAndFailedTests) {
+// When several apply: 7, then 2, then 6, then 3, then 5, then 1.
+TEST(CheckReport, ExitCodeOrderWithExceptionsHangsAndFailedTests) {
   const OrderCase cases[] = {
-      {Complete, false, false, true, false, 5, "the test did not get through"},
-      {Complete, false, false, true, true, 5, "5 before 1"},
-      {Complete, false, true, true, true, 3, "3 before 5"},
-      {Complete, true, false, false, false, 6, "a call hung"},
-      {Complete, true, true, true, true, 6, "6 before 3, 5 and 1"},
-      {OneMissing, true, true, true, true, 2, "2 before everything (the shutdown question hung)"},
-      {NotLoaded, false, false, true, false, 2, "not loaded"},
+      {Complete, false, false, false, true, false, 5, "the test did not get through"},
+      {Complete, false, false, false, true, true, 5, "5 before 1"},
+      {Complete, false, false, true, true, true, 3, "3 before 5"},
+      {Complete, false, true, false, false, false, 6, "a call hung"},
+      {Complete, false, true, true, true, true, 6, "6 before 3, 5 and 1"},
+      {OneMissing, false, true, true, true, true, 2, "2 before 6 (the shutdown question hung)"},
+      {NotLoaded, false, false, false, true, false, 2, "not loaded"},
+      {Complete, true, false, false, false, false, 7, "an exception"},
+      {Complete, true, false, true, true, true, 7, "7 before 3, 5 and 1 (DllMain at release)"},
+      {OneMissing, true, false, false, false, false, 7,
+       "7 before 2 (the shutdown question raised)"},
+      {NotLoaded, true, false, false, false, false, 7, "DllMain raised as the library loaded"},
   };
   for (const OrderCase &c : cases) {
     CheckReport report = MakeReport({c.Bound, c.Fault, c.Differs, false, false, 0, ""});
+    report.Exception.Happened = c.Raised;
     report.Hung.Happened = c.Hung;
     report.FailedRun = c.TestFailed ? 1 : 0;
     EXPECT_EQ(c.Code, DecideExitCode(report)) << c.Reason;
   }
   EXPECT_STREQ("the driver test did not get through", ExitCodeMeaning(ExitTestFailed));
   EXPECT_STREQ("a driver call did not return in time", ExitCodeMeaning(ExitCallHung));
+  EXPECT_STREQ("the driver raised an exception", ExitCodeMeaning(ExitDriverException));
+  EXPECT_STREQ("zelcheck itself failed", ExitCodeMeaning(ExitZelcheckFailed));
 }
 
 ContractFault Finding(ContractKind kind, int run) {

@@ -13,6 +13,7 @@
 #include "contract_checks.h"
 #include "driver/driver_table.h"
 #include "entry_shapes.h"
+#include "exception_catch.h"
 #include "guarded_memory.h"
 
 namespace {
@@ -67,9 +68,9 @@ ContractFault ConventionFault(const CallRecord &call, int difference) {
 
 // Calls the entry point behind stub index with words, recording the call;
 // with the contract checked, through copies of the pointer arguments in
-// guarded memory. Stops the run after a call that touched a page beside a
-// copy or left the stack pointer off. Holds no object with a destructor,
-// since StopRun leaves by longjmp.
+// guarded memory. Stops the run after a call that raised an exception,
+// touched a page beside a copy or left the stack pointer off. Holds no
+// object with a destructor, since StopRun leaves by longjmp.
 uint32_t RecordedCall(int index, const uint32_t *words, int count) {
   uint32_t guarded[MaxEntryArguments];
   const uint32_t *passed = words;
@@ -80,11 +81,15 @@ uint32_t RecordedCall(int index, const uint32_t *words, int count) {
   int call = NoteCallStarting(index, passed, words, count);
   uint32_t result = 0;
   ZelGuardedState state;
+  CaughtException caught;
   int64_t start = MicrosecondsNow();
-  ArmGuardedMemory(CheckContract);
-  int difference = ZelGuardedCall(Targets[index], passed, count, &result, &state);
+  int difference = CatchingGuardedCall(Targets[index], passed, count, &result, &state, caught);
   int64_t microseconds = MicrosecondsNow() - start;
-  ArmGuardedMemory(false);
+  if (caught.Caught && !TouchedGuardedMemory(caught)) {
+    NoteCallRaised(call);
+    NoteRunException(CallException(caught, RunCalls()[call], RunCalls()));
+    StopRun();
+  }
   PassCallReturnGate();
   if (state.Stopped) difference = 0;
   EndReturnedCall(call, state, words, count, result, difference, microseconds);

@@ -11,10 +11,12 @@
 // assume. The x87 environment of before the call is loaded back after it
 // (control word, status, an empty register stack); fnstenv masks the x87
 // exceptions, so each fnstenv is followed by an fldenv. MXCSR is taken and
-// put back only when ZelGuardHasSse says the processor has it. The
-// exception registration at fs:0 is put back too, for a call that an
-// exception handler stopped inside the driver (ZelGuardStopPoint). The
-// statics make the guard single-threaded, as the driver's calls are.
+// put back only when ZelGuardHasSse says the processor has it. Around the
+// call the guard registers an exception frame of its own at fs:0, on its
+// stack (the system takes frames only there), with ZelGuardFrameHandler as
+// its handler; right after the call the chain is put back as it was, also
+// for a call that a handler ended inside the driver (ZelGuardStopPoint).
+// The statics make the guard single-threaded, as the driver's calls are.
 #include "call_guard_x86.h"
 
 #if !defined(__i386__)
@@ -23,6 +25,7 @@
 
 extern "C" {
 int ZelGuardHasSse;
+void *ZelGuardRegistration;
 }
 
 asm(R"(
@@ -53,6 +56,10 @@ _ZelGuardedCall:
   movl $0, guard_stopped
   movl %fs:0, %eax
   movl %eax, guard_seh
+  pushl $_ZelGuardFrameHandler
+  pushl %eax                 # the frame registered before
+  movl %esp, %fs:0           # ours, for the call
+  movl %esp, _ZelGuardRegistration
   movl 24(%ebp), %edi        # state
   fnstenv guard_env_before
   fldenv guard_env_before
@@ -96,6 +103,9 @@ guard_returned:
   movl %esi, guard_esi
   movl %edi, guard_edi
   movl %ebp, guard_ebp
+  movl guard_seh, %ebx
+  movl %ebx, %fs:0           # the frames as before the call
+  movl $0, _ZelGuardRegistration
   movl guard_frame, %ebp
   leal -12(%ebp), %esp       # the guard's stack; no instruction so far set flags
   pushfl
@@ -126,8 +136,6 @@ guard_returned:
 4:
   movl guard_stopped, %eax
   movl %eax, 64(%edi)
-  movl guard_seh, %eax
-  movl %eax, %fs:0
   movl guard_esp, %eax
   subl guard_expected, %eax  # after minus expected
   popl %edi

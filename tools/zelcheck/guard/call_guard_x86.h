@@ -37,9 +37,19 @@ extern "C" int ZelGuardHasSse;
 extern "C" int ZelGuardedCall(const void *target, const uint32_t *arguments,
                               int count, uint32_t *result, ZelGuardedState *state);
 
-// Where an exception handler sends a thread it stops inside a guarded call
-// (the context's Eip): the guard then returns from ZelGuardedCall as after
-// the call, with Stopped set and the stack and exception chain as before.
+// Where a handler that ends a guarded call jumps, once the driver's frames
+// are unwound: the guard then returns from ZelGuardedCall as after the
+// call, with Stopped set and the stack and exception chain as before.
 extern "C" void ZelGuardStopPoint(void);
+
+// The exception frame the guard registers for the call in progress (the
+// target of the unwinding); null between calls.
+extern "C" void *ZelGuardRegistration;
+
+// The handler of that frame (exception_catch.cpp), as the system calls it
+// (cdecl, the compiler's default): the exception record, the frame, the
+// context and the dispatcher's data. It keeps the exception and ends the
+// call; it returns only to pass on an unwinding.
+extern "C" int ZelGuardFrameHandler(void *record, void *frame, void *context, void *dispatcher);
 
 #endif

@@ -102,3 +102,8 @@ void NoteCallEnded(int index, const uint32_t *programWords, const int *written, 
   call.Microseconds = microseconds;
   if (Observer != nullptr && Observer->CallEnded != nullptr) Observer->CallEnded(call);
 }
+
+void NoteCallRaised(int index) {
+  if (Observer != nullptr && Observer->CallReturning != nullptr) Observer->CallReturning();
+  Calls[index].Raised = true;
+}

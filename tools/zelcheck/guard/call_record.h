@@ -28,6 +28,7 @@ struct CallRecord {
   // included); -1 when that is not known (the contract left unchecked).
   int Written[MaxEntryArguments] = {-1, -1, -1, -1, -1, -1, -1};
   bool Returned = false;
+  bool Raised = false;        // ended by an exception it raised (never Returned)
   uint32_t Result = 0;        // eax on return
   int StackDifference = 0;    // 0 when the callee kept __stdcall
   int64_t Microseconds = 0;   // from the call to its return
@@ -81,5 +82,9 @@ void PassCallReturnGate();
 // difference and duration) and tells the observer.
 void NoteCallEnded(int index, const uint32_t *programWords, const int *written, uint32_t result,
                    int stackDifference, int64_t microseconds);
+
+// Used by the guard: marks call index as ended by an exception it raised
+// (after the return gate, as for a return); the observers are not told.
+void NoteCallRaised(int index);
 
 #endif

@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include "call_guard_x86.h"
 #include "contract_checks.h"
 #include "fill_pattern.h"
 
@@ -33,7 +32,6 @@ uint8_t *Pages;
 uint32_t PageBytes;
 enum { PageCount = 1 + 2 * MaxEntryArguments };
 
-volatile LONG Armed;
 uintptr_t TouchAddress;                   // what the stopped call touched
 bool TouchWasWrite;
 
@@ -43,24 +41,6 @@ uint8_t *SlotCopy(int argument, int bytes) {
 
 int PointeeBytes(int entry, int argument) {
   return ArgumentPointeeBytes(EntryArguments[entry].Arguments[argument].Kind);
-}
-
-// A no-access page of ours touched inside a guarded call: the call is
-// ended at ZelGuardStopPoint, which returns from the guard as after it.
-LONG CALLBACK StopOnGuardPage(EXCEPTION_POINTERS *info) {
-  const EXCEPTION_RECORD *record = info->ExceptionRecord;
-  if (!Armed || record->ExceptionCode != EXCEPTION_ACCESS_VIOLATION ||
-      record->NumberParameters < 2)
-    return EXCEPTION_CONTINUE_SEARCH;
-  uintptr_t address = record->ExceptionInformation[1];
-  uintptr_t base = (uintptr_t)Pages;
-  if (address < base || address >= base + (uintptr_t)PageBytes * PageCount)
-    return EXCEPTION_CONTINUE_SEARCH;
-  Armed = 0;
-  TouchAddress = address;
-  TouchWasWrite = record->ExceptionInformation[0] != 0;
-  info->ContextRecord->Eip = (DWORD)(uintptr_t)&ZelGuardStopPoint;
-  return EXCEPTION_CONTINUE_EXECUTION;
 }
 
 std::string HexBytes(const uint8_t *bytes, int count) {
@@ -128,7 +108,7 @@ bool PrepareGuardedMemory() {
     if (!VirtualProtect(Pages + PageBytes * (1 + 2 * slot), PageBytes, PAGE_READWRITE, &old))
       return false;
   }
-  return AddVectoredExceptionHandler(1, StopOnGuardPage) != nullptr;
+  return true;
 }
 
 void PlaceArgumentsInGuardedMemory(int entry, const uint32_t *words, int count,
@@ -162,7 +142,17 @@ CallRecord GuardedView(const CallRecord &call) {
   return view;
 }
 
-void ArmGuardedMemory(bool armed) { Armed = armed ? 1 : 0; }
+bool TouchedGuardedMemory(const CaughtException &caught) {
+  if (Pages == nullptr || !caught.Caught || caught.Abort ||
+      caught.Code != EXCEPTION_ACCESS_VIOLATION || caught.ParameterCount < 2)
+    return false;
+  uintptr_t address = caught.Parameters[1];
+  uintptr_t base = (uintptr_t)Pages;
+  if (address < base || address >= base + (uintptr_t)PageBytes * PageCount) return false;
+  TouchAddress = address;
+  TouchWasWrite = caught.Parameters[0] != 0;
+  return true;
+}
 
 ContractFault OutOfBoundsFault(const CallRecord &call) {
   // The argument whose copy lies nearest the address touched.

@@ -15,12 +15,13 @@
 
 #include "call_record.h"
 #include "contract_faults.h"
+#include "exception_catch.h"
 
 // Guard bytes before and after every argument's copy.
 enum { GuardByteCount = 16 };
 
-// Reserves the pages and installs the exception handler. Returns false
-// when the memory cannot be had. Call once, before the first call.
+// Reserves the pages. Returns false when the memory cannot be had. Call
+// once, before the first call.
 bool PrepareGuardedMemory();
 
 // Fills each pointer argument's slot with the call's pattern, copies into
@@ -36,12 +37,12 @@ void PlaceArgumentsInGuardedMemory(int entry, const uint32_t *words, int count,
 // checks read.
 CallRecord GuardedView(const CallRecord &call);
 
-// While armed, a touch of a no-access page beside a slot stops the call
-// (ZelGuardStopPoint) and is kept for OutOfBoundsFault.
-void ArmGuardedMemory(bool armed);
+// Returns true when caught, which ended a call, is a touch of a no-access
+// page beside a slot; the touch is then kept for OutOfBoundsFault.
+bool TouchedGuardedMemory(const CaughtException &caught);
 
-// Returns the fault of a call that was stopped: which argument, read or
-// written, the offset from its start. Requires a stopped call.
+// Returns the fault of a call that touched guarded memory: which argument,
+// read or written, the offset from its start. Requires such a call.
 ContractFault OutOfBoundsFault(const CallRecord &call);
 
 // Notes a fault for each argument whose guard bytes changed.

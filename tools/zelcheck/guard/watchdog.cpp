@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "exception_catch.h"
+
 namespace {
 
 CRITICAL_SECTION Lock;  // guards the fields below
@@ -39,6 +41,7 @@ void WatchCallReturning() {
 namespace {
 
 DWORD WINAPI WatchCalls(void *) {
+  NoteZelcheckThread();
   SetEvent(Running);  // StartWatchdog may return
   for (;;) {
     DWORD wait = INFINITE;

@@ -7,10 +7,27 @@
 #include "driver/driver_table.h"
 #include "driver/library_search.h"
 #include "driver_search_folders.h"
+#include "exception_catch.h"
 
 namespace {
 
 const char DriverFileName[] = ZEL_DRIVER_FILE_NAME;
+
+// The system's text for error with every insert filled by file (the
+// messages of a failed load name the file as %1), without its line break.
+std::string SystemErrorText(DWORD error, const std::string &file) {
+  char text[1024] = "";
+  DWORD_PTR inserts[9];
+  for (DWORD_PTR &insert : inserts) insert = (DWORD_PTR)file.c_str();
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY,
+                                NULL, error, 0, text, sizeof text, (va_list *)inserts);
+  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
+                        text[length - 1] == ' '))
+    --length;
+  // An exception code that DllMain raised comes back as the error itself.
+  if (length == 0) return "(the system has no text for it)";
+  return std::string(text, length);
+}
 
 std::string ModuleFileName(HMODULE module) {
   std::string path(MAX_PATH, '\0');
@@ -147,38 +164,61 @@ HMODULE LoadGivenPath(const std::string &path) {
   return LoadLibraryByFullPath(FullPathOf(path).c_str());
 }
 
-}  // namespace
+// The load as asked, with its error, run as a guarded call (one pointer
+// argument, __stdcall) so that what DllMain raises is caught.
+struct LoadRequest {
+  BindingReport *Binding;
+  HMODULE Library;
+  DWORD Error;
+};
 
-std::string SystemErrorText(DWORD error, const std::string &file) {
-  char text[1024] = "";
-  DWORD_PTR inserts[9];
-  for (DWORD_PTR &insert : inserts) insert = (DWORD_PTR)file.c_str();
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY,
-                                NULL, error, 0, text, sizeof text, (va_list *)inserts);
-  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
-                        text[length - 1] == ' '))
-    --length;
-  return std::string(text, length);
+uint32_t __stdcall LoadAsAsked(void *argument) {
+  LoadRequest &request = *static_cast<LoadRequest *>(argument);
+  BindingReport &binding = *request.Binding;
+  // The folders a search by name walks are kept as it walks them; they
+  // explain a failure.
+  request.Library = binding.SafeSearch
+                        ? FindAndLoadLibrary(DriverFileName, NoteFolderStep, &binding.Diagnosis)
+                        : LoadGivenPath(binding.Requested);
+  request.Error = GetLastError();
+  return 0;
 }
 
-HMODULE LoadDriverLibrary(const CheckOptions &options, BindingReport &binding) {
+uint32_t __stdcall FreeAsZeltestDoes(void *library) {
+  return FreeLibrary(static_cast<HMODULE>(library)) ? 1 : 0;
+}
+
+}  // namespace
+
+DriverException ReleaseDriverLibrary(HMODULE library) {
+  CaughtException seen;
+  WatchedLibraryStep(FreeAsZeltestDoes, library, seen);
+  return seen.Caught ? LibraryException(seen, ExceptionAtRelease) : DriverException();
+}
+
+HMODULE LoadDriverLibrary(const CheckOptions &options, BindingReport &binding,
+                          DriverException &raised) {
   binding.SafeSearch = options.DriverPath.empty();
   binding.Requested = binding.SafeSearch ? DriverFileName : options.DriverPath;
   UINT previousErrorMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  // The folders a search by name walks are kept as it walks them; they
-  // explain a failure.
-  LoadDiagnosis &steps = binding.Diagnosis;
-  HMODULE library = binding.SafeSearch
-                        ? FindAndLoadLibrary(DriverFileName, NoteFolderStep, &steps)
-                        : LoadGivenPath(binding.Requested);
-  DWORD error = GetLastError();
+  LoadRequest request = {&binding, NULL, 0};
+  CaughtException seen;
+  WatchedLibraryStep(LoadAsAsked, &request, seen);
+  HMODULE library = seen.Caught && !seen.CaughtFirst ? NULL : request.Library;
+  // A load that zelcheck's own frame ended has no error of the system's:
+  // it is the one a failed DllMain gives.
+  DWORD error = library == NULL && request.Error == 0 ? ERROR_DLL_INIT_FAILED : request.Error;
   SetErrorMode(previousErrorMode);
+  // An exception the driver's own DllMain caught lets the load succeed:
+  // nothing to name then.
+  if (seen.Caught && library == NULL) raised = LibraryException(seen, ExceptionAtLoad);
 
   binding.Loaded = library != NULL;
   if (library != NULL) binding.Diagnosis = LoadDiagnosis();  // nothing to explain
   if (library == NULL) {
     binding.LoadError = error;
     DiagnoseFailedLoad(binding);
+    binding.Diagnosis.RaisedAtLoad = raised.Happened;
     const std::string &file = binding.Diagnosis.File;
     binding.LoadErrorText = SystemErrorText(error, file.empty() ? binding.Requested : file);
   } else {

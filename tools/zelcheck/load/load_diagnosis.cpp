@@ -76,7 +76,8 @@ std::vector<std::string> DiagnosisFindings(const LoadDiagnosis &d) {
   if (!IsI386(d.Image) || d.Image.Is64Bit) findings.push_back(WrongMachine(d));
   else if (!d.Image.IsLibrary) findings.push_back(d.File + " is a program, not a library");
   AddImportFindings(d, findings);
-  if (findings.empty() && d.LoadError == DllInitFailed) findings.push_back(RefusedAtLoad(d));
+  if (findings.empty() && d.LoadError == DllInitFailed && !d.RaisedAtLoad)
+    findings.push_back(RefusedAtLoad(d));
   return findings;
 }
 

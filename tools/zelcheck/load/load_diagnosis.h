@@ -42,6 +42,7 @@ struct LoadDiagnosis {
   std::vector<ImportLook> Imports;
   std::vector<SearchFolder> ImportFolders;  // where the imports were looked for, in order
   unsigned long LoadError = 0;  // the failed load's error (1114: a DllMain returned FALSE)
+  bool RaisedAtLoad = false;    // or DllMain raised an exception, named on its own
 };
 
 // Returns what a file's headers make of it in a few words: "not a Windows
@@ -50,7 +51,8 @@ std::string ImageSummary(const PeImage &image);
 
 // Returns the findings, most telling first, one sentence each: a missing
 // file, not a Windows library, the wrong machine (with what zeltest needs),
-// imports not found by name; failing those, a DllMain that returned FALSE.
+// imports not found by name; failing those, a DllMain that returned FALSE
+// (not one that raised an exception).
 std::vector<std::string> DiagnosisFindings(const LoadDiagnosis &diagnosis);
 
 // Returns the indented lines, each ending in a newline, that list where

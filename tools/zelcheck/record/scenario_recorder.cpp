@@ -244,7 +244,8 @@ void ReadCall(const CallRecord &call, RunReader &run, Recorder &recorder) {
     return;
   }
   if (!call.Returned) {
-    run.Note(call, "did not return; its answer is not recorded");
+    run.Note(call, call.Raised ? "raised an exception; its answer is not recorded"
+                               : "did not return; its answer is not recorded");
     return;
   }
   recorder.Microseconds[call.Entry] += call.Microseconds;

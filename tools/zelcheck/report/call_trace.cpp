@@ -115,6 +115,7 @@ std::string WrittenArgumentsText(const CallRecord &call) {
 
 std::string TraceLine(const CallRecord &call) {
   std::string line = std::string(DriverEntryNames[call.Entry]) + "(" + EntryArgumentsText(call) + ")";
+  if (call.Raised) return line + " raised an exception";
   if (!call.Returned) return line + " has not returned";
   std::string written = WrittenArgumentsText(call);
   line += written.empty() ? " wrote nothing" : " wrote " + written;

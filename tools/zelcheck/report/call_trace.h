@@ -24,8 +24,9 @@ std::string EntryArgumentsText(const CallRecord &call);
 // none.
 std::string WrittenArgumentsText(const CallRecord &call);
 
-// Returns the trace line of a returned or a hung call, without the line end:
-// "Zel_Connect(CardAddress=C800) wrote CardHandle=1; result 0; 12 us".
+// Returns the trace line of a returned, a hung or a raising call, without
+// the line end: "Zel_Connect(CardAddress=C800) wrote CardHandle=1; result
+// 0; 12 us", "Zel_Init(...) raised an exception".
 std::string TraceLine(const CallRecord &call);
 
 // Returns true with address set to the card address the call was made

@@ -1,5 +1,7 @@
 #include "json_report.h"
 
+#include <stdio.h>
+
 #include "call_trace.h"
 #include "contract_report.h"
 #include "json_writer.h"
@@ -185,6 +187,7 @@ void WriteCall(JsonWriter &json, const CallRecord &call) {
   for (int i = 0; i < EntryArguments[call.Entry].Count; ++i) WriteArgument(json, call, i);
   json.EndArray();
   json.Member("returned", call.Returned);
+  json.Member("raised", call.Raised);
   json.MemberOrNull("result", call.Returned, (int16_t)call.Result);
   json.Member("stack_difference", call.StackDifference);
   json.MemberOrNull("microseconds", call.Returned, call.Microseconds);
@@ -216,8 +219,59 @@ void WriteTrace(JsonWriter &json, const CheckReport &report) {
     for (const CallRecord &call : report.FirstRun.Calls) WriteCall(json, call);
   if (report.Shutdown.Answered) WriteCall(json, report.Shutdown.Call);
   if (report.Hung.Happened && report.Hung.Run != 1) WriteCall(json, report.Hung.Call);
+  const DriverException &raised = report.Exception;
+  if (raised.Happened && raised.Place == ExceptionInCall && raised.Call.Run != 1)
+    WriteCall(json, raised.Call);
   json.EndArray();
   WriteDurations(json, report);
+}
+
+void WriteNullableText(JsonWriter &json, const char *key, const std::string &text) {
+  json.Key(key);
+  if (text.empty()) json.Null(); else json.String(text);
+}
+
+// driver_exception: where, the call (for one raised in a call), the code
+// and its name, the address as module and offset, an access violation's
+// access, whether it was caught before zelcheck's frame, the message.
+void WriteDriverException(JsonWriter &json, const DriverException &raised) {
+  json.Key("driver_exception");
+  if (!raised.Happened) {
+    json.Null();
+    return;
+  }
+  bool inCall = raised.Place == ExceptionInCall;
+  json.BeginObject();
+  json.Key("where");
+  json.String(ExceptionPlaceName(raised.Place));
+  json.Key("run");
+  if (inCall) json.Number(raised.Call.Run); else json.Null();
+  json.Key("entry_point");
+  if (inCall) json.String(DriverEntryNames[raised.Call.Entry]); else json.Null();
+  json.Key("abort");
+  json.Bool(raised.Abort);
+  json.Key("code");
+  if (raised.Abort) json.Null(); else json.Number((long long)raised.Code);
+  char hex[16];
+  snprintf(hex, sizeof hex, "0x%08X", (unsigned)raised.Code);
+  WriteNullableText(json, "code_hex", raised.Abort ? "" : hex);
+  const char *name = ExceptionCodeName(raised.Code);
+  WriteNullableText(json, "name", raised.Abort || name == nullptr ? "" : name);
+  WriteNullableText(json, "address", raised.Abort ? "" : FaultAddressText(raised));
+  WriteNullableText(json, "module", raised.Abort ? "" : raised.Module);
+  json.Key("offset");
+  if (raised.Abort || raised.Module.empty()) json.Null(); else json.Number((long long)raised.Offset);
+  const char *access = AccessName(raised.Access);
+  WriteNullableText(json, "access", access == nullptr ? "" : access);
+  snprintf(hex, sizeof hex, "0x%08X", (unsigned)raised.AccessAddress);
+  WriteNullableText(json, "access_address", access == nullptr ? "" : hex);
+  json.Key("caught_before_zelcheck");
+  json.Bool(raised.CaughtFirst);
+  json.Key("message");
+  json.String(raised.Message);
+  json.Key("call");
+  if (inCall) WriteCall(json, raised.Call); else json.Null();
+  json.EndObject();
 }
 
 void WriteOutcome(JsonWriter &json, const CheckReport &report) {
@@ -234,6 +288,7 @@ void WriteOutcome(JsonWriter &json, const CheckReport &report) {
     WriteCall(json, report.Hung.Call);
     json.EndObject();
   }
+  WriteDriverException(json, report.Exception);
   json.MemberOrNull("failed_run", report.FailedRun != 0, report.FailedRun);
   WriteStrings(json, "test_failures", report.TestFailures);
   WriteStrings(json, "remarks", report.RunsDone > 0 ? RunRemarks(report.FirstRun)
@@ -245,6 +300,8 @@ void WriteOutcome(JsonWriter &json, const CheckReport &report) {
     json.BeginObject();
     json.Member("card_in_use", report.Shutdown.InUse);
     json.Member("zeltest_keeps_library", report.Shutdown.InUse != 0);
+    WriteNullableText(json, "note", ShutdownNote(report.Shutdown));
+    json.Member("released", report.Shutdown.Released);
     json.EndObject();
   }
 }

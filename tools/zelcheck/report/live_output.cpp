@@ -80,10 +80,10 @@ void LiveLineWritten(const std::string &line) {
 void EndLiveRun(const CheckReport &report) {
   if (Stage == Idle) return;
   if (Stage == Searching) {
-    if (AttemptOpen && AttemptHasHandle && report.Hung.Happened) {
+    std::string stopped = StoppedCallNote(report);
+    if (AttemptOpen && !stopped.empty()) {
       AttemptOpen = false;
-      Print("  (" + std::string(DriverEntryNames[report.Hung.Call.Entry]) +
-            " has not returned)\n");
+      Print("  (" + stopped + ")\n");
     }
     StartReport(report.FirstRun.Search, report.FirstRun.Lines);
   }

@@ -40,10 +40,18 @@ std::string AttemptEnd(const SearchAttempt &attempt) {
                              : "  no Zel_Init\n";
 }
 
-std::string StoppedRunNote(const CheckReport &report) {
+std::string StoppedCallNote(const CheckReport &report) {
   if (report.Hung.Happened && report.Hung.Run == 1)
-    return "(run stopped: " + std::string(DriverEntryNames[report.Hung.Call.Entry]) +
-           " has not returned)\n";
+    return std::string(DriverEntryNames[report.Hung.Call.Entry]) + " has not returned";
+  const DriverException &raised = report.FirstRun.Exception;
+  if (raised.Happened && raised.Call.Run == 1)
+    return std::string(DriverEntryNames[raised.Call.Entry]) + " raised an exception";
+  return "";
+}
+
+std::string StoppedRunNote(const CheckReport &report) {
+  std::string call = StoppedCallNote(report);
+  if (!call.empty()) return "(run stopped: " + call + ")\n";
   if (report.FirstRun.Faulted) return "(run stopped by a contract fault)\n";
   return "";
 }
@@ -72,6 +80,11 @@ std::string TraceSection(const CheckReport &report) {
   for (const CallRecord &call : report.FirstRun.Calls)
     text += "  " + std::to_string(call.Number) + ". " + TraceLine(call) + "\n";
   if (report.Shutdown.Answered) text += "  at the end: " + TraceLine(report.Shutdown.Call) + "\n";
+  const DriverException &raised = report.Exception;
+  if (raised.Happened && raised.Place == ExceptionInCall && raised.Call.Run != 1)
+    text += (raised.Call.Run == 0 ? "  at the end: " : "  run " + std::to_string(raised.Call.Run) +
+                                                          ": ") +
+            TraceLine(raised.Call) + "\n";
   if (report.Hung.Happened && report.Hung.Run != 1)
     text += "  run " + std::to_string(report.Hung.Run) + ": " + TraceLine(report.Hung.Call) + "\n";
   if (report.RunsDone <= 1) return text;
@@ -91,15 +104,26 @@ std::string ShutdownSection(const CheckReport &report) {
   const ShutdownAnswer &answer = report.Shutdown;
   if (!answer.Asked || report.Hung.Happened) return "";
   std::string text = "== shutdown (Zel_CardInUse, as zeltest asks it when its window closes)\n";
+  const DriverException &raised = report.Exception;
+  if (!answer.Answered && raised.Happened && raised.Place == ExceptionInCall)
+    return text + "  Zel_CardInUse raised an exception\n";
   if (!answer.Answered) return text + "  Zel_CardInUse did not return normally\n";
   text += "  Zel_CardInUse gave " + std::to_string(answer.InUse) + ": ";
-  return text + (answer.InUse != 0 ? "the card is in use: zeltest would keep the library loaded\n"
-                                   : "the card is not in use: zeltest would release the library\n");
+  text += answer.InUse != 0 ? "the card is in use: zeltest would keep the library loaded\n"
+                            : "the card is not in use: zeltest would release the library\n";
+  std::string note = ShutdownNote(answer);
+  if (!note.empty()) text += "  note: " + note + "\n";
+  if (!answer.Released) return text;
+  text += "  released the library (FreeLibrary), as zeltest does";
+  return text + (raised.Happened && raised.Place == ExceptionAtRelease
+                     ? ": its DllMain raised an exception\n"
+                     : "\n");
 }
 
 std::string ResultSection(const CheckReport &report) {
   std::string text = "== result\n";
   if (report.Hung.Happened) text += "  " + report.Hung.Message + "\n";
+  if (report.Exception.Happened) text += "  " + report.Exception.Message + "\n";
   if (report.FailedRun != 0) {
     text += "  run " + std::to_string(report.FailedRun) + " did not get through:\n";
     for (const std::string &why : report.TestFailures) text += "    " + why + "\n";
@@ -121,12 +145,17 @@ std::string RepeatSection(const CheckReport &report) {
   std::string text = "== repeats (" + std::to_string(report.RunsDone) + " of " +
                      std::to_string(RunsToMake(report.Options)) + " runs)\n";
   bool hungLater = report.Hung.Happened && report.Hung.Run > 1;
+  const DriverException &raised = report.Exception;
+  bool raisedLater = raised.Happened && raised.Place == ExceptionInCall && raised.Call.Run > 1;
   if (hungLater)
     text += "  run " + std::to_string(report.Hung.Run) + " did not end: " +
             DriverEntryNames[report.Hung.Call.Entry] + " has not returned\n";
+  if (raisedLater)
+    text += "  run " + std::to_string(raised.Call.Run) + " did not end: " +
+            DriverEntryNames[raised.Call.Entry] + " raised an exception\n";
   if (report.Repeats.empty())
-    return text + (hungLater ? "  every run that ended gave the lines of run 1\n"
-                             : "  every run gave the lines of run 1\n");
+    return text + (hungLater || raisedLater ? "  every run that ended gave the lines of run 1\n"
+                                            : "  every run gave the lines of run 1\n");
   for (const RepeatDifference &repeat : report.Repeats)
     text += "  run " + std::to_string(repeat.Run) + " differs from run 1:\n" + repeat.Diff;
   if (report.StoppedAtDifference)
@@ -135,6 +164,11 @@ std::string RepeatSection(const CheckReport &report) {
 }
 
 }  // namespace
+
+std::string ShutdownNote(const ShutdownAnswer &answer) {
+  if (!answer.Answered || answer.InUse == 0 || answer.InUse == 1) return "";
+  return "the answer is neither 0 nor 1; zeltest reads every answer but 0 as in use";
+}
 
 std::string Hex4(unsigned value) {
   char text[8];

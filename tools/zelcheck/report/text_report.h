@@ -31,6 +31,13 @@ std::string UnitTableSection(const SearchRecord &search);
 // The line that closes a report stopped early, with its newline.
 std::string StoppedRunNote(const CheckReport &report);
 
+// What stopped run 1 at a call: "Zel_Init has not returned", "Zel_Init
+// raised an exception"; "" when no call stopped it.
+std::string StoppedCallNote(const CheckReport &report);
+
+// The remark on a Zel_CardInUse answer other than 0 and 1; "" for none.
+std::string ShutdownNote(const ShutdownAnswer &answer);
+
 // Returns "3 5-9 12" for the units 3, 5, 6, 7, 8, 9 and 12; "none" for none.
 std::string UnitRanges(const std::vector<int> &units);
 

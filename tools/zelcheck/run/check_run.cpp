@@ -14,6 +14,7 @@ namespace {
 
 jmp_buf RunExit;        // where a fault leaves the sequence
 bool RunInProgress;
+DriverException RunException;  // what a call of the current run raised
 
 // No C++ object lives in this frame or in those the jump leaves: the
 // sequence is plain C-style code and the stubs and recorders keep none
@@ -32,14 +33,15 @@ bool AskCardInUseUnlessFault() {
   return true;
 }
 
-// The current run's record; faulted: a contract fault ended it in its
-// last call.
+// The current run's record; faulted: a contract fault or an exception
+// ended it in its last call.
 RunRecord RecordSoFar(bool faulted) {
   RunRecord record;
   record.Lines = SunkLines();
   record.Calls = RunCalls();
   record.Search = SearchFromCalls(record.Calls, faulted);
   record.Contract = RunContractFaults();
+  record.Exception = RunException;
   record.Faulted = faulted;
   return record;
 }
@@ -52,6 +54,8 @@ void NoteStoppingFault(const ContractFault &fault) {
   NoteContractFault(stopping);
 }
 
+void NoteRunException(const DriverException &raised) { RunException = raised; }
+
 void StopRun() {
   if (!RunInProgress) {
     fprintf(stderr, "zelcheck: contract fault outside a run\n");
@@ -63,6 +67,7 @@ void StopRun() {
 RunRecord RunOnce(int run, const RunObserver *observer) {
   BeginRunLines(observer);
   ClearRunContractFaults();
+  RunException = DriverException();
   BeginRunCalls(run, observer);
   RunInProgress = true;
   bool completed = RunSequenceUnlessFault();
@@ -73,13 +78,15 @@ RunRecord RunOnce(int run, const RunObserver *observer) {
 RunRecord CurrentRunRecord() { return RecordSoFar(false); }
 
 bool AskCardInUse(int16_t &answer, std::vector<ContractFault> &findings,
-                  const RunObserver *observer) {
+                  DriverException &raised, const RunObserver *observer) {
   ClearRunContractFaults();
+  RunException = DriverException();
   BeginRunCalls(0, observer);
   RunInProgress = true;
   bool completed = AskCardInUseUnlessFault();
   RunInProgress = false;
   answer = CardInUseAnswer;
   findings = RunContractFaults();
+  raised = RunException;
   return completed;
 }

@@ -18,13 +18,17 @@ RunRecord CurrentRunRecord();
 
 // Asks Zel_CardInUse through the guard, as zeltest does when its window
 // closes; its call is recorded as run 0, heard by observer (may be null).
-// Returns false when a contract fault stopped the call; findings gets the
-// call's contract findings.
+// Returns false when a contract fault or an exception stopped the call;
+// findings gets the call's contract findings, raised the exception
+// (Happened false for none).
 bool AskCardInUse(int16_t &answer, std::vector<ContractFault> &findings,
-                  const RunObserver *observer);
+                  DriverException &raised, const RunObserver *observer);
 
 // Notes fault of a call that cannot be gone on from, StoppedRun set.
 void NoteStoppingFault(const ContractFault &fault);
+
+// Notes the exception a call of the current run raised; StopRun follows.
+void NoteRunException(const DriverException &raised);
 
 // Called by a guard stub after NoteStoppingFault: ends the current run
 // (longjmp out of the sequence, no further driver call). Requires a run in
