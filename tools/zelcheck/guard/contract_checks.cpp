@@ -81,8 +81,8 @@ size_t TextLength(const std::vector<uint8_t> &text) {
 
 // A text buffer the driver writes, as handed (the bytes it left, where the
 // pattern shows what it did not write) and as the program sees it: left
-// without its zero, which the version may not be (a program that does not
-// clear the buffer first reads past it; zeltest does) and the other texts
+// without its zero, which the version may not be (zeltest clears the
+// buffer first, a program that does not reads past it) and the other texts
 // may (the program cuts them); and a command made longer.
 void CheckText(const CallRecord &handed, const CallRecord &seen, int argument) {
   const EntryArgument &what = ArgumentOf(handed.Entry, argument);

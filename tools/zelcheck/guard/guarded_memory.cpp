@@ -11,8 +11,8 @@
 namespace {
 
 // The largest thing an argument points to: the 50-entry online table.
-constexpr int MaxPointeeBytes = ZelUnitCount * 2 > ZelTextBufferBytes ? ZelUnitCount * 2
-                                                                      : ZelTextBufferBytes;
+constexpr int TableBytes = ZelUnitCount * (int)sizeof(int16_t);
+constexpr int MaxPointeeBytes = TableBytes > ZelTextBufferBytes ? TableBytes : ZelTextBufferBytes;
 static_assert(ZelChannelCount * (int)sizeof(float) <= MaxPointeeBytes,
               "the readings fit a slot's record");
 
