@@ -7,6 +7,7 @@ uint16_t CardAddress;
 int16_t CardHandle = -1;
 int16_t UnitAddress;
 int16_t OnlineTable[ZelUnitCount];
+int16_t RequestedUnit;
 
 // Card addresses go up in steps of one page while the next is at most this.
 static const uint16_t LastCardAddress = 0xDFE0;
@@ -43,4 +44,13 @@ int FindFirstOnlineUnit(void) {
     }
   }
   return 0;
+}
+
+int FindUnitToTest(void) {
+  if (RequestedUnit == 0) return FindFirstOnlineUnit();
+  UnitAddress = 0;
+  if (RequestedUnit < 1 || RequestedUnit > ZelUnitCount) return 0;
+  if (OnlineTable[RequestedUnit - 1] == 0) return 0;
+  UnitAddress = RequestedUnit;
+  return 1;
 }

@@ -175,7 +175,7 @@ static void TestCard(ReportDevice deviceContext, RunValues *run) {
   // The discovery's result is kept in UnitStatus on purpose, as the program
   // has always done: drivers are handed UnitStatus by address and so see 1
   // in it on entry to Zel_Tx; a separate variable would change what they see.
-  UnitStatus = (int16_t)FindFirstOnlineUnit();
+  UnitStatus = (int16_t)FindUnitToTest();
   if (UnitStatus == 0) {
     WriteFixedLine(deviceContext, "ERROR - No ZELs Online");
   } else {

@@ -2,13 +2,17 @@
 
 #include <stdio.h>
 
+#include "decimal_number.h"
+#include "driver/driver_table.h"
+
 namespace {
 
 const char Usage[] =
     "usage: zelcheck [--addr HEX] [--dll PATH] [--expect FILE]\n"
     "                [--write-expect FILE] [--repeat N] [--until-fail] [--trace]\n"
     "                [--timeout SECONDS] [--json] [--no-contract]\n"
-    "                [--record FILE.scn] [--version] [--help]\n"
+    "                [--record FILE.scn] [--duration TIME] [--slow MS]\n"
+    "                [--unit N|all] [--version] [--help]\n"
     "\n"
     "Loads the ZEL driver, reports how its twelve entry points bind, runs the\n"
     "driver test of zeltest.exe with every call checked against the driver's\n"
@@ -21,17 +25,24 @@ const char Usage[] =
     "                       the high-order ones, a non-hex character counts 0\n"
     "  --dll PATH           load this file instead of ZELDRVR.DLL, by its full\n"
     "                       path, so the libraries beside it are found\n"
+    "  --unit N             test unit N (1 to 50), not the first unit online;\n"
+    "                       all: every unit online in turn\n"
     "  --expect FILE        compare the report lines with FILE, one line each;\n"
     "                       {*} in a line of FILE stands for any text\n"
     "  --write-expect FILE  write this run's report lines to FILE\n"
     "  --repeat N           run N times (1 to 10000) and report runs that differ\n"
-    "                       from the first\n"
-    "  --until-fail         stop at the first run whose lines differ from run 1\n"
-    "                       (up to N runs, or 10000 without --repeat)\n"
+    "                       from the first, or with --expect from FILE\n"
+    "  --duration TIME      run again and again until TIME is up (90s, 10m, 2h;\n"
+    "                       at most 168h); not with --repeat\n"
+    "  --until-fail         stop at the first run that differs or faults\n"
+    "                       (up to N runs, TIME, or else 10000 runs)\n"
     "  --trace              list every driver call: arguments, what it wrote\n"
-    "                       back, result, microseconds\n"
+    "                       back, result, microseconds; of run 1 and of each\n"
+    "                       run that differs or faults\n"
+    "  --slow MS            name every call that took longer than MS\n"
+    "                       milliseconds (a note: the exit code stays)\n"
     "  --timeout SECONDS    give up on a driver call after SECONDS (default 30;\n"
-    "                       0 waits for ever)\n"
+    "                       0 waits for ever; up to three decimals: 0.5)\n"
     "  --json               print everything as one JSON document\n"
     "  --no-contract        check only the stack pointer after each call\n"
     "  --record FILE        write a scenario for the simulated driver that\n"
@@ -66,21 +77,68 @@ bool ReadRepeatCount(const std::string &text, int &count) {
   return true;
 }
 
-// Returns true with seconds set when text is a whole number of seconds
-// 0..MaxTimeoutSeconds; else sets error.
-bool ReadTimeout(const std::string &text, int &seconds, std::string &error) {
-  long value = 0;
-  bool good = !text.empty() && text.size() <= 6;
-  for (char c : text) {
-    if (c < '0' || c > '9') good = false;
-    value = value * 10 + (c - '0');
-  }
-  if (!good || value > MaxTimeoutSeconds) {
-    error = "--timeout needs a whole number of seconds from 0 to " +
-            std::to_string(MaxTimeoutSeconds) + ", not \"" + text + "\"";
+// Returns true with milliseconds set when text is a number of seconds from
+// 0 to MaxTimeoutSeconds with up to three decimals; else sets error.
+bool ReadTimeout(const std::string &text, int &milliseconds, std::string &error) {
+  long long value;
+  if (!ReadDecimal(text, 3, MaxTimeoutSeconds * 1000LL, value)) {
+    error = "--timeout needs a number of seconds from 0 to " +
+            std::to_string(MaxTimeoutSeconds) + " with up to three decimals, not \"" + text +
+            "\"";
     return false;
   }
-  seconds = (int)value;
+  milliseconds = (int)value;
+  return true;
+}
+
+// Returns true with microseconds set when text is a number of milliseconds
+// with up to three decimals, at most a day; else sets error.
+bool ReadSlow(const std::string &text, int64_t &microseconds, std::string &error) {
+  long long value;
+  if (!ReadDecimal(text, 3, MaxTimeoutSeconds * 1000000LL, value)) {
+    error = "--slow needs a number of milliseconds from 0 to " +
+            std::to_string(MaxTimeoutSeconds * 1000LL) + " with up to three decimals, not \"" +
+            text + "\"";
+    return false;
+  }
+  microseconds = value;
+  return true;
+}
+
+// Returns true with seconds set when text is a whole number followed by
+// s, m or h, from 1 s to MaxDurationSeconds; else sets error.
+bool ReadDuration(const std::string &text, int &seconds, std::string &error) {
+  static const struct {
+    char Unit;
+    long long Seconds;
+  } units[] = {{'s', 1}, {'m', 60}, {'h', 3600}};
+  long long count;
+  long long total = 0;
+  std::string digits = text.empty() ? "" : text.substr(0, text.size() - 1);
+  bool good = ReadDecimal(digits, 0, MaxDurationSeconds, count);
+  for (const auto &unit : units)
+    if (good && text.back() == unit.Unit) total = count * unit.Seconds;
+  if (total < 1 || total > MaxDurationSeconds) {
+    error = "--duration needs a whole number with s, m or h, from 1s to " +
+            std::to_string(MaxDurationSeconds / 3600) + "h, not \"" + text + "\"";
+    return false;
+  }
+  seconds = (int)total;
+  return true;
+}
+
+// Returns true with unit set when text is "all" or a unit address 1..50.
+bool ReadUnit(const std::string &text, int &unit, std::string &error) {
+  long long value;
+  if (text == "all") {
+    unit = AllUnits;
+    return true;
+  }
+  if (!ReadDecimal(text, 0, ZelUnitCount, value) || value < 1) {
+    error = "--unit needs a unit address from 1 to 50, or all, not \"" + text + "\"";
+    return false;
+  }
+  unit = (int)value;
   return true;
 }
 
@@ -117,7 +175,13 @@ bool StoreValue(const std::string &name, const std::string &value,
   } else if (name == "--write-expect") {
     options.WriteExpectPath = value;
   } else if (name == "--timeout") {
-    return ReadTimeout(value, options.TimeoutSeconds, error);
+    return ReadTimeout(value, options.TimeoutMilliseconds, error);
+  } else if (name == "--slow") {
+    return ReadSlow(value, options.SlowMicroseconds, error);
+  } else if (name == "--duration") {
+    return ReadDuration(value, options.DurationSeconds, error);
+  } else if (name == "--unit") {
+    return ReadUnit(value, options.Unit, error);
   } else if (name == "--record") {
     options.RecordPath = value;
   } else if (!ReadRepeatCount(value, options.RepeatCount)) {
@@ -133,7 +197,20 @@ bool StoreValue(const std::string &name, const std::string &value,
 bool TakesValue(const std::string &name) {
   return name == "--addr" || name == "--dll" || name == "--expect" ||
          name == "--repeat" || name == "--write-expect" || name == "--timeout" ||
-         name == "--record";
+         name == "--record" || name == "--slow" || name == "--duration" || name == "--unit";
+}
+
+// Returns false with error set when two options given cannot go together.
+bool OptionsAgree(const CheckOptions &options, std::string &error) {
+  if (options.DurationSeconds > 0 && options.RepeatGiven) {
+    error = "--duration and --repeat cannot be given together: a soak runs until its time is up";
+    return false;
+  }
+  if (options.DurationSeconds > 0 && !options.RecordPath.empty()) {
+    error = "--record keeps every run's calls, so it takes --repeat, not --duration";
+    return false;
+  }
+  return true;
 }
 
 // The options that take no value, and the field each one sets.
@@ -189,6 +266,7 @@ OptionsOutcome ParseCheckOptions(const std::vector<std::string> &arguments,
     }
     if (!StoreValue(option.Name, value, parsed, error)) return OptionsBad;
   }
+  if (!OptionsAgree(parsed, error)) return OptionsBad;
   options = parsed;
   return OptionsRun;
 }
@@ -217,6 +295,11 @@ std::string AddressTextNote(const std::string &text, unsigned used) {
 }
 
 int RunsToMake(const CheckOptions &options) {
+  if (options.DurationSeconds > 0) return 0;
   if (options.UntilFail && !options.RepeatGiven) return MaxRepeatCount;
   return options.RepeatCount;
+}
+
+bool RunsRepeat(const CheckOptions &options) {
+  return options.DurationSeconds > 0 || RunsToMake(options) > 1;
 }

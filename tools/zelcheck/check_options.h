@@ -6,7 +6,15 @@
 #include <string>
 #include <vector>
 
-enum { MaxRepeatCount = 10000, DefaultTimeoutSeconds = 30, MaxTimeoutSeconds = 86400 };
+#include <stdint.h>
+
+enum {
+  MaxRepeatCount = 10000,
+  DefaultTimeoutSeconds = 30,
+  MaxTimeoutSeconds = 86400,
+  MaxDurationSeconds = 7 * 86400,  // --duration: a week at most
+  AllUnits = -1,                   // --unit all
+};
 
 struct CheckOptions {
   bool HasAddress = false;
@@ -19,9 +27,12 @@ struct CheckOptions {
   bool UntilFail = false;    // --until-fail: stop at the first run that differs
   bool RepeatGiven = false;  // --repeat was given (--until-fail alone runs up to the most)
   std::string WriteExpectPath;  // --write-expect; empty: none written
-  int TimeoutSeconds = DefaultTimeoutSeconds;  // --timeout; 0 waits for ever
+  int TimeoutMilliseconds = DefaultTimeoutSeconds * 1000;  // --timeout; 0 waits for ever
   bool CheckContract = true; // off with --no-contract: the stack check only
   std::string RecordPath;    // --record; empty: no recording
+  int DurationSeconds = 0;   // --duration: run until this time is up; 0: count runs
+  int64_t SlowMicroseconds = -1;  // --slow: name calls longer than this; -1: none
+  int Unit = 0;              // --unit: 1 to 50; 0: the first online; AllUnits
 };
 
 enum OptionsOutcome { OptionsRun, OptionsHelp, OptionsVersion, OptionsBad };
@@ -40,7 +51,11 @@ const char *UsageText();
 std::string AddressTextNote(const std::string &text, unsigned used);
 
 // Returns the runs to make: --repeat's count, or with --until-fail alone
-// the most allowed.
+// the most allowed; 0 for a soak (--duration), which runs until its time is up.
 int RunsToMake(const CheckOptions &options);
+
+// Returns true when more than one run may be made (--repeat above 1,
+// --until-fail or --duration).
+bool RunsRepeat(const CheckOptions &options);
 
 #endif

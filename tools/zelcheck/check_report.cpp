@@ -3,18 +3,46 @@
 #include "transcript.h"
 #include "unified_diff.h"
 
-void NoteRepeat(CheckReport &report, int run, const std::vector<std::string> &lines) {
-  if (lines == report.FirstRun.Lines) return;
-  RepeatDifference repeat;
-  repeat.Run = run;
-  repeat.Diff = UnifiedDiff(report.FirstRun.Lines, lines, "run 1", "run " + std::to_string(run));
-  report.Repeats.push_back(repeat);
+namespace {
+
+// Returns true when lines are what report compares them with: --expect's
+// lines, {*} and all, else run 1's.
+bool LinesAsCompared(const CheckReport &report, const std::vector<std::string> &lines) {
+  if (!report.Expected) return lines == report.FirstRun.Lines;
+  const std::vector<std::string> &expected = report.ExpectedLines;
+  if (expected.size() != lines.size()) return false;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (!ExpectedLineMatches(expected[i], lines[i])) return false;
+  return true;
 }
 
-void CompareWithExpectation(CheckReport &report) {
-  if (report.Expected)
-    report.ExpectDiff = UnifiedDiff(report.ExpectedLines, report.FirstRun.Lines, "expected",
-                                    "actual", DiffContextLines, ExpectedLineMatches);
+}  // namespace
+
+bool CompareRun(CheckReport &report, int run, const std::vector<std::string> &lines) {
+  if ((run > 1 || report.Expected) && LinesAsCompared(report, lines)) return false;
+  if (run == 1 && !report.Expected) return false;
+  // The diff is made only for a run that is kept: a soak's later runs are
+  // only counted.
+  bool kept = run == 1 || report.Repeats.size() < MaxRunsShown;
+  if (run > 1) ++report.DifferingRuns;
+  if (!kept) return true;
+  // A single run's lines are "actual"; among several each is named.
+  std::string name = run == 1 && !RunsRepeat(report.Options) ? "actual"
+                                                               : "run " + std::to_string(run);
+  std::string diff = report.Expected
+                         ? UnifiedDiff(report.ExpectedLines, lines, "expected", name,
+                                       DiffContextLines, ExpectedLineMatches)
+                         : UnifiedDiff(report.FirstRun.Lines, lines, "run 1", name);
+  if (run == 1) {
+    report.ExpectDiff = diff;
+    return true;
+  }
+  RepeatDifference repeat;
+  repeat.Run = run;
+  repeat.AgainstExpectation = report.Expected;
+  repeat.Diff = diff;
+  report.Repeats.push_back(repeat);
+  return true;
 }
 
 bool BindingComplete(const BindingReport &binding) {
@@ -38,6 +66,20 @@ int DecideExitCode(const CheckReport &report) {
   if (!report.Repeats.empty()) return ExitDiffers;
   if (report.Expected && !report.ExpectDiff.empty()) return ExitDiffers;
   return ExitAsExpected;
+}
+
+int GravestExitCode(int first, int second) {
+  static const int order[] = {ExitDriverException, ExitBindingFailed, ExitCallHung,
+                              ExitContractFault,   ExitTestFailed,    ExitDiffers};
+  for (int code : order)
+    if (first == code || second == code) return code;
+  return ExitAsExpected;
+}
+
+int InvocationExitCode(const CheckReport &report) {
+  int code = DecideExitCode(report);
+  for (const CheckReport &unit : report.EarlierUnits) code = GravestExitCode(code, unit.ExitCode);
+  return code;
 }
 
 const char *ExitCodeMeaning(int code) {

@@ -12,6 +12,7 @@
 #include "check_options.h"
 #include "contract_faults.h"
 #include "driver_exception.h"
+#include "duration_histogram.h"
 #include "load_diagnosis.h"
 #include "near_miss.h"
 #include "search_map.h"
@@ -73,8 +74,21 @@ struct ShutdownAnswer {
 
 struct RepeatDifference {
   int Run = 0;       // 2 or later
-  std::string Diff;  // against the first run
+  bool AgainstExpectation = false;  // compared with --expect's lines, not run 1's
+  std::string Diff;
 };
+
+// A run after the first whose calls --trace shows: it differed or faulted.
+struct TracedRun {
+  int Run = 0;
+  std::string Why;                // "differs from run 1", "stopped by a contract fault"
+  std::vector<CallRecord> Calls;
+};
+
+// Of a soak's or a long --repeat's runs only the first few that differ are
+// kept, shown and traced, and of the slow calls the first hundred; the rest
+// are counted, so memory does not grow with the runs.
+enum { MaxRunsShown = 10, MaxSlowCallsNamed = 100 };
 
 struct CheckReport {
   CheckOptions Options;
@@ -86,7 +100,13 @@ struct CheckReport {
   // that ended the runs (the notes of later runs would repeat run 1's).
   std::vector<ContractFault> Contract;
   std::vector<std::vector<CallRecord>> RecordedCalls;  // each run's, with --record
-  std::vector<RepeatDifference> Repeats;   // runs that differ from the first
+  std::vector<RepeatDifference> Repeats;   // the first MaxRunsShown runs that differ
+  int DifferingRuns = 0;                   // runs after the first that differ, all
+  int FailedRuns = 0;                      // runs that differ, fault or do not get through
+  std::vector<TracedRun> TracedRuns;       // with --trace, of the runs shown
+  std::vector<CallRecord> SlowCalls;       // with --slow, the first MaxSlowCallsNamed
+  int SlowCallsNotNamed = 0;               // the slow calls past those
+  int64_t RunMilliseconds = 0;             // how long the runs took, all of them
   bool Expected = false;                   // --expect given and read
   std::vector<std::string> ExpectedLines;
   std::string ExpectDiff;                  // "" when the first run matches
@@ -97,17 +117,20 @@ struct CheckReport {
   DriverException Exception;               // the one the driver raised, if it did
   ShutdownAnswer Shutdown;
   // Every returned call's duration per entry point, over all runs.
-  std::vector<int64_t> Durations[ZelEntryPointCount];
+  DurationHistogram Durations[ZelEntryPointCount];
   std::string AddressNote;                 // how an unusual --addr text was read
+  int Unit = 0;                            // the unit asked for; 0: the first online
+  int UnitTested = 0;                      // the unit run 1 tested; 0: none
+  // With --unit all, the reports of the units tested before this one.
+  std::vector<CheckReport> EarlierUnits;
   int ExitCode = ExitAsExpected;
 };
 
-// Records run (2 or later) in report.Repeats when its lines differ from
-// the first run's.
-void NoteRepeat(CheckReport &report, int run, const std::vector<std::string> &lines);
-
-// Sets report.ExpectDiff from the expected lines and the first run's.
-void CompareWithExpectation(CheckReport &report);
+// Compares run's lines with the expected lines when there are any, else
+// (from run 2 on) with the first run's. Keeps run 1's diff in ExpectDiff,
+// a later run's in Repeats (the first MaxRunsShown) and counts it in
+// DifferingRuns. Returns true when the lines differ.
+bool CompareRun(CheckReport &report, int run, const std::vector<std::string> &lines);
 
 // Returns true when the library loaded and all twelve entry points were found.
 bool BindingComplete(const BindingReport &binding);
@@ -124,6 +147,14 @@ void NoteRunContract(CheckReport &report, int run, const std::vector<ContractFau
 // test that did not get through, a difference (from the expectation or
 // between runs).
 int DecideExitCode(const CheckReport &report);
+
+// Returns the exit code of the whole invocation: report's own, and with
+// --unit all the gravest of it and those of the earlier units.
+int InvocationExitCode(const CheckReport &report);
+
+// Returns the exit code of two outcomes together: the first of 7, 2, 6, 3,
+// 5 and 1 that either has, else 0.
+int GravestExitCode(int first, int second);
 
 // Returns the one-line meaning of an exit code.
 const char *ExitCodeMeaning(int code);

@@ -1,12 +1,16 @@
 #include "run_checks.h"
 
+#include <limits.h>
 #include <stdio.h>
 #include <windows.h>
+
+#include <utility>
 
 #include "call_guard.h"
 #include "call_trace.h"
 #include "check_run.h"
 #include "driver/driver_table.h"
+#include "decimal_number.h"
 #include "driver_loader.h"
 #include "entry_binding.h"
 #include "exception_catch.h"
@@ -14,6 +18,7 @@
 #include "live_output.h"
 #include "record_file.h"
 #include "run_outcome.h"
+#include "soak_progress.h"
 #include "test/card_search.h"
 #include "text_report.h"
 #include "transcript.h"
@@ -50,42 +55,155 @@ bool GuardDriverTable(const CheckOptions &options, bool bound) {
   return true;
 }
 
-// Keeps the run's calls' durations and whether it got through.
-void NoteRunOutcome(CheckReport &report, int run, const RunRecord &record) {
-  for (const CallRecord &call : record.Calls)
-    if (call.Returned) report.Durations[call.Entry].push_back(call.Microseconds);
-  if (report.FailedRun != 0 || record.Faulted) return;
-  std::vector<std::string> failures = TestFailures(record);
-  if (failures.empty()) return;
-  report.FailedRun = run;
-  report.TestFailures = failures;
+// With --slow, keeps a call that took longer than the threshold (the first
+// MaxSlowCallsNamed of them; the rest are counted).
+void NoteSlowCall(CheckReport &report, const CallRecord &call) {
+  int64_t threshold = report.Options.SlowMicroseconds;
+  if (threshold < 0 || !call.Returned || call.Microseconds <= threshold) return;
+  if (report.SlowCalls.size() < MaxSlowCallsNamed)
+    report.SlowCalls.push_back(call);
+  else
+    ++report.SlowCallsNotNamed;
 }
 
-// Runs up to the count asked for; a fault ends the runs, and with
+// Keeps the run's calls' durations and slow calls, and the first run that
+// did not get through. Returns true when the run got through.
+bool NoteRunOutcome(CheckReport &report, int run, const RunRecord &record) {
+  for (const CallRecord &call : record.Calls) {
+    if (!call.Returned) continue;
+    AddDuration(report.Durations[call.Entry], call.Microseconds);
+    NoteSlowCall(report, call);
+  }
+  if (record.Faulted) return false;
+  std::vector<std::string> failures = TestFailures(record);
+  if (failures.empty()) return true;
+  if (report.FailedRun == 0) {
+    report.FailedRun = run;
+    report.TestFailures = failures;
+  }
+  return false;
+}
+
+// With --trace, keeps the calls of a run after the first that differs and
+// is shown, or that a fault ended.
+void NoteTracedRun(CheckReport &report, int run, const RunRecord &record, bool differs,
+                   bool faulted) {
+  if (!report.Options.Trace || run == 1) return;
+  bool shown = differs && !report.Repeats.empty() && report.Repeats.back().Run == run;
+  if (!shown && !faulted) return;
+  TracedRun traced;
+  traced.Run = run;
+  traced.Why = record.Exception.Happened ? "ended by an exception"
+               : faulted                  ? "stopped by a contract fault"
+               : report.Expected          ? "differs from the expectation"
+                                          : "differs from run 1";
+  traced.Calls = record.Calls;
+  report.TracedRuns.push_back(traced);
+}
+
+// Makes run and notes everything it says. Returns false when the runs end
+// with it: a contract fault or an exception, or with --until-fail a
+// difference.
+bool MakeRun(CheckReport &report, int run) {
+  bool live = !report.Options.Json && run == 1;
+  if (live) StartLiveRun(report);
+  UnitAddress = 0;  // so that a run that finds no card tests none
+  RunRecord record = RunOnce(run, live ? &LiveRun : &WatchedRun);
+  report.RunsDone = run;
+  NoteRunContract(report, run, record.Contract);
+  if (!report.Options.RecordPath.empty()) report.RecordedCalls.push_back(record.Calls);
+  report.Exception = record.Exception;
+  if (run == 1) {
+    report.FirstRun = record;
+    report.UnitTested = UnitAddress;
+    if (live) EndLiveRun(report);
+  }
+  // A later run that did not end is not compared.
+  bool differs = (run == 1 || !record.Exception.Happened) && CompareRun(report, run, record.Lines);
+  bool gotThrough = NoteRunOutcome(report, run, record);
+  bool faulted = record.Faulted || HasContractFault(record.Contract);
+  if (differs || faulted || !gotThrough) ++report.FailedRuns;
+  NoteTracedRun(report, run, record, differs, faulted);
+  if (faulted) return false;
+  if (report.Options.UntilFail && differs) {
+    report.StoppedAtDifference = true;
+    return false;
+  }
+  return true;
+}
+
+// Returns true when another run is wanted after runsDone: up to --repeat's
+// count, or for a soak until its time is up.
+bool MoreRunsWanted(const CheckReport &report, int runsDone) {
+  if (runsDone == INT_MAX) return false;
+  if (report.Options.DurationSeconds == 0) return runsDone < RunsToMake(report.Options);
+  return report.RunMilliseconds < report.Options.DurationSeconds * 1000LL;
+}
+
+void ShowProgress(const CheckReport &report, bool force) {
+  if (report.Options.DurationSeconds > 0)
+    ShowSoakProgress(SoakProgressLine(report.RunsDone, report.FailedRuns, report.RunMilliseconds,
+                                      report.Options.DurationSeconds * 1000LL),
+                     force);
+}
+
+// Runs as --repeat or --duration asks; a fault ends the runs, and with
 // --until-fail so does the first run that differs.
 void RunRepeatedly(CheckReport &report) {
-  int runs = RunsToMake(report.Options);
-  bool text = !report.Options.Json;
-  for (int run = 1; run <= runs; ++run) {
-    bool live = text && run == 1;
-    if (live) StartLiveRun(SearchHeading(report));
-    RunRecord record = RunOnce(run, live ? &LiveRun : &WatchedRun);
-    report.RunsDone = run;
-    NoteRunContract(report, run, record.Contract);
-    if (!report.Options.RecordPath.empty()) report.RecordedCalls.push_back(record.Calls);
-    report.Exception = record.Exception;
-    if (run == 1) {
-      report.FirstRun = record;
-      if (live) EndLiveRun(report);
-    } else if (!record.Exception.Happened) {  // a run that did not end is not compared
-      NoteRepeat(report, run, record.Lines);
-    }
-    NoteRunOutcome(report, run, record);
-    if (record.Faulted || HasContractFault(record.Contract)) return;
-    if (report.Options.UntilFail && !report.Repeats.empty()) {
-      report.StoppedAtDifference = true;
-      return;
-    }
+  DWORD start = GetTickCount();
+  for (int run = 1;; ++run) {
+    bool goOn = MakeRun(report, run);
+    report.RunMilliseconds = (DWORD)(GetTickCount() - start);
+    ShowProgress(report, false);
+    if (!goOn || !MoreRunsWanted(report, run)) break;
+  }
+  ShowProgress(report, true);
+  ClearSoakProgress();
+}
+
+// Returns true when the runs of report ended with a contract fault or an
+// exception: no other unit is tested then.
+bool EndedByFault(const CheckReport &report) {
+  return report.Exception.Happened || HasContractFault(report.Contract);
+}
+
+// --unit all: report, whose unit is done, joins the earlier units, and
+// report starts afresh for unit, with what holds for every unit kept.
+void StartNextUnit(CheckReport &report, int unit) {
+  report.ExitCode = DecideExitCode(report);
+  if (!report.Options.Json) Print(UnitSections(report));
+  CheckReport next;
+  next.Options = report.Options;
+  next.StartAddress = report.StartAddress;
+  next.Binding = report.Binding;
+  next.Expected = report.Expected;
+  next.ExpectedLines = report.ExpectedLines;
+  next.AddressNote = report.AddressNote;
+  next.RecordedCalls = std::move(report.RecordedCalls);
+  next.EarlierUnits = std::move(report.EarlierUnits);
+  next.Unit = unit;
+  next.EarlierUnits.push_back(std::move(report));
+  report = std::move(next);
+}
+
+// Tests one unit: unit 0 the first online, as zeltest does.
+void CheckUnit(CheckReport &report, int unit) {
+  RequestedUnit = (int16_t)unit;
+  report.Unit = unit;
+  RunRepeatedly(report);
+}
+
+// --unit all: the first unit online, then every other unit that run 1's
+// table marks online, in turn; a contract fault ends the units too.
+void CheckEveryUnit(CheckReport &report) {
+  CheckUnit(report, 0);
+  if (report.RunsDone == 0) return;
+  int first = report.UnitTested;
+  for (int unit : OnlineUnits(report.FirstRun.Search)) {
+    if (unit == first) continue;
+    if (EndedByFault(report)) return;
+    StartNextUnit(report, unit);
+    CheckUnit(report, unit);
   }
 }
 
@@ -110,7 +228,10 @@ void AskShutdownQuestion(CheckReport &report) {
   answer.Asked = true;
   std::vector<ContractFault> findings;
   answer.Answered = AskCardInUse(answer.InUse, findings, report.Exception, &WatchedRun);
-  if (answer.Answered) answer.Call = RunCalls().back();
+  if (answer.Answered) {
+    answer.Call = RunCalls().back();
+    NoteSlowCall(report, answer.Call);
+  }
   NoteRunContract(report, 0, findings);
 }
 
@@ -160,7 +281,8 @@ bool RecordHungRuns(const CheckReport &report, const CallRecord &call, std::stri
   RecordingStop stop;
   stop.Run = call.Run;
   stop.Call = call.Number;
-  stop.Why = "it had not returned after " + std::to_string(report.Options.TimeoutSeconds) + " s";
+  stop.Why = "it had not returned after " +
+             DecimalText(report.Options.TimeoutMilliseconds, 3) + " s";
   stop.Hung = true;
   std::vector<std::vector<CallRecord>> runs = report.RecordedCalls;
   if (call.Run != 0)
@@ -187,7 +309,7 @@ void FinishAfterHang(const CallRecord &call, void *context) {
   hung.Happened = true;
   hung.Run = call.Run;
   hung.Call = call;
-  hung.Message = HungCallMessage(RunCalls(), call, report.Options.TimeoutSeconds);
+  hung.Message = HungCallMessage(RunCalls(), call, report.Options.TimeoutMilliseconds);
   RunRecord current = CurrentRunRecord();
   if (call.Run == 1) {
     report.RunsDone = 1;
@@ -198,7 +320,8 @@ void FinishAfterHang(const CallRecord &call, void *context) {
   NoteRunContract(report, call.Run, current.Contract);
   std::string recordNotes;
   bool recorded = RecordHungRuns(report, call, recordNotes);
-  report.ExitCode = recorded ? DecideExitCode(report) : ExitBadUsage;
+  report.ExitCode = recorded ? InvocationExitCode(report) : ExitBadUsage;
+  ClearSoakProgress();
   if (report.Options.Json) {
     Print(JsonReport(report));
   } else {
@@ -211,10 +334,12 @@ void FinishAfterHang(const CallRecord &call, void *context) {
   ExitProcess((UINT)report.ExitCode);
 }
 
+// Writes the first run's lines, of the first unit tested.
 bool WriteExpectationFile(const CheckReport &report) {
+  const CheckReport &first = report.EarlierUnits.empty() ? report : report.EarlierUnits.front();
   const std::string &path = report.Options.WriteExpectPath;
-  if (path.empty() || report.RunsDone == 0) return true;
-  if (WriteTranscript(path, report.FirstRun.Lines)) return true;
+  if (path.empty() || first.RunsDone == 0) return true;
+  if (WriteTranscript(path, first.FirstRun.Lines)) return true;
   fprintf(stderr, "zelcheck: cannot write the expectation file %s\n", path.c_str());
   return false;
 }
@@ -227,10 +352,12 @@ int RunChecks(CheckReport &report) {
   bool bound = BindDriverTable(report);
   if (text) Print(BindingSection(report.Binding));
   bool guarded = report.Binding.Loaded && GuardDriverTable(report.Options, bound);
-  if (guarded) StartWatchdog(report.Options.TimeoutSeconds, FinishAfterHang, &report);
+  if (guarded) StartWatchdog(report.Options.TimeoutMilliseconds, FinishAfterHang, &report);
   if (guarded && bound) {
-    RunRepeatedly(report);
-    CompareWithExpectation(report);
+    if (report.Options.Unit == AllUnits)
+      CheckEveryUnit(report);
+    else
+      CheckUnit(report, report.Options.Unit);
   }
   if (guarded) AskShutdownQuestion(report);
   std::string recordNotes;
@@ -238,7 +365,7 @@ int RunChecks(CheckReport &report) {
                                          recordNotes);
   if (guarded) ReleaseAsZeltestDoes(report);
   bool written = WriteExpectationFile(report);
-  report.ExitCode = bound && !guarded ? ExitBindingFailed : DecideExitCode(report);
+  report.ExitCode = bound && !guarded ? ExitBindingFailed : InvocationExitCode(report);
   // A file asked for and not written: the result says so too.
   if (!written || !recorded) report.ExitCode = ExitBadUsage;
   Print(text ? ClosingSections(report) : JsonReport(report));

@@ -17,12 +17,14 @@ import argparse
 import concurrent.futures
 import json
 import os
+import pty
 import re
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from dataclasses import dataclass, field
 from typing import Callable, List, Optional
@@ -59,9 +61,11 @@ def windows_path(path):
 class Outcome:
     code: int
     out: str   # stdout, CRLF made LF
-    err: str
+    err: str   # stderr; from a terminal (stderr_terminal) without its escape sequences
     journal: List[str]
     case_dir: str
+    # (seconds since the start, resident kB) twice a second (sample_memory)
+    memory: List[tuple] = field(default_factory=list)
 
     def section(self, title):
         """The lines of the "== title..." section, without the heading."""
@@ -99,6 +103,10 @@ class Case:
     # stdout and stderr into one file, in the order a terminal shows them
     # (out then holds both, err nothing).
     merged: bool = False
+    # stderr is a terminal (a pseudo-terminal the test reads), not a file.
+    stderr_terminal: bool = False
+    # The process's resident memory is sampled while it runs.
+    sample_memory: bool = False
 
 
 class Runner:
@@ -133,17 +141,74 @@ class Runner:
             wine_run = os.path.join(os.path.dirname(self.options.wine_env), "wine-run")
             command = ["bash", wine_run, "--console", program] + args
             env["DISPLAY"] = ":987"
+        terminal = TerminalReader() if case.stderr_terminal else None
+        memory = []
         with open(out_path, "wb") as out, open(err_path, "wb") as err:
             process = subprocess.Popen(
                 command,
-                stdout=out, stderr=out if case.merged else err, stdin=subprocess.DEVNULL, env=env,
-                cwd=where.get("cwd", case_dir))
+                stdout=out, stderr=terminal.slave if terminal else out if case.merged else err,
+                stdin=subprocess.DEVNULL, env=env, cwd=where.get("cwd", case_dir))
+            if terminal:
+                terminal.started()
+            if case.sample_memory:
+                memory = sample_memory(process)
             if case.while_running is None:
                 code = process.wait(timeout=120)
             else:
                 code = wait_for_output(process, out_path, case.while_running, read)
         lines = read(journal).splitlines() if os.path.exists(journal) else []
-        return Outcome(code, read(out_path), read(err_path), lines, case_dir)
+        err_text = terminal.text() if terminal else read(err_path)
+        return Outcome(code, read(out_path), err_text, lines, case_dir, memory)
+
+
+class TerminalReader:
+    """A pseudo-terminal for a program's stderr, read on a thread until it
+    closes. Wine's console writes escape sequences: the cursor hidden and
+    shown around each character, and a blank over an empty cell as "erase
+    to the end of the line, one step right"; text() gives the characters,
+    such a step as the blank it stands for."""
+
+    def __init__(self):
+        self.master, self.slave = pty.openpty()
+        self.data = b""
+        self.thread = threading.Thread(target=self.read_all, daemon=True)
+
+    def started(self):
+        os.close(self.slave)  # the program holds its own copy
+        self.thread.start()
+
+    def read_all(self):
+        while True:
+            try:
+                chunk = os.read(self.master, 4096)
+            except OSError:  # every writer has closed it
+                break
+            if not chunk:
+                break
+            self.data += chunk
+
+    def text(self):
+        self.thread.join(timeout=10)
+        os.close(self.master)
+        text = self.data.decode("latin-1")
+        text = re.sub(r"\x1b\[(\d*)C", lambda m: " " * int(m.group(1) or 1), text)
+        return re.sub(r"\x1b\[[0-9;?]*[A-Za-z]", "", text)
+
+
+def sample_memory(process):
+    """Resident memory of process (Wine runs the program in the process it
+    was started as) twice a second until it ends: [(seconds, kB)]."""
+    samples, start = [], time.monotonic()
+    while process.poll() is None:
+        try:
+            with open(f"/proc/{process.pid}/status") as f:
+                for line in f:
+                    if line.startswith("VmRSS:"):
+                        samples.append((time.monotonic() - start, int(line.split()[1])))
+        except OSError:
+            break
+        time.sleep(0.5)
+    return samples
 
 
 def wait_for_output(process, out_path, texts, read, seconds=60):
@@ -218,8 +283,10 @@ def healthy_json(o):
     expect_equal(p, "online", list(range(3, 51)), doc["unit_table"]["online"])
     expect_equal(p, "lines", HEALTHY, doc["lines"])
     expect_equal(p, "contract", ([], []), (doc["contract_faults"], doc["contract_notes"]))
-    expect_equal(p, "repeats", {"requested": 1, "completed": 1, "stopped_at_difference": False,
-                                "differing": []}, doc["repeats"])
+    expect_equal(p, "repeats", {"requested": 1, "duration_seconds": None, "completed": 1,
+                                "elapsed_seconds": None, "failed_count": 0, "differing_count": 0,
+                                "stopped_at_difference": False, "differing": []}, doc["repeats"])
+    expect_equal(p, "no --unit, no --slow", (None, None), (doc["unit"], doc["slow_calls"]))
     expect_equal(p, "expectation matched", True, doc["expectation"]["matched"])
     expect_equal(p, "version", OPTIONS.version, doc["version"])
     expect_equal(p, "lines in hex", [" ".join(f"{ord(c):02X}" for c in line) for line in HEALTHY],
@@ -688,7 +755,8 @@ def help_lists_exit_codes(o):
                  "     library was loaded or released\n",
                  "  8  zelcheck itself failed",
                  "exit codes (when several apply, the first of 7, 2, 6, 3, 5, 1):", "--timeout",
-                 "--trace", "--until-fail", "--write-expect FILE", "--version"):
+                 "--trace", "--until-fail", "--write-expect FILE", "--version",
+                 "  --duration TIME ", "  --slow MS ", "  --unit N ", "0.5)"):
         expect_in(p, o.out, line)
     return p
 
@@ -808,11 +876,15 @@ def durations(o):
     p = []
     rows = {}
     lines = o.section("trace")
-    at = [i for i, l in enumerate(lines) if l.startswith("  durations over 3 runs")]
+    heading = ("  durations over 3 runs, microseconds (calls, minimum, median, 95th and 99th "
+               "percentile by nearest rank, maximum):")
+    at = [i for i, l in enumerate(lines) if l == heading]
     expect_equal(p, "durations heading", 1, len(at))
     for line in lines[at[0] + 1:] if at else []:
-        name, calls, low, median, high = line.split()
+        name, calls, low, median, p95, p99, high = line.split()
         rows[name] = (int(calls), int(low), int(median), int(high))
+        expect_equal(p, name + ": minimum <= median <= 95th <= 99th <= maximum", True,
+                     int(low) <= int(median) <= int(p95) <= int(p99) <= int(high))
     expect_equal(p, "entry points timed", sorted(["Zel_Connect", "Zel_Init", "Zel_Tx",
                                                   "Zel_DLLDelay", "Zel_Test", "Zel_String",
                                                   "Zel_Numeric", "Zel_PowerOff", "Zel_Disconnect",
@@ -1170,9 +1242,9 @@ def cases():
         Case("a whole run through wine-run --console: nothing on stderr", [], 0, scenario=FAST,
              via_wine_run=True, check=quiet),
         Case("--help names every option and exit code", ["--help"], 0, check=help_lists_exit_codes),
-        Case("--timeout of half a second", ["--timeout", "0.5"], 4,
-             check=bad_usage('--timeout needs a whole number of seconds from 0 to 86400, '
-                             'not "0.5"')),
+        Case("--timeout with four decimals", ["--timeout", "0.0005"], 4,
+             check=bad_usage('--timeout needs a number of seconds from 0 to 86400 with up to '
+                             'three decimals, not "0.0005"')),
         Case("--addr dZ: the note names the address used", ["--addr", "dZ"], 0,
              scenario=FAST + "card_address=D000\n", check=address_note_text),
         Case("--addr C8001: five characters", ["--addr", "C8001", "--json"], 0, scenario=FAST,

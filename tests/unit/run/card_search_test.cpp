@@ -139,4 +139,36 @@ TEST(FindFirstOnlineUnit, UntouchedTableGivesUnitOne) {
   EXPECT_EQ(1, UnitAddress);
 }
 
+struct RequestedUnitCase {
+  const char *why;
+  int16_t requested;
+  std::vector<int> online;  // units marked online; the rest 0
+  int found;
+  int16_t unit;
+};
+
+TEST(FindUnitToTest, TakesTheRequestedUnitOnlyWhenOnline) {
+  const RequestedUnitCase cases[] = {
+      {"0: the first online, as zeltest", 0, {3, 7}, 1, 3},
+      {"0 with none online: no unit", 0, {}, 0, 0},
+      {"a later online unit", 7, {3, 7}, 1, 7},
+      {"the first online, asked by number", 3, {3, 7}, 1, 3},
+      {"offline although a lower one is online", 5, {3, 7}, 0, 0},
+      {"unit 1", 1, {1}, 1, 1},
+      {"unit 50, the last entry", 50, {3, 50}, 1, 50},
+      {"50 offline", 50, {3}, 0, 0},
+      {"past the table", 51, {3}, 0, 0},
+      {"negative", -1, {3}, 0, 0},
+  };
+  for (const RequestedUnitCase &row : cases) {
+    for (int i = 0; i < ZelUnitCount; ++i) OnlineTable[i] = 0;
+    for (int unit : row.online) OnlineTable[unit - 1] = 1;
+    RequestedUnit = row.requested;
+    UnitAddress = 99;
+    EXPECT_EQ(row.found, FindUnitToTest()) << row.why;
+    EXPECT_EQ(row.unit, UnitAddress) << row.why;
+  }
+  RequestedUnit = 0;
+}
+
 }  // namespace

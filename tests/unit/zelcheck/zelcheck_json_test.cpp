@@ -87,4 +87,16 @@ TEST(JsonWriter, SeparatesNestsAndIndents) {
       json.Text());
 }
 
+TEST(JsonWriter, DecimalsAsTheyAreNeeded) {
+  JsonWriter json;
+  json.BeginArray(true);
+  json.Decimal(500, 3);
+  json.Decimal(30000, 3);
+  json.Decimal(1250, 3);
+  json.Decimal(0, 3);
+  json.Decimal(41570, 3);
+  json.EndArray();
+  EXPECT_EQ("[0.5, 30, 1.25, 0, 41.57]\n", json.Text());
+}
+
 }  // namespace

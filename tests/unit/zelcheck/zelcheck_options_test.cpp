@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "check_options.h"
+#include "decimal_number.h"
 #include "shell/command_line.h"
 
 namespace {
@@ -15,7 +16,7 @@ std::string Show(const CheckOptions &o) {
          " repeat=" + std::to_string(o.RepeatCount) + " json=" + (o.Json ? "1" : "0") +
          (o.Trace ? " trace" : "") + (o.UntilFail ? " until-fail" : "") +
          (o.WriteExpectPath.empty() ? "" : " write=" + o.WriteExpectPath) +
-         " timeout=" + std::to_string(o.TimeoutSeconds);
+         " timeout=" + DecimalText(o.TimeoutMilliseconds, 3);
 }
 
 std::string Join(const std::vector<std::string> &words) {
@@ -78,8 +79,18 @@ TEST(CheckOptions, ParsesEachOptionAndRefusesBadOnes) {
        "trace, until-fail, write-expect, and a timeout of 0 (wait for ever)"},
       {{"--timeout=86400"}, OptionsRun, "addr=- dll= expect= repeat=1 json=0 timeout=86400", "",
        "the longest timeout, a day"},
-      {{"--timeout", "86401"}, OptionsBad, Marker, "--timeout needs a whole number", "too long"},
-      {{"--timeout", "1.5"}, OptionsBad, Marker, "not \"1.5\"", "whole seconds only"},
+      {{"--timeout", "86401"}, OptionsBad, Marker, "--timeout needs a number of seconds from 0 to "
+       "86400 with up to three decimals, not \"86401\"", "too long"},
+      {{"--timeout", "86400.001"}, OptionsBad, Marker, "not \"86400.001\"", "a millisecond too long"},
+      {{"--timeout", "1.5"}, OptionsRun, "addr=- dll= expect= repeat=1 json=0 timeout=1.5", "",
+       "a second and a half"},
+      {{"--timeout", "0.001"}, OptionsRun, "addr=- dll= expect= repeat=1 json=0 timeout=0.001", "",
+       "the shortest: a millisecond"},
+      {{"--timeout", "0.5000"}, OptionsBad, Marker, "not \"0.5000\"", "four decimals"},
+      {{"--timeout", ".5"}, OptionsBad, Marker, "not \".5\"", "no digit before the point"},
+      {{"--timeout", "5."}, OptionsBad, Marker, "not \"5.\"", "no digit after the point"},
+      {{"--timeout", "0,5"}, OptionsBad, Marker, "not \"0,5\"", "a comma is no point"},
+      {{"--timeout", "1e3"}, OptionsBad, Marker, "not \"1e3\"", "no exponent"},
       {{"--timeout", "-1"}, OptionsBad, Marker, "not \"-1\"", "negative"},
       {{"--timeout="}, OptionsBad, Marker, "--timeout needs a non-empty value", "empty"},
       {{"--trace=1"}, OptionsBad, Marker, "--trace takes no value", "a flag"},
@@ -93,7 +104,7 @@ TEST(CheckOptions, ParsesEachOptionAndRefusesBadOnes) {
     options.ExpectPath = "m.txt";
     options.RepeatCount = 7;
     options.Json = true;
-    options.TimeoutSeconds = 9;
+    options.TimeoutMilliseconds = 9000;
     std::string error;
     OptionsOutcome outcome = ParseCheckOptions(c.Arguments, options, error);
     std::string row = std::string(c.Reason) + ": " + Join(c.Arguments);
@@ -173,6 +184,131 @@ TEST(CheckOptions, RecordNamesTheScenarioToWrite) {
     EXPECT_EQ(c.RecordPath, options.RecordPath) << Join(c.Arguments);
     EXPECT_EQ(c.Error, error) << Join(c.Arguments);
   }
+}
+
+std::string ShowRuns(const CheckOptions &o) {
+  return "repeat=" + std::to_string(o.RepeatCount) +
+         " duration=" + std::to_string(o.DurationSeconds) +
+         " slow=" + (o.SlowMicroseconds < 0 ? std::string("-") : std::to_string(o.SlowMicroseconds)) +
+         " unit=" + (o.Unit == AllUnits ? std::string("all") : std::to_string(o.Unit)) +
+         " runs=" + std::to_string(RunsToMake(o)) + (RunsRepeat(o) ? " repeat" : "");
+}
+
+TEST(CheckOptions, DurationSlowAndUnit) {
+  const struct {
+    std::vector<std::string> Arguments;
+    OptionsOutcome Outcome;
+    const char *Options;  // ShowRuns() after a parse that runs
+    const char *Error;    // the whole message, when bad
+  } cases[] = {
+      {{}, OptionsRun, "repeat=1 duration=0 slow=- unit=0 runs=1", ""},
+      {{"--duration", "90s"}, OptionsRun, "repeat=1 duration=90 slow=- unit=0 runs=0 repeat", ""},
+      {{"--duration=10m"}, OptionsRun, "repeat=1 duration=600 slow=- unit=0 runs=0 repeat", ""},
+      {{"--duration", "2h", "--until-fail"}, OptionsRun,
+       "repeat=1 duration=7200 slow=- unit=0 runs=0 repeat", ""},
+      {{"--duration", "1s"}, OptionsRun, "repeat=1 duration=1 slow=- unit=0 runs=0 repeat", ""},
+      {{"--duration", "168h"}, OptionsRun, "repeat=1 duration=604800 slow=- unit=0 runs=0 repeat",
+       ""},
+      {{"--duration", "604800s"}, OptionsRun,
+       "repeat=1 duration=604800 slow=- unit=0 runs=0 repeat", ""},
+      {{"--duration", "169h"}, OptionsBad, "",
+       "--duration needs a whole number with s, m or h, from 1s to 168h, not \"169h\""},
+      {{"--duration", "0s"}, OptionsBad, "",
+       "--duration needs a whole number with s, m or h, from 1s to 168h, not \"0s\""},
+      {{"--duration", "90"}, OptionsBad, "",
+       "--duration needs a whole number with s, m or h, from 1s to 168h, not \"90\""},
+      {{"--duration", "1.5h"}, OptionsBad, "",
+       "--duration needs a whole number with s, m or h, from 1s to 168h, not \"1.5h\""},
+      {{"--duration", "10M"}, OptionsBad, "",
+       "--duration needs a whole number with s, m or h, from 1s to 168h, not \"10M\""},
+      {{"--duration", "h"}, OptionsBad, "",
+       "--duration needs a whole number with s, m or h, from 1s to 168h, not \"h\""},
+      {{"--duration", "99999999999999h"}, OptionsBad, "",
+       "--duration needs a whole number with s, m or h, from 1s to 168h, not \"99999999999999h\""},
+      {{"--duration", "9s", "--repeat", "5"}, OptionsBad, "",
+       "--duration and --repeat cannot be given together: a soak runs until its time is up"},
+      {{"--repeat", "5", "--duration", "9s"}, OptionsBad, "",
+       "--duration and --repeat cannot be given together: a soak runs until its time is up"},
+      {{"--duration", "9s", "--record", "r.scn"}, OptionsBad, "",
+       "--record keeps every run's calls, so it takes --repeat, not --duration"},
+      {{"--until-fail"}, OptionsRun, "repeat=1 duration=0 slow=- unit=0 runs=10000 repeat", ""},
+      {{"--slow", "250"}, OptionsRun, "repeat=1 duration=0 slow=250000 unit=0 runs=1", ""},
+      {{"--slow", "0.5"}, OptionsRun, "repeat=1 duration=0 slow=500 unit=0 runs=1", ""},
+      {{"--slow", "0"}, OptionsRun, "repeat=1 duration=0 slow=0 unit=0 runs=1", ""},
+      {{"--slow", "86400000"}, OptionsRun, "repeat=1 duration=0 slow=86400000000 unit=0 runs=1", ""},
+      {{"--slow", "86400000.001"}, OptionsBad, "",
+       "--slow needs a number of milliseconds from 0 to 86400000 with up to three decimals, not "
+       "\"86400000.001\""},
+      {{"--slow", "-5"}, OptionsBad, "",
+       "--slow needs a number of milliseconds from 0 to 86400000 with up to three decimals, not "
+       "\"-5\""},
+      {{"--slow", "fast"}, OptionsBad, "",
+       "--slow needs a number of milliseconds from 0 to 86400000 with up to three decimals, not "
+       "\"fast\""},
+      {{"--unit", "7"}, OptionsRun, "repeat=1 duration=0 slow=- unit=7 runs=1", ""},
+      {{"--unit", "1"}, OptionsRun, "repeat=1 duration=0 slow=- unit=1 runs=1", ""},
+      {{"--unit=50"}, OptionsRun, "repeat=1 duration=0 slow=- unit=50 runs=1", ""},
+      {{"--unit", "all", "--repeat", "3"}, OptionsRun, "repeat=3 duration=0 slow=- unit=all runs=3 repeat",
+       ""},
+      {{"--unit", "0"}, OptionsBad, "", "--unit needs a unit address from 1 to 50, or all, not \"0\""},
+      {{"--unit", "51"}, OptionsBad, "", "--unit needs a unit address from 1 to 50, or all, not \"51\""},
+      {{"--unit", "ALL"}, OptionsBad, "", "--unit needs a unit address from 1 to 50, or all, not \"ALL\""},
+      {{"--unit", "3.0"}, OptionsBad, "", "--unit needs a unit address from 1 to 50, or all, not \"3.0\""},
+      {{"--unit"}, OptionsBad, "", "--unit needs a value"},
+  };
+  for (const auto &c : cases) {
+    CheckOptions options;
+    std::string error;
+    OptionsOutcome outcome = ParseCheckOptions(c.Arguments, options, error);
+    EXPECT_EQ(c.Outcome, outcome) << Join(c.Arguments);
+    EXPECT_EQ(c.Error, error) << Join(c.Arguments);
+    if (c.Outcome == OptionsRun) {
+      EXPECT_EQ(c.Options, ShowRuns(options)) << Join(c.Arguments);
+    }
+  }
+}
+
+struct DecimalCase {
+  const char *Text;
+  int Decimals;
+  bool Good;
+  long long Scaled;
+  const char *Shown;  // DecimalText of Scaled
+};
+
+TEST(DecimalNumber, ReadAndWrittenBack) {
+  const DecimalCase cases[] = {
+      {"0", 3, true, 0, "0"},
+      {"0.5", 3, true, 500, "0.5"},
+      {"30", 3, true, 30000, "30"},
+      {"1.25", 3, true, 1250, "1.25"},
+      {"1.250", 3, true, 1250, "1.25"},
+      {"0.001", 3, true, 1, "0.001"},
+      {"007", 0, true, 7, "7"},
+      {"999999999999", 0, true, 999999999999LL, "999999999999"},
+      {"1000000000000", 0, false, 0, ""},  // thirteen digits
+      {"0.0001", 3, false, 0, ""},
+      {"1.", 3, false, 0, ""},
+      {".1", 3, false, 0, ""},
+      {"", 3, false, 0, ""},
+      {"1.2.3", 3, false, 0, ""},
+      {"+1", 3, false, 0, ""},
+      {"1 ", 3, false, 0, ""},
+      {"1.5", 0, false, 0, ""},
+  };
+  for (const DecimalCase &c : cases) {
+    long long scaled = -1;
+    EXPECT_EQ(c.Good, ReadDecimal(c.Text, c.Decimals, 1LL << 62, scaled)) << c.Text;
+    if (!c.Good) {
+      EXPECT_EQ(-1, scaled) << c.Text << ": left alone when refused";
+      continue;
+    }
+    EXPECT_EQ(c.Scaled, scaled) << c.Text;
+    EXPECT_EQ(c.Shown, DecimalText(scaled, c.Decimals)) << c.Text;
+  }
+  long long scaled = -1;
+  EXPECT_TRUE(ReadDecimal("2.5", 1, 25, scaled)) << "the most allowed, exactly";
+  EXPECT_FALSE(ReadDecimal("2.6", 1, 25, scaled)) << "one step past the most";
 }
 
 }  // namespace

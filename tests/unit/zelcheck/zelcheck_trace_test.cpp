@@ -136,30 +136,46 @@ TEST(CallTrace, HungCallNamesTheCardAddressOfPerCardCalls) {
   CallRecord test = StreamTest(3, 0, 0);
   test.Returned = false;
   EXPECT_EQ("Zel_Test(UnitAddress=3 Stream=0 CardHandle=1) at C900 has not returned after 30 s",
-            HungCallMessage(calls, test, 30));
+            HungCallMessage(calls, test, 30000));
   CallRecord connect = Connect(3, (int16_t)0xCA00, 0);
   EXPECT_EQ("Zel_Connect(CardAddress=CA00) at CA00 has not returned after 5 s",
-            HungCallMessage(calls, connect, 5))
+            HungCallMessage(calls, connect, 5000))
       << "a connect is made for its own address";
-  EXPECT_EQ("Zel_CardInUse() has not returned after 1 s",
-            HungCallMessage(calls, Call(Zel_CardInUseIndex, 3), 1))
-      << "no card address for a call that takes none";
-  EXPECT_EQ("Zel_Test(UnitAddress=3 Stream=0 CardHandle=1) has not returned after 1 s",
-            HungCallMessage({}, test, 1)) << "no connect made yet";
+  EXPECT_EQ("Zel_CardInUse() has not returned after 0.5 s",
+            HungCallMessage(calls, Call(Zel_CardInUseIndex, 3), 500))
+      << "no card address for a call that takes none; half a second";
+  EXPECT_EQ("Zel_Test(UnitAddress=3 Stream=0 CardHandle=1) has not returned after 1.25 s",
+            HungCallMessage({}, test, 1250)) << "no connect made yet";
 }
 
-TEST(CallTrace, DurationsMinimumMedianMaximum) {
-  std::vector<int64_t> durations[ZelEntryPointCount];
-  durations[Zel_TxIndex] = {50, 10, 40, 20};
-  durations[Zel_PowerOffIndex] = {7};
+TEST(CallTrace, DurationRowsPerEntryPoint) {
+  DurationHistogram durations[ZelEntryPointCount];
+  for (int64_t us : {50, 10, 40, 20}) AddDuration(durations[Zel_TxIndex], us);
+  AddDuration(durations[Zel_PowerOffIndex], 7);
   std::vector<DurationRow> rows = DurationRows(durations, ZelEntryPointCount);
   ASSERT_EQ(2u, rows.size()) << "entry points never called are left out";
   EXPECT_EQ(Zel_TxIndex, rows[0].Entry);
   EXPECT_EQ(4u, rows[0].Calls);
   EXPECT_EQ(10, rows[0].Minimum);
   EXPECT_EQ(20, rows[0].Median) << "an even count: the lower middle value";
+  EXPECT_EQ(50, rows[0].Percentile95);
+  EXPECT_EQ(50, rows[0].Percentile99);
   EXPECT_EQ(50, rows[0].Maximum);
+  EXPECT_EQ(Zel_PowerOffIndex, rows[1].Entry);
   EXPECT_EQ(7, rows[1].Median);
+}
+
+TEST(CallTrace, SlowCallNamesRunCallArgumentsAndMilliseconds) {
+  CallRecord test = StreamTest(5, 3, 1);
+  test.Run = 2;
+  test.Microseconds = 300423;
+  EXPECT_EQ("run 2, call 5, Zel_Test(UnitAddress=3 Stream=3 CardHandle=1) took 300.423 ms",
+            SlowCallText(test));
+  CallRecord inUse = Call(Zel_CardInUseIndex, 1);
+  inUse.Run = 0;
+  inUse.Microseconds = 2000000;
+  EXPECT_EQ("at the end, Zel_CardInUse() took 2000 ms", SlowCallText(inUse))
+      << "the shutdown question, after every run";
 }
 
 TEST(RunOutcome, FailuresAndRemarks) {

@@ -58,12 +58,12 @@ DWORD WINAPI WatchCalls(void *) {
 
 }  // namespace
 
-void StartWatchdog(int seconds, void (*onHung)(const CallRecord &call, void *context),
+void StartWatchdog(int milliseconds, void (*onHung)(const CallRecord &call, void *context),
                    void *context) {
-  if (seconds <= 0) return;
+  if (milliseconds <= 0) return;
   InitializeCriticalSection(&Lock);
   Wake = CreateEventA(NULL, FALSE, FALSE, NULL);
-  Limit = (DWORD)seconds * 1000;
+  Limit = (DWORD)milliseconds;
   OnHung = onHung;
   HungContext = context;
   Running = CreateEventA(NULL, TRUE, FALSE, NULL);

@@ -8,11 +8,11 @@
 #include "call_record.h"
 
 // Starts the thread that watches every call WatchCallStarting is told of.
-// seconds 0 watches nothing. onHung runs on the watchdog thread while the
-// call still hangs, with the call as it was entered and context; it must
-// end the process. The hung call, should it ever return, waits for ever
-// in WatchCallReturning, so nothing runs beside onHung.
-void StartWatchdog(int seconds, void (*onHung)(const CallRecord &call, void *context),
+// milliseconds 0 watches nothing. onHung runs on the watchdog thread while
+// the call still hangs, with the call as it was entered and context; it
+// must end the process. The hung call, should it ever return, waits for
+// ever in WatchCallReturning, so nothing runs beside onHung.
+void StartWatchdog(int milliseconds, void (*onHung)(const CallRecord &call, void *context),
                    void *context);
 
 // For the run's observer: a call starts (the watch begins) and a call

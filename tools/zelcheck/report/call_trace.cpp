@@ -3,8 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <algorithm>
-
+#include "decimal_number.h"
 #include "driver/driver_table.h"
 #include "search_map.h"
 
@@ -135,7 +134,7 @@ bool CallCardAddress(const std::vector<CallRecord> &calls, const CallRecord &cal
 }
 
 std::string HungCallMessage(const std::vector<CallRecord> &calls, const CallRecord &call,
-                            int seconds) {
+                            int timeoutMilliseconds) {
   std::string message = std::string(DriverEntryNames[call.Entry]) + "(" +
                         EntryArgumentsText(call) + ")";
   uint16_t address;
@@ -144,22 +143,30 @@ std::string HungCallMessage(const std::vector<CallRecord> &calls, const CallReco
     snprintf(text, sizeof text, " at %04X", address);
     message += text;
   }
-  return message + " has not returned after " + Number(seconds) + " s";
+  return message + " has not returned after " + DecimalText(timeoutMilliseconds, 3) + " s";
 }
 
-std::vector<DurationRow> DurationRows(const std::vector<int64_t> *durations, int entries) {
+std::vector<DurationRow> DurationRows(const DurationHistogram *durations, int entries) {
   std::vector<DurationRow> rows;
   for (int entry = 0; entry < entries; ++entry) {
-    if (durations[entry].empty()) continue;
-    std::vector<int64_t> sorted = durations[entry];
-    std::sort(sorted.begin(), sorted.end());
+    const DurationHistogram &histogram = durations[entry];
+    if (histogram.Count == 0) continue;
     DurationRow row;
     row.Entry = entry;
-    row.Calls = sorted.size();
-    row.Minimum = sorted.front();
-    row.Median = sorted[(sorted.size() - 1) / 2];
-    row.Maximum = sorted.back();
+    row.Calls = histogram.Count;
+    row.Minimum = histogram.Minimum;
+    row.Median = DurationPercentile(histogram, 50);
+    row.Percentile95 = DurationPercentile(histogram, 95);
+    row.Percentile99 = DurationPercentile(histogram, 99);
+    row.Maximum = histogram.Maximum;
     rows.push_back(row);
   }
   return rows;
+}
+
+std::string SlowCallText(const CallRecord &call) {
+  std::string where = call.Run == 0 ? "at the end, "
+                                    : "run " + Number(call.Run) + ", call " + Number(call.Number) + ", ";
+  return where + DriverEntryNames[call.Entry] + "(" + EntryArgumentsText(call) + ") took " +
+         DecimalText(call.Microseconds < 0 ? 0 : call.Microseconds, 3) + " ms";
 }

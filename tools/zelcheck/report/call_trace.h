@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "call_record.h"
+#include "duration_histogram.h"
 
 // Returns the value of the call's argument on entry (after false) or on
 // return: a number, a card address in hex, a quoted text, or a list with
@@ -36,18 +37,23 @@ bool CallCardAddress(const std::vector<CallRecord> &calls, const CallRecord &cal
                      uint16_t &address);
 
 // Returns "Zel_Init(OnlineTable=[1*50]) at C900 has not returned after 30 s"
-// for the call, made among calls, and the timeout.
+// for the call, made among calls, and the timeout in milliseconds.
 std::string HungCallMessage(const std::vector<CallRecord> &calls, const CallRecord &call,
-                            int seconds);
+                            int timeoutMilliseconds);
 
 struct DurationRow {
   int Entry = 0;
-  size_t Calls = 0;
-  int64_t Minimum = 0, Median = 0, Maximum = 0;  // microseconds
+  uint64_t Calls = 0;
+  // Microseconds; the median and the percentiles by nearest rank
+  // (DurationPercentile), so the median of an even count is the lower middle.
+  int64_t Minimum = 0, Median = 0, Percentile95 = 0, Percentile99 = 0, Maximum = 0;
 };
 
-// Returns one row per entry point with any duration, in binding order; the
-// median of an even count is the lower middle value.
-std::vector<DurationRow> DurationRows(const std::vector<int64_t> *durations, int entries);
+// Returns one row per entry point with any duration, in binding order.
+std::vector<DurationRow> DurationRows(const DurationHistogram *durations, int entries);
+
+// Returns "run 2, call 4, Zel_DLLDelay(Delay=300) took 300.423 ms" for a
+// returned call (run 0: "at the end, ...").
+std::string SlowCallText(const CallRecord &call);
 
 #endif

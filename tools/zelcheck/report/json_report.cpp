@@ -203,25 +203,27 @@ void WriteDurations(JsonWriter &json, const CheckReport &report) {
     json.Member("calls", (long long)row.Calls);
     json.Member("minimum_us", row.Minimum);
     json.Member("median_us", row.Median);
+    json.Member("percentile_95_us", row.Percentile95);
+    json.Member("percentile_99_us", row.Percentile99);
     json.Member("maximum_us", row.Maximum);
     json.EndObject();
   }
   json.EndArray();
 }
 
-// The first run's calls, then the shutdown question's, and a hung call of
-// a later run; the durations over every run.
+// The first run's calls, those of each later run traced, then the
+// shutdown question's, and a hung call of a later run; the durations over
+// every run.
 void WriteTrace(JsonWriter &json, const CheckReport &report) {
   if (!report.Options.Trace) return;
   json.Key("calls");
   json.BeginArray();
   if (report.RunsDone > 0)
     for (const CallRecord &call : report.FirstRun.Calls) WriteCall(json, call);
+  for (const TracedRun &run : report.TracedRuns)
+    for (const CallRecord &call : run.Calls) WriteCall(json, call);
   if (report.Shutdown.Answered) WriteCall(json, report.Shutdown.Call);
   if (report.Hung.Happened && report.Hung.Run != 1) WriteCall(json, report.Hung.Call);
-  const DriverException &raised = report.Exception;
-  if (raised.Happened && raised.Place == ExceptionInCall && raised.Call.Run != 1)
-    WriteCall(json, raised.Call);
   json.EndArray();
   WriteDurations(json, report);
 }
@@ -274,49 +276,90 @@ void WriteDriverException(JsonWriter &json, const DriverException &raised) {
   json.EndObject();
 }
 
-void WriteOutcome(JsonWriter &json, const CheckReport &report) {
+void WriteHungCall(JsonWriter &json, const CheckReport &report) {
   json.Key("hung_call");
   if (!report.Hung.Happened) {
     json.Null();
-  } else {
-    json.BeginObject();
-    json.Member("entry_point", DriverEntryNames[report.Hung.Call.Entry]);
-    json.Member("run", report.Hung.Run);
-    json.Member("timeout_seconds", report.Options.TimeoutSeconds);
-    json.Member("message", report.Hung.Message);
-    json.Key("call");
-    WriteCall(json, report.Hung.Call);
-    json.EndObject();
+    return;
   }
-  WriteDriverException(json, report.Exception);
+  json.BeginObject();
+  json.Member("entry_point", DriverEntryNames[report.Hung.Call.Entry]);
+  json.Member("run", report.Hung.Run);
+  json.Key("timeout_seconds");
+  json.Decimal(report.Options.TimeoutMilliseconds, 3);
+  json.Member("message", report.Hung.Message);
+  json.Key("call");
+  WriteCall(json, report.Hung.Call);
+  json.EndObject();
+}
+
+void WriteUnitOutcome(JsonWriter &json, const CheckReport &report) {
   json.MemberOrNull("failed_run", report.FailedRun != 0, report.FailedRun);
   WriteStrings(json, "test_failures", report.TestFailures);
   WriteStrings(json, "remarks", report.RunsDone > 0 ? RunRemarks(report.FirstRun)
                                                    : std::vector<std::string>());
+}
+
+void WriteShutdown(JsonWriter &json, const CheckReport &report) {
   json.Key("shutdown");
   if (!report.Shutdown.Answered) {
     json.Null();
-  } else {
-    json.BeginObject();
-    json.Member("card_in_use", report.Shutdown.InUse);
-    json.Member("zeltest_keeps_library", report.Shutdown.InUse != 0);
-    WriteNullableText(json, "note", ShutdownNote(report.Shutdown));
-    json.Member("released", report.Shutdown.Released);
-    json.EndObject();
+    return;
   }
+  json.BeginObject();
+  json.Member("card_in_use", report.Shutdown.InUse);
+  json.Member("zeltest_keeps_library", report.Shutdown.InUse != 0);
+  WriteNullableText(json, "note", ShutdownNote(report.Shutdown));
+  json.Member("released", report.Shutdown.Released);
+  json.EndObject();
 }
 
+void WriteSlowCalls(JsonWriter &json, const CheckReport &report) {
+  json.Key("slow_calls");
+  if (report.Options.SlowMicroseconds < 0) {
+    json.Null();
+    return;
+  }
+  json.BeginObject();
+  json.Key("longer_than_ms");
+  json.Decimal(report.Options.SlowMicroseconds, 3);
+  json.Key("calls");
+  json.BeginArray();
+  for (const CallRecord &call : report.SlowCalls) {
+    json.BeginObject();
+    json.Member("run", call.Run);
+    json.Member("call", call.Number);
+    json.Member("entry_point", DriverEntryNames[call.Entry]);
+    json.Member("microseconds", call.Microseconds);
+    json.Member("message", SlowCallText(call));
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Member("not_named", report.SlowCallsNotNamed);
+  json.EndObject();
+}
+
+// With a soak, requested is null, duration_seconds its time and
+// elapsed_seconds how long its runs took (null for --repeat, whose
+// document stays the same from one invocation to the next).
 void WriteRepeats(JsonWriter &json, const CheckReport &report) {
+  bool soak = report.Options.DurationSeconds > 0;
   json.Key("repeats");
   json.BeginObject();
-  json.Member("requested", RunsToMake(report.Options));
+  json.MemberOrNull("requested", !soak, RunsToMake(report.Options));
+  json.MemberOrNull("duration_seconds", soak, report.Options.DurationSeconds);
   json.Member("completed", report.RunsDone);
+  json.Key("elapsed_seconds");
+  if (soak) json.Decimal(report.RunMilliseconds, 3); else json.Null();
+  json.Member("failed_count", report.FailedRuns);
+  json.Member("differing_count", report.DifferingRuns);
   json.Member("stopped_at_difference", report.StoppedAtDifference);
   json.Key("differing");
   json.BeginArray();
   for (const RepeatDifference &repeat : report.Repeats) {
     json.BeginObject();
     json.Member("run", repeat.Run);
+    json.Member("compared_with", repeat.AgainstExpectation ? "expectation" : "run 1");
     json.Member("diff", repeat.Diff);
     json.EndObject();
   }
@@ -337,18 +380,10 @@ void WriteExpectation(JsonWriter &json, const CheckReport &report) {
   json.EndObject();
 }
 
-}  // namespace
-
-std::string JsonReport(const CheckReport &report) {
+// What one unit's runs gave, from the contract findings to the slow calls.
+void WriteUnitRuns(JsonWriter &json, const CheckReport &report) {
   const RunRecord *first = report.RunsDone > 0 ? &report.FirstRun : nullptr;
   const SearchRecord *search = first ? &first->Search : nullptr;
-  JsonWriter json;
-  json.BeginObject();
-  json.Member("version", ZEL_VERSION_TEXT);
-  WriteLibrary(json, report.Binding);
-  WriteEntryPoints(json, report.Binding);
-  json.Member("start_address", Hex4(report.StartAddress));
-  json.MemberOrNull("start_address_note", !report.AddressNote.empty(), report.AddressNote);
   WriteContractFindings(json, report);
   WriteSearch(json, search);
   WriteUnitTable(json, search);
@@ -356,9 +391,63 @@ std::string JsonReport(const CheckReport &report) {
   WriteTrace(json, report);
   WriteRepeats(json, report);
   WriteExpectation(json, report);
-  WriteOutcome(json, report);
-  json.Member("exit_code", report.ExitCode);
-  json.Member("exit_meaning", ExitCodeMeaning(report.ExitCode));
+  WriteSlowCalls(json, report);
+}
+
+void WriteExitCode(JsonWriter &json, int code) {
+  json.Member("exit_code", code);
+  json.Member("exit_meaning", ExitCodeMeaning(code));
+}
+
+// unit: null without --unit, the unit asked for, or "all".
+void WriteUnitAsked(JsonWriter &json, const CheckOptions &options) {
+  if (options.Unit == AllUnits) return json.Member("unit", "all");
+  json.MemberOrNull("unit", options.Unit > 0, options.Unit);
+}
+
+// --unit all: one object per unit tested, in order, with the members of
+// a single unit's document and its own exit code.
+void WriteUnits(JsonWriter &json, const CheckReport &report) {
+  json.Key("units");
+  json.BeginArray();
+  std::vector<const CheckReport *> units;
+  for (const CheckReport &unit : report.EarlierUnits) units.push_back(&unit);
+  units.push_back(&report);
+  for (const CheckReport *unit : units) {
+    json.BeginObject();
+    int tested = unit->Unit > 0 ? unit->Unit : unit->UnitTested;
+    json.MemberOrNull("unit", tested > 0, tested);
+    WriteUnitRuns(json, *unit);
+    WriteUnitOutcome(json, *unit);
+    WriteExitCode(json, unit == &report ? DecideExitCode(report) : unit->ExitCode);
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
+}  // namespace
+
+std::string JsonReport(const CheckReport &report) {
+  JsonWriter json;
+  json.BeginObject();
+  json.Member("version", ZEL_VERSION_TEXT);
+  WriteLibrary(json, report.Binding);
+  WriteEntryPoints(json, report.Binding);
+  json.Member("start_address", Hex4(report.StartAddress));
+  json.MemberOrNull("start_address_note", !report.AddressNote.empty(), report.AddressNote);
+  WriteUnitAsked(json, report.Options);
+  if (report.Options.Unit == AllUnits) {
+    WriteUnits(json, report);
+    WriteHungCall(json, report);
+    WriteDriverException(json, report.Exception);
+  } else {
+    WriteUnitRuns(json, report);
+    WriteHungCall(json, report);
+    WriteDriverException(json, report.Exception);
+    WriteUnitOutcome(json, report);
+  }
+  WriteShutdown(json, report);
+  WriteExitCode(json, report.ExitCode);
   json.EndObject();
   return json.Text();
 }

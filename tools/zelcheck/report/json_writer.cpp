@@ -1,5 +1,7 @@
 #include "json_writer.h"
 
+#include "decimal_number.h"
+
 namespace {
 
 const char HexDigits[] = "0123456789abcdef";
@@ -114,6 +116,11 @@ void JsonWriter::String(const std::string &text) {
 void JsonWriter::Number(long long value) {
   BeforeValue();
   Out += std::to_string(value);
+}
+
+void JsonWriter::Decimal(long long scaled, int decimals) {
+  BeforeValue();
+  Out += DecimalText(scaled, decimals);
 }
 
 void JsonWriter::Bool(bool value) {

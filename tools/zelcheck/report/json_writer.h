@@ -32,6 +32,8 @@ class JsonWriter {
   void Key(const std::string &name);  // next value is this member's
   void String(const std::string &text);
   void Number(long long value);
+  // scaled / 10^decimals, with the decimals it needs: 500, 3 is 0.5.
+  void Decimal(long long scaled, int decimals);
   void Bool(bool value);
   void Null();
   // A member with a scalar value: Key(name), then the value.

@@ -13,6 +13,7 @@ namespace {
 enum Phase { Idle, Searching, Reporting };
 
 Phase Stage = Idle;
+const CheckReport *Report;  // of the run being printed, for the report's heading
 bool AttemptOpen;      // an attempt's line is started and not ended
 bool AttemptHasHandle; // its Zel_Connect returned
 
@@ -27,7 +28,7 @@ void CloseAttempt() {
 // The search is over: the unit table, then the lines made so far.
 void StartReport(const SearchRecord &search, const std::vector<std::string> &lines) {
   CloseAttempt();
-  std::string text = UnitTableSection(search) + "== report\n";
+  std::string text = UnitTableSection(search) + ReportHeading(*Report, search);
   for (const std::string &line : lines) text += line + "\n";
   Print(text);
   Stage = Reporting;
@@ -40,8 +41,9 @@ void Print(const std::string &text) {
   fflush(stdout);
 }
 
-void StartLiveRun(const std::string &heading) {
-  Print(heading);
+void StartLiveRun(const CheckReport &report) {
+  Report = &report;
+  Print(SearchHeading(report));
   Stage = Searching;
   AttemptOpen = false;
 }

@@ -11,9 +11,10 @@
 // Prints to standard output and flushes.
 void Print(const std::string &text);
 
-// Prints heading, the search section's, and listens: call right before
-// the first run, for the text form.
-void StartLiveRun(const std::string &heading);
+// Prints the search section's heading and listens: call right before each
+// first run (with --unit all, each unit's), for the text form. Reads
+// report, which must outlive the run, for the report's heading.
+void StartLiveRun(const CheckReport &report);
 
 // For the first run's observer: a driver call starts or ends, a report
 // line is kept.

@@ -4,7 +4,9 @@
 
 #include "call_trace.h"
 #include "contract_report.h"
+#include "decimal_number.h"
 #include "run_outcome.h"
+#include "soak_progress.h"
 
 namespace {
 
@@ -72,13 +74,46 @@ std::string UnitTableSection(const SearchRecord &search) {
 
 namespace {
 
+// "run 1", or "runs 1, 5 and 9" with the traced runs after it.
+std::string TracedRunNames(const CheckReport &report) {
+  if (report.TracedRuns.empty()) return "run 1";
+  std::string text = "runs 1";
+  for (size_t i = 0; i < report.TracedRuns.size(); ++i)
+    text += (i + 1 == report.TracedRuns.size() ? " and " : ", ") +
+            std::to_string(report.TracedRuns[i].Run);
+  return text;
+}
+
+std::string CallLines(const std::vector<CallRecord> &calls) {
+  std::string text;
+  for (const CallRecord &call : calls)
+    text += "  " + std::to_string(call.Number) + ". " + TraceLine(call) + "\n";
+  return text;
+}
+
+std::string DurationTable(const CheckReport &report) {
+  std::string text = "  durations over " + std::to_string(report.RunsDone) +
+                     " runs, microseconds (calls, minimum, median, 95th and 99th percentile "
+                     "by nearest rank, maximum):\n";
+  for (const DurationRow &row : DurationRows(report.Durations, ZelEntryPointCount)) {
+    char line[128];
+    snprintf(line, sizeof line, "    %-16s %9llu %9lld %9lld %9lld %9lld %9lld\n",
+             DriverEntryNames[row.Entry], (unsigned long long)row.Calls, (long long)row.Minimum,
+             (long long)row.Median, (long long)row.Percentile95, (long long)row.Percentile99,
+             (long long)row.Maximum);
+    text += line;
+  }
+  return text;
+}
+
 std::string TraceSection(const CheckReport &report) {
   if (!report.Options.Trace) return "";
-  std::string text = "== trace (run 1";
+  std::string text = "== trace (" + TracedRunNames(report);
   if (report.RunsDone > 1) text += " of " + std::to_string(report.RunsDone);
   text += "; arguments on entry, what the call wrote back, result, duration)\n";
-  for (const CallRecord &call : report.FirstRun.Calls)
-    text += "  " + std::to_string(call.Number) + ". " + TraceLine(call) + "\n";
+  text += CallLines(report.FirstRun.Calls);
+  for (const TracedRun &run : report.TracedRuns)
+    text += "  run " + std::to_string(run.Run) + " (" + run.Why + "):\n" + CallLines(run.Calls);
   if (report.Shutdown.Answered) text += "  at the end: " + TraceLine(report.Shutdown.Call) + "\n";
   const DriverException &raised = report.Exception;
   if (raised.Happened && raised.Place == ExceptionInCall && raised.Call.Run != 1)
@@ -88,15 +123,19 @@ std::string TraceSection(const CheckReport &report) {
   if (report.Hung.Happened && report.Hung.Run != 1)
     text += "  run " + std::to_string(report.Hung.Run) + ": " + TraceLine(report.Hung.Call) + "\n";
   if (report.RunsDone <= 1) return text;
-  text += "  durations over " + std::to_string(report.RunsDone) +
-          " runs, microseconds (calls, minimum, median, maximum):\n";
-  for (const DurationRow &row : DurationRows(report.Durations, ZelEntryPointCount)) {
-    char line[96];
-    snprintf(line, sizeof line, "    %-16s %6u %9lld %9lld %9lld\n", DriverEntryNames[row.Entry],
-             (unsigned)row.Calls, (long long)row.Minimum, (long long)row.Median,
-             (long long)row.Maximum);
-    text += line;
-  }
+  return text + DurationTable(report);
+}
+
+std::string SlowCallSection(const CheckReport &report) {
+  if (report.Options.SlowMicroseconds < 0) return "";
+  std::string text = "== slow calls (longer than " +
+                     DecimalText(report.Options.SlowMicroseconds, 3) +
+                     " ms; notes, the exit code stays)\n";
+  if (report.SlowCalls.empty()) return text + "  no call took longer\n";
+  for (const CallRecord &call : report.SlowCalls) text += "  " + SlowCallText(call) + "\n";
+  if (report.SlowCallsNotNamed > 0)
+    text += "  " + std::to_string(report.SlowCallsNotNamed) + " more took longer (the first " +
+            std::to_string((int)MaxSlowCallsNamed) + " are named)\n";
   return text;
 }
 
@@ -120,18 +159,59 @@ std::string ShutdownSection(const CheckReport &report) {
                      : "\n");
 }
 
-std::string ResultSection(const CheckReport &report) {
-  std::string text = "== result\n";
-  if (report.Hung.Happened) text += "  " + report.Hung.Message + "\n";
-  if (report.Exception.Happened) text += "  " + report.Exception.Message + "\n";
+// Why the unit's runs did not get through, and its remarks.
+std::string UnitResultLines(const CheckReport &report) {
+  std::string text;
   if (report.FailedRun != 0) {
     text += "  run " + std::to_string(report.FailedRun) + " did not get through:\n";
     for (const std::string &why : report.TestFailures) text += "    " + why + "\n";
   }
   if (report.RunsDone > 0)
     for (const std::string &remark : RunRemarks(report.FirstRun)) text += "  " + remark + "\n";
-  return text + "  exit " + std::to_string(report.ExitCode) + ": " +
-         ExitCodeMeaning(report.ExitCode) + "\n";
+  return text;
+}
+
+// "exit 5: the driver test did not get through"
+std::string ExitText(int code) {
+  return "exit " + std::to_string(code) + ": " + ExitCodeMeaning(code);
+}
+
+std::string ExitLine(int code) { return "  " + ExitText(code) + "\n"; }
+
+// The unit a report of --unit tests: the one asked for, else the one its
+// run 1 tested, else (while run 1 goes) the first that search marks
+// online; 0 for none.
+int ShownUnit(const CheckReport &report, const SearchRecord &search) {
+  if (report.Unit > 0) return report.Unit;
+  if (report.UnitTested > 0) return report.UnitTested;
+  std::vector<int> online = OnlineUnits(search);
+  return search.TableSeen && !online.empty() ? online.front() : 0;
+}
+
+std::string UnitName(const CheckReport &report, const SearchRecord &search) {
+  int unit = ShownUnit(report, search);
+  return unit > 0 ? "unit " + std::to_string(unit) : "no unit online";
+}
+
+std::string UnitName(const CheckReport &report) { return UnitName(report, report.FirstRun.Search); }
+
+// With --unit all: the outcome of each unit, then the invocation's.
+std::string ResultSection(const CheckReport &report) {
+  std::string text = "== result\n";
+  if (report.Hung.Happened) text += "  " + report.Hung.Message + "\n";
+  if (report.Exception.Happened) text += "  " + report.Exception.Message + "\n";
+  if (report.Options.Unit != AllUnits) return text + UnitResultLines(report) + ExitLine(report.ExitCode);
+  for (const CheckReport &unit : report.EarlierUnits)
+    text += "  " + UnitName(unit) + ": " + ExitText(unit.ExitCode) + "\n";
+  text += "  " + UnitName(report) + ": " + ExitText(DecideExitCode(report)) + "\n";
+  return text + ExitLine(report.ExitCode);
+}
+
+// With --unit all, a unit's own result, at the end of its sections.
+std::string UnitResultSection(const CheckReport &report) {
+  if (report.Options.Unit != AllUnits || report.Hung.Happened) return "";
+  return "== result (" + UnitName(report) + ")\n" + UnitResultLines(report) +
+         ExitLine(DecideExitCode(report));
 }
 
 std::string ExpectationSection(const CheckReport &report) {
@@ -140,10 +220,29 @@ std::string ExpectationSection(const CheckReport &report) {
   return text + (report.ExpectDiff.empty() ? "  the report matches\n" : report.ExpectDiff);
 }
 
+std::string RepeatHeading(const CheckReport &report) {
+  if (report.Options.DurationSeconds > 0)
+    return "== soak (" + std::to_string(report.RunsDone) + " runs in " +
+           SecondsText(report.RunMilliseconds) + " s of " +
+           std::to_string(report.Options.DurationSeconds) + " s, " +
+           std::to_string(report.FailedRuns) + " failed)\n";
+  return "== repeats (" + std::to_string(report.RunsDone) + " of " +
+         std::to_string(RunsToMake(report.Options)) + " runs)\n";
+}
+
+// What the runs after the first gave when none differs; endedEarly: a
+// later run did not end (a hang, an exception).
+std::string NoRepeatDiffers(const CheckReport &report, bool endedEarly) {
+  if (!report.Expected)
+    return endedEarly ? "  every run that ended gave the lines of run 1\n"
+                      : "  every run gave the lines of run 1\n";
+  return endedEarly ? "  every run after run 1 that ended matches the expectation\n"
+                    : "  every run after run 1 matches the expectation\n";
+}
+
 std::string RepeatSection(const CheckReport &report) {
-  if (RunsToMake(report.Options) <= 1) return "";
-  std::string text = "== repeats (" + std::to_string(report.RunsDone) + " of " +
-                     std::to_string(RunsToMake(report.Options)) + " runs)\n";
+  if (!RunsRepeat(report.Options)) return "";
+  std::string text = RepeatHeading(report);
   bool hungLater = report.Hung.Happened && report.Hung.Run > 1;
   const DriverException &raised = report.Exception;
   bool raisedLater = raised.Happened && raised.Place == ExceptionInCall && raised.Call.Run > 1;
@@ -153,11 +252,14 @@ std::string RepeatSection(const CheckReport &report) {
   if (raisedLater)
     text += "  run " + std::to_string(raised.Call.Run) + " did not end: " +
             DriverEntryNames[raised.Call.Entry] + " raised an exception\n";
-  if (report.Repeats.empty())
-    return text + (hungLater || raisedLater ? "  every run that ended gave the lines of run 1\n"
-                                            : "  every run gave the lines of run 1\n");
+  if (report.Repeats.empty()) return text + NoRepeatDiffers(report, hungLater || raisedLater);
   for (const RepeatDifference &repeat : report.Repeats)
-    text += "  run " + std::to_string(repeat.Run) + " differs from run 1:\n" + repeat.Diff;
+    text += "  run " + std::to_string(repeat.Run) + " differs from " +
+            (repeat.AgainstExpectation ? "the expectation" : "run 1") + ":\n" + repeat.Diff;
+  int notShown = report.DifferingRuns - (int)report.Repeats.size();
+  if (notShown > 0)
+    text += "  " + std::to_string(notShown) + " more " + (notShown == 1 ? "run differs" : "runs differ") +
+            " (the first " + std::to_string((int)MaxRunsShown) + " are shown)\n";
   if (report.StoppedAtDifference)
     text += "  stopped at run " + std::to_string(report.RunsDone) + " (--until-fail)\n";
   return text;
@@ -206,7 +308,16 @@ std::string BindingSection(const BindingReport &binding) {
          std::to_string(binding.Entries.size()) + " entry points found\n";
 }
 
+std::string ReportHeading(const CheckReport &report, const SearchRecord &search) {
+  if (report.Options.Unit == 0) return "== report\n";
+  return "== report (" + UnitName(report, search) + ")\n";
+}
+
+std::string UnitSections(const CheckReport &report) {
+  return ContractSection(report) + TraceSection(report) + SlowCallSection(report) +
+         ExpectationSection(report) + RepeatSection(report) + UnitResultSection(report);
+}
+
 std::string ClosingSections(const CheckReport &report) {
-  return ContractSection(report) + TraceSection(report) + ExpectationSection(report) +
-         RepeatSection(report) + ShutdownSection(report) + ResultSection(report);
+  return UnitSections(report) + ShutdownSection(report) + ResultSection(report);
 }

@@ -13,8 +13,25 @@ std::string BindingSection(const BindingReport &binding);
 // What follows the first run's sections (which the live output prints as
 // the run goes): faults, the trace, the comparisons, the shutdown question
 // and the result with the exit code. For a report whose binding failed
-// only the result.
+// only the result. With --unit all, report is the last unit's: its
+// sections, then the shutdown and the result of every unit.
 std::string ClosingSections(const CheckReport &report);
+
+// The sections of one unit's runs after its first run's, without the
+// shutdown and the result; with --unit all ending in the unit's own result.
+std::string UnitSections(const CheckReport &report);
+
+// "== report", with --unit naming the unit: "== report (unit 7)"; unit 0
+// of --unit all is the first that search marks online.
+std::string ReportHeading(const CheckReport &report, const SearchRecord &search);
+
+// The sections of one unit's runs, without the shutdown and the result;
+// with --unit all ending in the unit's own result.
+std::string UnitSections(const CheckReport &report);
+
+// "== report", with --unit naming the unit: "== report (unit 7)"; unit 0
+// of --unit all is the first that search marks online.
+std::string ReportHeading(const CheckReport &report, const SearchRecord &search);
 
 // The heading of the search section, with the note on an unusual --addr.
 std::string SearchHeading(const CheckReport &report);
