@@ -14,10 +14,17 @@
 
 #include "driver/driver_table.h"
 
+// What a scenario may hold, at most. A recording of a long soak stays
+// well within them; anything larger is refused with its file and line.
 enum {
   SimMaxNumericSets = 10000,  // values.N / signals.N, N = 1..10000
   SimMaxRuns = 10000,         // run.N.KEY, N = 2..10000
-  SimMaxDelayMs = 60000       // delay_ms and delay.NAME
+  SimMaxDelayMs = 60000,      // delay_ms and delay.NAME
+  SimMaxWritePast = 4096,     // zero bytes per write_past item
+  SimMaxLeakHandles = 1000,   // leak_handles per connection
+  SimMaxLeakBytes = 16 << 20, // leak_memory per connection
+  SimMaxLineBytes = 4096,     // one line, without its line end
+  SimMaxFileBytes = 64 << 20  // a whole file
 };
 
 // What Zel_Init does to the online table at the card's address.
@@ -133,21 +140,61 @@ struct SimScenario {
   // (HangEntry -1: none; HangCall from 1).
   int HangEntry;
   int32_t HangCall;
+  // write_past=ENTRY:N: after its answer, every call of entry point k
+  // writes WritePastBytes[k] zero bytes past what it may write (0: none).
+  std::array<int32_t, ZelEntryPointCount> WritePastBytes;
+  // Added to every finite reading Zel_Numeric writes: ValuesPerRun times
+  // (run - 1), ValuesPerUnit times the unit address it is asked for.
+  float ValuesPerRun;
+  float ValuesPerUnit;
+  int32_t LeakHandles;      // kernel handles left open per connection
+  int32_t LeakMemoryBytes;  // bytes allocated and never freed per connection
   SimCrash Crash;        // crash=NAME[:N]:KIND, in a call
   SimCrash CrashAttach;  // crash_attach=KIND, in DllMain as the library loads
   SimCrash CrashDetach;  // crash_detach=KIND, in DllMain as it is released
   bool AttachFails;      // attach_fails=1: DllMain refuses the load (FALSE)
   // The cards of later runs that run.N.KEY lines change, in run order:
   // from run RunNumbers[i] on the card answers as RunCards[i] (whose
-  // numeric sets, delays and silence are this scenario's). A run ends
-  // with its Zel_DLLVersion call.
+  // numeric sets, delays and silence are this scenario's). A run card's
+  // Addresses hold only the answers its run changes, each whole, so that
+  // many runs over many addresses cost what their lines cost (follow them
+  // with SimRunAnswers). A run ends with its Zel_DLLVersion call.
   std::vector<int> RunNumbers;
   std::vector<SimScenario> RunCards;
 };
 
+// The answers of the run under way, followed from run to run: the card
+// whose keys hold and the answers at every given address.
+struct SimRunAnswers {
+  const SimScenario *Card = nullptr;
+  std::map<uint16_t, SimAddressAnswer> Addresses;
+  size_t NextCard = 0;  // the first of the script's run cards not yet begun
+};
+
+// Sets answers to run 1 of script.
+void StartRuns(const SimScenario &script, SimRunAnswers &answers);
+
+// Moves answers on to run (runs only go forward): every run card begun by
+// then is applied. Requires answers started from script.
+void AdvanceToRun(const SimScenario &script, int run, SimRunAnswers &answers);
+
+// Returns the answer at address in answers, or nullptr when no key gives one.
+const SimAddressAnswer *AddressAnswerOf(const SimRunAnswers &answers, uint16_t address);
+
+// Returns the bits of the reading that Zel_Numeric writes for a numeric
+// set's reading bits in run, asked for unit: a finite reading plus
+// ValuesPerRun times (run - 1) and ValuesPerUnit times unit, rounded to
+// the nearest float (beyond the float range: infinity of its sign); NaN
+// and infinity as they are.
+uint32_t ReadingInRun(const SimScenario &s, uint32_t bits, int run, int unit);
+
 // Returns the SimStateBreak bit of a fault_state name ("ebx",
 // "direction_flag", ...), 0 for none.
 uint32_t SimStateBreakOf(const std::string &name);
+
+// Returns the fault_state name of SimStateBreak bit number bit (0 "ebx"),
+// "" for none.
+const char *SimStateBreakName(int bit);
 
 // Returns the name of a crash as the keys write it ("write", "stack_overflow",
 // "0xE0000001" for SimCrashRaise); "" for none.
@@ -156,14 +203,14 @@ std::string SimCrashKindText(const SimCrash &crash);
 // Returns the built-in healthy card (identical to sim/scenarios/default.scn).
 SimScenario DefaultScenario();
 
-// Applies the key=value lines of text over DefaultScenario(). Returns true
-// and sets scenario, or false with error "<name>:<line>: <what>" naming the
-// key; scenario is then left unchanged.
+// Applies the key=value lines of text over DefaultScenario(); lines end
+// in LF or CRLF. Returns true and sets scenario, or false with error
+// "<name>:<line>: <what>" naming the key; scenario is then left unchanged.
 bool ParseScenario(const std::string &text, const std::string &name,
                    SimScenario &scenario, std::string &error);
 
 // Reads and parses the file at path (through OpenablePath). Error as above,
-// or "<path>: cannot open".
+// or as ReadTextFile's.
 bool ReadScenarioFile(const std::string &path, SimScenario &scenario,
                       std::string &error);
 
@@ -175,31 +222,34 @@ std::string WineDrivePath(const std::string &path);
 // the path itself elsewhere.
 std::string OpenablePath(const std::string &path);
 
-// Returns true when both scenarios script the same card.
-bool SameScenario(const SimScenario &a, const SimScenario &b);
-
 // Reads the whole file at path (through OpenablePath). Returns false with
-// error "<path>: cannot open".
+// error "<path>: cannot open", or "<path>: ..." for a file larger than
+// SimMaxFileBytes.
 bool ReadTextFile(const std::string &path, std::string &text, std::string &error);
 
-// A scenario read in check mode: every refusal, not only the first.
+// A scenario read in check mode: every refusal, not only the first (the
+// first SimMaxRefusalsShown of them kept).
 struct SimScenarioCheck {
   std::vector<std::string> Refusals;   // "<name>:<line>: <what>", in line order
+  size_t RefusalCount = 0;             // all of them, kept or not
   std::vector<std::string> GivenKeys;  // the keys the file gives (canonical)
-  SimScenario Scenario;                // valid when Refusals is empty
+  SimScenario Scenario;                // valid when RefusalCount is 0
 };
+
+enum { SimMaxRefusalsShown = 100 };
 
 // Reads text as ParseScenario does but goes on past a refused line; an
 // unknown key's refusal ends in a suggestion when a known key is near.
 SimScenarioCheck CheckScenario(const std::string &text, const std::string &name);
 
-// Returns the known key nearest to key (edit distance at most a third of
-// its length, and at least 1, at most 3), or "" when none is that near.
+// Returns the known key nearest to key (edit distance, a swap of two
+// neighbouring letters counting one, at most a third of its length, and
+// at least 1, at most 3), or "" when none is that near.
 std::string NearestKey(const std::string &key);
 
 // Every key with the value it takes in s, as "key", "value" pairs: the
-// keys of the table in order, then the numeric sets, delays, addresses
-// and runs that s has.
+// keys in the order of ZEL_SCENARIO_KEYS (numeric sets set by set,
+// addresses address by address), then the keys each later run changes.
 std::vector<std::pair<std::string, std::string>> ScenarioKeyValues(const SimScenario &s);
 
 #endif

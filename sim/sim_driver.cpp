@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -17,6 +18,7 @@
 namespace {
 
 SimScenario Script = DefaultScenario();  // the card being simulated
+SimRunAnswers Answers;   // the answers of the current run
 const SimScenario *Card = &Script;  // the card of the current run
 long CallCount;          // driver calls received so far
 int VersionCalls;        // Zel_DLLVersion calls so far: each ends a run
@@ -54,7 +56,7 @@ bool StateFaultsHonoured(const std::string &path, std::string &error) {
 
 // Reads the scenario named by ZELSIM, or keeps the built-in card. A file
 // that is refused leaves the card absent: nothing runs on a guess.
-void LoadScenario() {
+void ReadScenario() {
   std::string path = EnvironmentValue("ZELSIM");
   if (path.empty()) {
     WriteJournalLine("scenario built-in");
@@ -70,13 +72,17 @@ void LoadScenario() {
   Silent = true;
 }
 
+// Reads the scenario and starts its first run.
+void LoadScenario() {
+  ReadScenario();
+  StartRuns(Script, Answers);
+}
+
 // The card of run VersionCalls + 1: the last of the scenario's run cards
 // whose run has begun, or the first card.
 const SimScenario *RunCard() {
-  const SimScenario *card = &Script;
-  for (size_t i = 0; i < Script.RunNumbers.size(); ++i)
-    if (Script.RunNumbers[i] <= VersionCalls + 1) card = &Script.RunCards[i];
-  return card;
+  AdvanceToRun(Script, VersionCalls + 1, Answers);
+  return Answers.Card;
 }
 
 long EntryCalls[ZelEntryPointCount];  // calls received per entry point
@@ -113,8 +119,8 @@ bool CardAnswers(int entry, const std::string &received) {
 // The handle a connect at address writes: address.HHHH.handle, else the
 // card's general keys.
 int16_t ConnectHandle(uint16_t address) {
-  auto answer = Card->Addresses.find(address);
-  if (answer != Card->Addresses.end() && answer->second.Handle) return *answer->second.Handle;
+  const SimAddressAnswer *answer = AddressAnswerOf(Answers, address);
+  if (answer && answer->Handle) return *answer->Handle;
   const std::vector<uint16_t> &fails = Card->ConnectFailAddresses;
   bool fails_here = Card->ConnectFailsEverywhere ||
                     std::find(fails.begin(), fails.end(), address) != fails.end();
@@ -139,14 +145,14 @@ bool FillOnlineTable(const SimOnlineAction &action, int16_t *onlineTable) {
 // Zel_Init after a connect at ConnectedAddress: its status, and what it
 // does to the table (address.HHHH.* first, then the card's general keys).
 int16_t InitCard(int16_t *onlineTable, bool &wroteTable) {
-  auto answer = Card->Addresses.find(ConnectedAddress);
+  const SimAddressAnswer *answer = AddressAnswerOf(Answers, ConnectedAddress);
   bool atCard = ConnectedAddress == Card->CardAddress;
   int16_t status = atCard ? Card->InitStatus : Card->InitStatusElsewhere;
   SimOnlineAction action;
   if (atCard) action = {Card->OnlineMode, Card->OnlineUnits, Card->OnlineTable};
-  if (answer != Card->Addresses.end()) {
-    if (answer->second.InitStatus) status = *answer->second.InitStatus;
-    if (answer->second.Online) action = *answer->second.Online;
+  if (answer) {
+    if (answer->InitStatus) status = *answer->InitStatus;
+    if (answer->Online) action = *answer->Online;
   }
   wroteTable = FillOnlineTable(action, onlineTable);
   return status;
@@ -196,6 +202,29 @@ void CommitFaults(const char *entry, std::initializer_list<SimPointer> arguments
   CommitFaultAccesses(entry, Script.FaultWrites, true, arguments);
 }
 
+// write_past: the scenario's zero bytes for entry, written right after the
+// limit bytes of argument that the entry may write (journalled first).
+void WritePastLimit(int entry, const char *argument, void *buffer, size_t limit) {
+  int32_t count = Script.WritePastBytes[entry];
+  if (count <= 0) return;
+  WriteJournalLine(std::string("write_past ") + DriverEntryNames[entry] + "." + argument + ":" +
+                   std::to_string(limit) + "+" + std::to_string(count));
+  std::memset(static_cast<char *>(buffer) + limit, 0, static_cast<size_t>(count));
+}
+
+// leak_handles and leak_memory: what one connection leaves behind, never
+// released (the memory touched, so that it is the process's for real).
+void LeakForConnection() {
+  if (Script.LeakHandles == 0 && Script.LeakMemoryBytes == 0) return;
+  for (int32_t i = 0; i < Script.LeakHandles; ++i) CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (Script.LeakMemoryBytes > 0) {
+    void *memory = std::malloc(static_cast<size_t>(Script.LeakMemoryBytes));
+    if (memory) std::memset(memory, 0xA5, static_cast<size_t>(Script.LeakMemoryBytes));
+  }
+  WriteJournalLine("leaked " + std::to_string(Script.LeakHandles) + " handles, " +
+                   std::to_string(Script.LeakMemoryBytes) + " bytes");
+}
+
 }  // namespace
 
 // Each entry point is declared through its type in driver_table.h, so a
@@ -229,6 +258,7 @@ extern "C" int16_t ZELAPI Zel_Connect(uint16_t *cardAddress, int16_t *cardHandle
   Connected = answers && *cardHandle >= 0;
   ConnectedAddress = *cardAddress;
   WriteJournalLine(line + " ->" + NumberField("CardHandle", *cardHandle));
+  if (Connected) LeakForConnection();
   CommitFaults("Zel_Connect", {{"CardAddress", cardAddress}, {"CardHandle", cardHandle}});
   return 0;
 }
@@ -285,6 +315,7 @@ extern "C" int16_t ZELAPI Zel_Tx(int16_t *unitAddress, char *command,
     line += NumberField("Length", *length);
   }
   WriteJournalLine(line);
+  WritePastLimit(Zel_TxIndex, "Command", command, ZelTextBufferBytes);
   int16_t status = *unitStatus;
   CommitFaults("Zel_Tx", {{"UnitAddress", unitAddress}, {"Command", command},
                                {"UnitStatus", unitStatus}, {"Length", length},
@@ -317,13 +348,15 @@ extern "C" int16_t ZELAPI Zel_String(int16_t *unitAddress, int16_t *stream,
                      NumberField("Length", *length) +
                      NumberField("UnitStatus", *unitStatus) +
                      NumberField("CardHandle", *cardHandle) + " ->";
-  if (!CardAnswers(Zel_StringIndex, line)) {
+  bool answers = CardAnswers(Zel_StringIndex, line);
+  if (!answers) {
     *unitStatus = Script.DeadStatus;
   } else {
     line += WriteText("Text", text, Card->StringBytes);
     *unitStatus = Card->StringStatus;
   }
   WriteJournalLine(line + NumberField("UnitStatus", *unitStatus));
+  if (answers) WritePastLimit(Zel_StringIndex, "Text", text, std::max<int16_t>(*length, 0));
   int16_t status = *unitStatus;
   CommitFaults("Zel_String", {{"UnitAddress", unitAddress}, {"Stream", stream},
                                    {"Text", text}, {"Length", length},
@@ -351,12 +384,17 @@ extern "C" int16_t ZELAPI Zel_Numeric(int16_t *unitAddress, int16_t *stream,
   const SimNumericSet &set = Script.NumericSets[setIndex];
   size_t channels = static_cast<size_t>(std::clamp<int>(*count, 0, ZelChannelCount));
   *unitStatus = Card->NumericStatus;
-  std::memcpy(values, set.ValueBits.data(), channels * sizeof(float));
+  for (size_t k = 0; k < channels; ++k) {
+    uint32_t bits = ReadingInRun(Script, set.ValueBits[k], VersionCalls + 1, *unitAddress);
+    std::memcpy(&values[k], &bits, sizeof bits);
+  }
   std::copy(set.Signals.begin(), set.Signals.begin() + channels, signals);
   WriteJournalLine(line + NumberField("UnitStatus", *unitStatus) +
                    ReadingsField("Values", values, channels) +
                    TableField("Signals", signals, channels) +
                    NumberField("Set", static_cast<long>(setIndex + 1)));
+  WritePastLimit(Zel_NumericIndex, "Values", values, channels * sizeof(float));
+  WritePastLimit(Zel_NumericIndex, "Signals", signals, channels * sizeof(int16_t));
   int16_t status = *unitStatus;
   CommitFaults("Zel_Numeric", {{"UnitAddress", unitAddress}, {"Stream", stream},
                                     {"Count", count}, {"UnitStatus", unitStatus},
@@ -397,6 +435,7 @@ extern "C" int16_t ZELAPI Zel_DLLVersion(char *version) {
   std::string written = WriteText("Version", version, Card->VersionBytes);
   ++VersionCalls;
   WriteJournalLine("Zel_DLLVersion ->" + written);
+  WritePastLimit(Zel_DLLVersionIndex, "Version", version, ZelTextBufferBytes);
   CommitFaults("Zel_DLLVersion", {{"Version", version}});
   return 0;
 }
@@ -416,6 +455,13 @@ extern "C" int16_t ZELAPI Zel_DLLDelay(int32_t delay) {
 // system refuses to load the driver for want of its dependency.
 #if defined(ZEL_SIM_MISSING_IMPORT)
 extern "C" __declspec(dllimport) int ZelHw_Probe(void);
+#endif
+
+// ZEL_SIM_HELPER_BESIDE is defined only for the helper_beside variant: it
+// imports a function of ZELAUX.DLL, built into the variant's folder, and
+// journals its answer at load.
+#if defined(ZEL_SIM_HELPER_BESIDE)
+extern "C" __declspec(dllimport) int ZelAux_Answer(void);
 #endif
 
 namespace {
@@ -439,6 +485,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
 #endif
     DisableThreadLibraryCalls(instance);
     OpenJournal();
+#if defined(ZEL_SIM_HELPER_BESIDE)
+    WriteJournalLine("helper ZELAUX.DLL answers " + std::to_string(ZelAux_Answer()));
+#endif
     LoadScenario();
     CrashInDllMain(Script.CrashAttach, "attach");
     if (Script.AttachFails) {

@@ -2,10 +2,10 @@
 //
 //   zelscn check FILE
 //
-// Prints every refusal of FILE (with a suggestion for a mistyped key) and
-// exits 1; for a good file prints every key with the value it takes,
-// marked "given" or "default", and exits 0. Exit 2: bad usage or a file
-// that cannot be read.
+// Prints every refusal of FILE (with a suggestion for a mistyped key; the
+// first SimMaxRefusalsShown of them, then how many more) and exits 1; for
+// a good file prints every key with the value it takes, marked "given" or
+// "default", and exits 0. Exit 2: bad usage or a file that cannot be read.
 #include <cstdio>
 #include <set>
 #include <string>
@@ -47,8 +47,11 @@ int main(int argc, char **argv) {
   }
   SimScenarioCheck check = CheckScenario(text, argv[2]);
   for (const std::string &refusal : check.Refusals) std::printf("%s\n", refusal.c_str());
-  if (!check.Refusals.empty()) {
-    std::printf("%s: refused (%zu)\n", argv[2], check.Refusals.size());
+  if (check.RefusalCount > check.Refusals.size())
+    std::printf("%s: %zu more refusals not shown\n", argv[2],
+                check.RefusalCount - check.Refusals.size());
+  if (check.RefusalCount > 0) {
+    std::printf("%s: refused (%zu)\n", argv[2], check.RefusalCount);
     return ExitRefused;
   }
   PrintKeys(check);

@@ -216,3 +216,36 @@ write("fuzz_test_run", "scribbles", header(handle=7) + CONNECT_1
       + bytes([1 | 8]) + i16(1) + i16(12)                               # test 0: handle
       + bytes([1 | 8 | 64]) + i16(1) + i16(0) + i16(-5)                 # numeric
       + bytes([1]) + i16(-9) + bytes([1]) + i16(-10) + VERSION)
+
+# --- fuzz_scenario: scenario texts ------------------------------------------
+
+SCENARIOS = os.path.join(HERE, "..", "..", "sim", "scenarios")
+for name in sorted(os.listdir(SCENARIOS)):
+    if name.endswith(".scn"):
+        with open(os.path.join(SCENARIOS, name), "rb") as f:
+            write("fuzz_scenario", name[:-4], f.read())
+write("fuzz_scenario", "every_key", b"\n".join([
+    b"card_address=d400", b"init_status=5", b"init_status_elsewhere=7",
+    b"connect_fails=C900 0xD000", b"handle=9", b"failed_handle=-9", b"online=table:0,5,-1",
+    b"tx_status=5", b"tx_command=hex:41 00 42", b"tx_length=untouched",
+    b"stream3_status=2", b"stream0_status=3", b"other_stream_status=4",
+    b"string=text", b"string_status=6", b"numeric_status=7",
+    b"values=2.5,0x7FC00000,1e-45", b"signals=1,-1", b"values.3=0", b"signals.2=9",
+    b"numeric_x87_control=0x37F", b"version=V 2", b"card_in_use=4660", b"delay_ms=0",
+    b"stop_after=40", b"dead_status=-3", b"fault_write=Zel_Tx.Command:80",
+    b"fault_read=Zel_DLLVersion.Version:96", b"fault_state=Zel_Test:ebx",
+    b"hang=Zel_Init:2", b"delay.Zel_Numeric=20", b"address.c900.handle=-5",
+    b"write_past=Zel_String:67,Zel_Numeric:4", b"values_per_run=0.25",
+    b"values_per_unit=-1e-45", b"leak_handles=2", b"leak_memory=65536",
+    b"crash=Zel_Tx:2:0xE06D7363", b"crash_attach=divide", b"crash_detach=cxx",
+    b"attach_fails=0",
+    b"address.C900.init_status=3", b"address.0xC900.online=clear:4"]) + b"\n")
+write("fuzz_scenario", "runs_over_addresses", b"".join(
+    b"address.%04X.handle=%d\n" % (a, a % 3 - 1) for a in range(0xC800, 0xD000, 0x100))
+    + b"run.3.address.C900.init_status=2\nrun.2.tx_status=0\nrun.4.online=none\n"
+    + b"run.4.address.D400.online=table:1\nrun.5.tx_command=AB\nrun.6.tx_length=untouched\n")
+write("fuzz_scenario", "crlf", b"# CRLF\r\ntx_status = 5 \r\n\r\nrun.2.string=hex:\r\n")
+write("fuzz_scenario", "slips", b"tx_stauts=1\nhnag=Zel_Init\nrun.2.strng=x\n"
+      b"address.C800.handel=1\ndelay.Zel_Numerc=5\nrun.2.values=1\nvalues.10001=1\nx\n")
+write("fuzz_scenario", "long_key", b"run.x." * 700 + b"strng=1\n"
+      + b"address." + b"C" * 4000 + b".handel=1\n")

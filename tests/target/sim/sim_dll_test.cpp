@@ -2,10 +2,13 @@
 // the program binds it: what each entry point writes back, within which
 // bounds, and the journal lines it leaves.
 #include <windows.h>
+#include <psapi.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -298,25 +301,64 @@ TEST(SimDll, InitWritesTheOnlineTableAsScripted) {
 }
 
 // Each Zel_DLLVersion call ends a run; run N answers as its run.N keys
-// say, later runs as the last one named.
+// say, later runs as the last one named. An address answer a run changes
+// keeps the parts given before it.
 TEST(SimDll, RunsChangeAtEachVersionCall) {
   LoadedSim sim;
   ASSERT_TRUE(LoadSimText("tx_status=1\nrun.2.tx_status=2\nrun.4.tx_status=4\n"
-                          "run.4.address.C800.handle=9", sim));
-  std::string statuses, handles;
+                          "address.C800.init_status=3\nrun.4.address.C800.handle=9\n"
+                          "run.3.address.C800.online=none", sim));
+  std::string statuses, handles, inits, firstUnits;
   for (int run = 1; run <= 5; ++run) {
     uint16_t address = 0xC800;
-    int16_t handle = -1, unit = 3, status = 0, length = 11;
+    int16_t handle = -1, unit = 3, status = 0, length = 11, initStatus = 0, table[50];
+    for (int16_t &entry : table) entry = 1;
     char command[80] = "RE;SE;ST;TR", version[80];
     sim.Table.Zel_Connect(&address, &handle);
+    sim.Table.Zel_Init(table, &initStatus, &handle);
     sim.Table.Zel_Tx(&unit, command, &status, &length, &handle);
     sim.Table.Zel_DLLVersion(version);
     statuses += std::to_string(status) + " ";
     handles += std::to_string(handle) + " ";
+    inits += std::to_string(initStatus) + " ";
+    firstUnits += std::to_string(table[0]) + std::to_string(table[2]) + " ";
   }
   UnloadSim(sim);
   EXPECT_EQ("1 2 2 4 4 ", statuses);
   EXPECT_EQ("1 1 1 9 9 ", handles);
+  EXPECT_EQ("3 3 3 3 3 ", inits);
+  EXPECT_EQ("01 01 00 00 00 ", firstUnits) << "units 1 and 3: clear:1,2, then none";
+}
+
+// A long soak's recording, 65,536 addresses over 400 runs (1.4 MB): read
+// at load in a fraction of a second (it took 17 s and 2 GB before, a copy
+// of every address answer per run), and the last run answers as it says.
+TEST(SimDll, ALargeRecordingLoadsInProportionToItsSize) {
+  std::string text;
+  char key[64];
+  for (unsigned a = 0; a < 0x10000; ++a) {
+    std::snprintf(key, sizeof key, "address.%04X.handle=%u\n", a, a % 100);
+    text += key;
+  }
+  for (int run = 2; run <= 401; ++run)
+    text += "run." + std::to_string(run) + ".tx_status=" + std::to_string(run) + "\n";
+  LoadedSim sim;
+  int64_t start = GetTickCount();
+  ASSERT_TRUE(LoadSimText(text, sim));
+  int64_t loaded = GetTickCount() - start;
+  char version[80];
+  for (int run = 1; run < 401; ++run) sim.Table.Zel_DLLVersion(version);
+  uint16_t address = 0xD063;
+  int16_t handle = -1, unit = 3, status = 0, length = 11;
+  char command[80] = "RE;SE;ST;TR";
+  sim.Table.Zel_Connect(&address, &handle);
+  sim.Table.Zel_Tx(&unit, command, &status, &length, &handle);
+  std::vector<std::string> journal = UnloadSim(sim);
+  EXPECT_LT(loaded, 10000) << "loading took " << loaded << " ms";
+  EXPECT_EQ(0xD063 % 100, handle);
+  EXPECT_EQ(401, status) << "run 401's tx_status";
+  ASSERT_FALSE(journal.empty());
+  EXPECT_EQ(0u, journal[0].find("scenario ")) << journal[0];
 }
 
 // delay.NAME: every call of NAME waits first; Zel_DLLDelay then pauses
@@ -419,6 +461,94 @@ TEST(SimDll, NumericWritesOnlyTheChannelsAsked) {
   }
 }
 
+// write_past: zero bytes right after what the entry may write (the text
+// past the Length passed, the command and the version past 80, readings
+// and signals past the count passed), nothing before them changed but the
+// answer, nothing after them; each journalled first.
+TEST(SimDll, WritePastPutsZerosRightAfterTheLimit) {
+  enum Call { String, Version, Tx, Numeric };
+  const struct {
+    const char *Scenario;
+    Call Entry;
+    int16_t Count;        // Zel_String's Length, Zel_Numeric's count
+    size_t Limit, Bytes;  // where the zeros start in the buffer, how many
+    const char *Journal;
+  } cases[] = {
+      {"write_past=Zel_String:4", String, 13, 13, 4, "write_past Zel_String.Text:13+4"},
+      {"write_past=Zel_String:67", String, 13, 13, 67, "write_past Zel_String.Text:13+67"},
+      {"write_past=Zel_DLLVersion:4", Version, 0, 80, 4, "write_past Zel_DLLVersion.Version:80+4"},
+      {"write_past=Zel_Tx:2", Tx, 0, 80, 2, "write_past Zel_Tx.Command:80+2"},
+      {"write_past=Zel_Numeric:4", Numeric, 20, 80, 4, "write_past Zel_Numeric.Values:80+4"},
+      {"write_past=Zel_Numeric:3", Numeric, 5, 20, 3, "write_past Zel_Numeric.Values:20+3"},
+  };
+  for (const auto &row : cases) {
+    SCOPED_TRACE(row.Scenario);
+    LoadedSim sim;
+    ASSERT_TRUE(LoadSimText(row.Scenario, sim));
+    unsigned char buffer[112], signals[64];
+    std::memset(buffer, 0xEE, sizeof buffer);
+    std::memset(signals, 0xEE, sizeof signals);
+    int16_t unit = 3, stream = 3, count = row.Count, status = 0, handle = 1, length = 11;
+    char *text = reinterpret_cast<char *>(buffer);
+    if (row.Entry == String) sim.Table.Zel_String(&unit, &stream, text, &count, &status, &handle);
+    if (row.Entry == Version) sim.Table.Zel_DLLVersion(text);
+    if (row.Entry == Tx) sim.Table.Zel_Tx(&unit, text, &status, &length, &handle);
+    if (row.Entry == Numeric)
+      sim.Table.Zel_Numeric(&unit, &stream, &count, &status, reinterpret_cast<float *>(buffer),
+                            reinterpret_cast<int16_t *>(signals), &handle);
+    std::vector<std::string> journal = UnloadSim(sim);
+    // The answer's own bytes: what the default card writes there.
+    size_t answered = row.Entry == String ? 12 : row.Entry == Version ? 26
+                      : row.Entry == Numeric ? row.Count * 4u : 0;
+    for (size_t i = answered; i < sizeof buffer; ++i) {
+      bool zero = i >= row.Limit && i < row.Limit + row.Bytes;
+      EXPECT_EQ(zero ? 0 : 0xEE, buffer[i]) << "byte " << i;
+    }
+    for (size_t i = row.Count * 2u; row.Entry == Numeric && i < sizeof signals; ++i)
+      EXPECT_EQ(i < row.Count * 2u + row.Bytes ? 0 : 0xEE, signals[i]) << "signal byte " << i;
+    bool journalled = false;
+    for (const std::string &line : journal)
+      journalled = journalled || (row.Journal && line == row.Journal);
+    EXPECT_EQ(row.Journal != nullptr, journalled) << Shown(journal);
+  }
+}
+
+// Readings that change from run to run and from unit to unit: each finite
+// reading plus values_per_run times (run - 1) and values_per_unit times
+// the unit address; a NaN stays as it is. Units 3 and 7 online.
+TEST(SimDll, ReadingsChangeByRunAndByUnit) {
+  LoadedSim sim;
+  ASSERT_TRUE(LoadSimText("values=1.5,0x7FC00001,-2\nvalues_per_run=0.25\n"
+                          "values_per_unit=100\nonline=3,7\n", sim));
+  uint16_t address = 0xC800;
+  int16_t handle = -1, initStatus = 0, table[50];
+  sim.Table.Zel_Connect(&address, &handle);
+  sim.Table.Zel_Init(table, &initStatus, &handle);
+  std::string online;
+  for (int unit = 1; unit <= 50; ++unit)
+    if (table[unit - 1]) online += std::to_string(unit) + " ";
+  std::string got;
+  for (int run = 1; run <= 3; ++run) {
+    for (int16_t unit : {3, 7}) {
+      int16_t stream = 0, count = 3, status = 0, signals[20];
+      float values[20];
+      sim.Table.Zel_Numeric(&unit, &stream, &count, &status, values, signals, &handle);
+      char text[64];
+      std::snprintf(text, sizeof text, "%g/%08X/%g ", values[0],
+                    static_cast<unsigned>(Bits(values[1])), values[2]);
+      got += text;
+    }
+    char version[80];
+    sim.Table.Zel_DLLVersion(version);
+    got += "| ";
+  }
+  UnloadSim(sim);
+  EXPECT_EQ("3 7 ", online);
+  EXPECT_EQ("301.5/7FC00001/298 701.5/7FC00001/698 | 301.75/7FC00001/298.25 "
+            "701.75/7FC00001/698.25 | 302/7FC00001/298.5 702/7FC00001/698.5 | ",
+            got);
+}
+
 TEST(SimDll, NumericSetsFollowOneAnotherAndKeepExactBits) {
   const struct {
     const char *File;
@@ -513,6 +643,7 @@ TEST(SimDll, StatusesAreWrittenAsScripted) {
       {"stream3_status=-1", Test3, -1},     {"stream0_status=2", Test0, 2},
       {"other_stream_status=5", Test7, 5},  {"string_status=-1", String, -1},
       {"numeric_status=32767", Numeric, 32767}, {"card_in_use=-1", CardInUse, -1},
+      {"card_in_use=4660", CardInUse, 4660},
   };
   for (const auto &row : cases) {
     LoadedSim sim;
@@ -629,6 +760,115 @@ TEST(SimDll, JournalEscapesAndBoundsTexts) {
     EXPECT_NE(std::string::npos, journal[1].find(row.Shown))
         << "expected within: " << row.Shown << "\ngot: " << journal[1];
   }
+}
+
+// The handles this process holds, from the system's handle list: Wine
+// (8.0) answers GetProcessHandleCount with 0. Returns -1 when not known.
+long OwnHandleCount() {
+  typedef LONG(WINAPI * QuerySystem)(ULONG, PVOID, ULONG, PULONG);
+  struct Handle {
+    ULONG Process;
+    UCHAR Type, Flags;
+    USHORT Value;
+    PVOID Object;
+    ACCESS_MASK Access;
+  };
+  const ULONG SystemHandleInformation = 16;
+  const LONG InfoLengthMismatch = static_cast<LONG>(0xC0000004);
+  QuerySystem query = reinterpret_cast<QuerySystem>(reinterpret_cast<void *>(
+      GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+  std::vector<char> buffer(1 << 20);
+  LONG status = InfoLengthMismatch;
+  while (query && status == InfoLengthMismatch && buffer.size() <= (64u << 20)) {
+    ULONG needed = 0;
+    status = query(SystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()),
+                   &needed);
+    if (status == InfoLengthMismatch) buffer.resize(buffer.size() * 2);
+  }
+  if (!query || status != 0) return -1;
+  ULONG count;
+  std::memcpy(&count, buffer.data(), sizeof count);
+  const Handle *handles = reinterpret_cast<const Handle *>(buffer.data() + sizeof(ULONG));
+  long own = 0;
+  for (ULONG i = 0; i < count; ++i) own += handles[i].Process == GetCurrentProcessId();
+  return own;
+}
+
+// The process's private memory (its commit charge), in bytes.
+SIZE_T PrivateBytes() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return counters.PagefileUsage;
+}
+
+// leak_handles and leak_memory: what each connection leaves open and
+// allocated (a failed connect leaves nothing), journalled once per
+// connection.
+TEST(SimDll, LeaksAsScriptedPerConnection) {
+  const struct {
+    const char *Scenario;
+    DWORD Handles;      // handles more after four connects
+    SIZE_T Megabytes;   // private memory more, at least
+    int Journalled;     // "leaked" lines
+  } cases[] = {
+      {"leak_handles=3\nleak_memory=1048576", 12, 4, 4},
+      {"leak_handles=2\nconnect_fails=all", 0, 0, 0},
+      {"", 0, 0, 0},
+  };
+  for (const auto &row : cases) {
+    SCOPED_TRACE(row.Scenario);
+    LoadedSim sim;
+    ASSERT_TRUE(LoadSimText(row.Scenario, sim));
+    long handlesBefore = OwnHandleCount();
+    SIZE_T before = PrivateBytes();
+    for (int connect = 0; connect < 4; ++connect) {
+      uint16_t address = 0xC800;
+      int16_t handle = -1;
+      sim.Table.Zel_Connect(&address, &handle);
+    }
+    long handlesAfter = OwnHandleCount();
+    SIZE_T after = PrivateBytes();
+    std::vector<std::string> journal = UnloadSim(sim);
+    ASSERT_GE(handlesBefore, 0) << "the system's handle list cannot be read";
+    EXPECT_EQ(long(row.Handles), handlesAfter - handlesBefore);
+    SIZE_T grown = after > before ? after - before : 0;
+    EXPECT_GE(grown, row.Megabytes << 20) << "private memory grew by " << grown << " bytes";
+    if (row.Megabytes == 0) {
+      EXPECT_LT(grown, SIZE_T(1) << 20);
+    }
+    int leaked = 0;
+    for (const std::string &line : journal) leaked += line == "leaked 3 handles, 1048576 bytes";
+    EXPECT_EQ(row.Journalled, leaked) << Shown(journal);
+  }
+}
+
+std::string VariantPath(const char *variant) {
+  return std::string(ZEL_SIM_VARIANTS_DIR) + "/" + variant + "/ZELDRVR.DLL";
+}
+
+// helper_beside imports ZELAUX.DLL, which lies beside it: loaded by its
+// full path with its own folder searched for its imports it loads (and
+// journals the helper's answer); by its full path alone, where the folder
+// is not searched, it does not.
+TEST(SimDll, HelperBesideLoadsWhereItsFolderIsSearched) {
+  std::string path = VariantPath("helper_beside"), journal = TempFile("helper_journal.txt");
+  std::replace(path.begin(), path.end(), '/', '\\');  // the folder searched is the path's
+  DeleteFileA(journal.c_str());
+  SetEnvironmentVariableA("ZELSIM", nullptr);
+  SetEnvironmentVariableA("ZELSIM_JOURNAL", journal.c_str());
+  HMODULE plain = LoadLibraryA(path.c_str());
+  DWORD plainError = GetLastError();
+  if (plain) FreeLibrary(plain);
+  HMODULE altered = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  ASSERT_TRUE(altered) << path << ": error " << GetLastError();
+  EXPECT_TRUE(GetProcAddress(altered, "Zel_PowerOff"));
+  FreeLibrary(altered);
+  std::vector<std::string> lines = JournalLines(journal);
+  DeleteFileA(journal.c_str());
+  EXPECT_FALSE(plain) << "loaded without its folder searched";
+  EXPECT_EQ(DWORD(ERROR_MOD_NOT_FOUND), plainError);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ("helper ZELAUX.DLL answers 7", lines[0]) << Shown(lines);
 }
 
 TEST(SimDll, ReleasedAtProcessExitIsJournalled) {

@@ -6,7 +6,6 @@ on as the kind demands, and find nothing in a healthy driver.
 
 Usage: zelcheck_contract_test.py --program zelcheck.exe --sim ZELDRVR.DLL
        --variants <folder of variant folders> --wine-env cmake/wine-env.sh
-       (and the options of zelcheck_exe_test.py, whose runner it uses)
 
 The rows run through zelcheck_exe_test's runner (several at a time; each
 failing row is named with what was expected and what came).

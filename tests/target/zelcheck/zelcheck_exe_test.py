@@ -4,8 +4,7 @@ each outcome with its exit code and its message, in text and in JSON.
 
 Usage: zelcheck_exe_test.py --program zelcheck.exe --sim ZELDRVR.DLL
        --variants <folder of variant folders> --wine-env cmake/wine-env.sh
-       --version VERSION --helper-driver ZELDRVR.DLL --helper ZELHELP.DLL [--nm NM]
-       (the driver that imports ZELHELP.DLL, and that helper)
+       --version VERSION [--nm NM]
 
 Every case is a row of CASES; all rows run (several at a time), and each
 failing row is named with its arguments, what was expected and what came.
@@ -580,25 +579,23 @@ def decorated_json(o):
     return p
 
 
-def misspelled_text(o):
-    """A misspelt name is named as one; Zel_ValToByte's decoration claims no size."""
-    p = []
-    got = [line for line in o.section("binding") if not line.startswith(("  library",
-                                                                          "  loaded for"))]
-    expected = []
-    for name in ENTRY_POINTS:
-        if name == "Zel_ValToByte":
-            expected += [f"  {name:<16}MISSING; the library exports:",
-                         "      Zel_ValToByte@8  (stdcall-decorated (Name@N))"]
-        elif name == "Zel_PowerOff":
-            expected += [f"  {name:<16}MISSING; the library exports:",
-                         "      Zel_Powroff  (likely a misspelling: 1 edit from Zel_PowerOff, "
-                         "letter case aside)"]
-        else:
-            expected.append(f"  {name:<16}found")
-    expect_equal(p, "binding", expected + ["  10 of 12 entry points found"], got)
-    expect_equal(p, "result", ["  exit 2: binding failed", ""], o.section("result"))
-    return p
+def near_miss_of(missing, export, reason):
+    """missing is MISSING with export named as its near miss, for reason."""
+    def check(o):
+        p = []
+        got = [line for line in o.section("binding") if not line.startswith(("  library",
+                                                                              "  loaded for"))]
+        expected = []
+        for name in ENTRY_POINTS:
+            if name == missing:
+                expected += [f"  {name:<16}MISSING; the library exports:",
+                             f"      {export}  ({reason})"]
+            else:
+                expected.append(f"  {name:<16}found")
+        expect_equal(p, "binding", expected + ["  11 of 12 entry points found"], got)
+        expect_equal(p, "result", ["  exit 2: binding failed", ""], o.section("result")[-2:])
+        return p
+    return check
 
 
 def one_missing(missing):
@@ -1042,14 +1039,15 @@ def program_alone_and_on_path(case_dir):
 
 
 def driver_with_helper(beside):
-    """The driver that imports ZELHELP.DLL in a folder of its own, with the
-    helper beside it or not."""
+    """The helper_beside variant, which imports ZELAUX.DLL, in a folder of
+    its own, with the helper beside it or not."""
     def setup(case_dir):
         folder = os.path.join(case_dir, "driver")
         os.makedirs(folder)
-        shutil.copy(OPTIONS.helper_driver, folder)
+        built = os.path.join(OPTIONS.variants, "helper_beside")
+        shutil.copy(os.path.join(built, "ZELDRVR.DLL"), folder)
         if beside:
-            shutil.copy(OPTIONS.helper, folder)
+            shutil.copy(os.path.join(built, "ZELAUX.DLL"), folder)
         return {}
     return setup
 
@@ -1070,14 +1068,14 @@ def helper_not_beside(o):
     lines = o.section("binding")
     expect_equal(p, "load line", f"  {path} (path as given) could not be loaded: error 126 "
                  "Module not found.", lines[0])
-    expect_in(p, o.out, "    ZELHELP.DLL: NOT FOUND\n"
+    expect_in(p, o.out, "    ZELAUX.DLL: NOT FOUND\n"
               "  folders searched for the libraries it imports, in order:\n"
               f"    1. {path.rsplit(chr(92), 1)[0]} (the library's folder)\n"
               "    2. C:\\windows\\system32 (system folder)\n"
               "    3. C:\\windows\\SYSTEM (16-bit system folder)\n"
               "    4. C:\\windows (Windows folder)\n")
-    expect_equal(p, "finding", f"  => {path} imports ZELHELP.DLL, which is in none of the "
-                 "folders searched: install ZELHELP.DLL or build the driver without it",
+    expect_equal(p, "finding", f"  => {path} imports ZELAUX.DLL, which is in none of the "
+                 "folders searched: install ZELAUX.DLL or build the driver without it",
                  lines[-1])
     return p
 
@@ -1208,8 +1206,13 @@ def cases():
         Case("decorated names", ["--dll", variant("decorated")], 2, check=decorated_text),
         Case("decorated names, JSON", ["--dll", variant("decorated"), "--json"], 2,
              check=decorated_json),
-        Case("a misspelt export and a decoration of the driver's own choice",
-             ["--dll", variant("hand_written_def")], 2, check=misspelled_text),
+        Case("a misspelt export named as a likely misspelling",
+             ["--dll", variant("misspelled_Zel_PowerOff")], 2,
+             check=near_miss_of("Zel_PowerOff", "Zel_Powroff", "likely a misspelling: 1 edit from "
+                                "Zel_PowerOff, letter case aside")),
+        Case("Zel_ValToByte@8: no argument size claimed for the driver's own choice",
+             ["--dll", variant("decorated_Zel_ValToByte")], 2,
+             check=near_miss_of("Zel_ValToByte", "Zel_ValToByte@8", "stdcall-decorated (Name@N)")),
         Case("no Zel_Init", ["--dll", variant("no_Zel_Init")], 2, check=one_missing("Zel_Init")),
         Case("no Zel_ValToByte", ["--dll", variant("no_Zel_ValToByte")], 2,
              check=one_missing("Zel_ValToByte")),
@@ -1358,8 +1361,7 @@ def parse_options():
     """The command line of this script (and of the others that use its table runner)."""
     global OPTIONS
     parser = argparse.ArgumentParser()
-    for name in ("--program", "--sim", "--variants", "--wine-env", "--version",
-                 "--helper-driver", "--helper"):
+    for name in ("--program", "--sim", "--variants", "--wine-env", "--version"):
         parser.add_argument(name, required=True)
     parser.add_argument("--nm", help="the target toolchain's nm, for the sim's symbols")
     OPTIONS = parser.parse_args()

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
 
+#include "same_scenario.h"
 #include "scenario.h"
 
 namespace {
@@ -19,6 +21,18 @@ std::string Hex(unsigned value) {
   std::ostringstream text;
   text << std::hex << std::uppercase << value;
   return text.str();
+}
+
+uint32_t FloatBits(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+float BitsFloat(uint32_t bits) {
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
 }
 
 std::string BytesText(const std::vector<uint8_t> &bytes) {
@@ -61,7 +75,11 @@ std::string Describe(const SimScenario &s) {
       << crash->Call;
   d << "\nAttachFails=" << s.AttachFails << "\nEntryDelayMs=";
   for (int32_t ms : s.EntryDelayMs) d << ms << ",";
-  d << "\n";
+  d << "\nWritePastBytes=";
+  for (int32_t bytes : s.WritePastBytes) d << bytes << ",";
+  d << "\nValuesPerRun=" << Hex(FloatBits(s.ValuesPerRun))
+    << "\nValuesPerUnit=" << Hex(FloatBits(s.ValuesPerUnit)) << "\nLeakHandles=" << s.LeakHandles
+    << "\nLeakMemoryBytes=" << s.LeakMemoryBytes << "\n";
   return d.str();
 }
 
@@ -290,6 +308,25 @@ TEST(SimScenario, AcceptsEveryKeyAndValueForm) {
        [](SimScenario &s) {
          s.FaultWrites = {{"Zel_Tx", "Command", -4096}, {"Zel_Tx", "Command", 8191}};
        }},
+      {"zeros past the limit of each buffer, at the extremes",
+       "write_past=Zel_String:67, Zel_Numeric:4096 Zel_Tx:1,Zel_DLLVersion:80",
+       [](SimScenario &s) {
+         s.WritePastBytes[3] = 67;
+         s.WritePastBytes[4] = 4096;
+         s.WritePastBytes[1] = 1;
+         s.WritePastBytes[9] = 80;
+       }},
+      {"readings by run and by unit: any finite step, decimal or bits",
+       "values_per_run=-0.5\nvalues_per_unit=0x00000001",
+       [](SimScenario &s) {
+         s.ValuesPerRun = -0.5f;
+         s.ValuesPerUnit = BitsFloat(1);
+       }},
+      {"leaks per connection, the most", "leak_handles=1000\nleak_memory=16777216",
+       [](SimScenario &s) {
+         s.LeakHandles = 1000;
+         s.LeakMemoryBytes = 16777216;
+       }},
       {"crash: the first call of an entry point", "crash=Zel_Init:write",
        [](SimScenario &s) { s.Crash = {SimCrashWrite, 0, 0, 1}; }},
       {"crash: the N-th call, an entry point without pointers",
@@ -480,6 +517,30 @@ TEST(SimScenario, RefusesWithFileLineAndKey) {
        "given per run"},
       {"a run key given twice", "run.2.tx_status=1\nrun.2.tx_status=2",
        "t.scn:2: key \"run.2.tx_status\" given twice (first on line 1)"},
+      {"zeros past a buffer of an entry point without one", "write_past=Zel_Test:4",
+       "t.scn:1: bad value for key \"write_past\": \"Zel_Test:4\" is not ENTRY:N with ENTRY one "
+       "of Zel_Tx, Zel_String, Zel_Numeric, Zel_DLLVersion and N from 1 to 4096"},
+      {"no zero bytes past", "write_past=Zel_String:0",
+       "t.scn:1: bad value for key \"write_past\": \"Zel_String:0\" is not ENTRY:N with ENTRY one "
+       "of Zel_Tx, Zel_String, Zel_Numeric, Zel_DLLVersion and N from 1 to 4096"},
+      {"more zero bytes past than 4096", "write_past=Zel_Tx:4097",
+       "t.scn:1: bad value for key \"write_past\": \"Zel_Tx:4097\" is not ENTRY:N with ENTRY one "
+       "of Zel_Tx, Zel_String, Zel_Numeric, Zel_DLLVersion and N from 1 to 4096"},
+      {"write_past, empty", "write_past=",
+       "t.scn:1: bad value for key \"write_past\": no ENTRY:N given"},
+      {"an infinite step", "values_per_run=0x7F800000",
+       "t.scn:1: bad value for key \"values_per_run\": \"0x7F800000\" is not a finite number"},
+      {"a step that is no number", "values_per_unit=x",
+       "t.scn:1: bad value for key \"values_per_unit\": \"x\" is not a finite number"},
+      {"too many leaked handles", "leak_handles=1001",
+       "t.scn:1: bad value for key \"leak_handles\": \"1001\" is not a number of handles from 0 "
+       "to 1000"},
+      {"too much leaked memory", "leak_memory=16777217",
+       "t.scn:1: bad value for key \"leak_memory\": \"16777217\" is not a number of bytes from 0 "
+       "to 16777216"},
+      {"leaks hold for every run", "run.2.leak_handles=1",
+       "t.scn:1: key \"run.2.leak_handles\": \"leak_handles\" holds for every run and cannot be "
+       "given per run"},
   };
   for (const BadCase &row : cases) {
     SimScenario got = DefaultScenario();
@@ -489,6 +550,37 @@ TEST(SimScenario, RefusesWithFileLineAndKey) {
     EXPECT_FALSE(parsed) << row.Reason << "\ninput: " << row.Text;
     EXPECT_EQ(row.Error, error) << row.Reason << "\ninput: " << row.Text;
     EXPECT_EQ(99, got.TxStatus) << row.Reason << ": scenario changed by a refused text";
+  }
+}
+
+// What Zel_Numeric writes for a reading: plus values_per_run times
+// (run - 1) and values_per_unit times the unit; by bit patterns.
+TEST(SimScenario, ReadingsInRunAddTheirSteps) {
+  const struct {
+    const char *Reason;
+    uint32_t Bits, PerRun, PerUnit;
+    int Run, Unit;
+    uint32_t Expected;
+  } cases[] = {
+      {"no steps: the bits as they are, -0 too", 0x80000000, 0, 0, 9, 3, 0x80000000},
+      {"run 1 adds no run step", 0x3FC00000 /* 1.5 */, 0x3E800000 /* 0.25 */, 0, 1, 3,
+       0x3FC00000},
+      {"run 3, unit 3: 1.5 + 2 * 0.25 + 3 * 100 = 302", 0x3FC00000, 0x3E800000,
+       0x42C80000 /* 100 */, 3, 3, 0x43970000},
+      {"a negative step", 0x3FC00000, 0xBF000000 /* -0.5 */, 0, 4, 3, 0x00000000},
+      {"subnormals add exactly", 0x00000001, 0x00000001, 0, 2, 3, 0x00000002},
+      {"past the float range: +infinity", 0x7F7FFFFF, 0x7E967699 /* 1e38 */, 0, 2, 3,
+       0x7F800000},
+      {"past the float range below: -infinity", 0xFF7FFFFF, 0xFE967699, 0, 2, 3, 0xFF800000},
+      {"a NaN stays the NaN it was", 0x7FC00001, 0x3E800000, 0x42C80000, 5, 7, 0x7FC00001},
+      {"infinity stays", 0xFF800000, 0x3E800000, 0, 5, 7, 0xFF800000},
+  };
+  for (const auto &row : cases) {
+    SimScenario s = DefaultScenario();
+    s.ValuesPerRun = BitsFloat(row.PerRun);
+    s.ValuesPerUnit = BitsFloat(row.PerUnit);
+    EXPECT_EQ(Hex(row.Expected), Hex(ReadingInRun(s, row.Bits, row.Run, row.Unit)))
+        << row.Reason;
   }
 }
 
@@ -630,6 +722,7 @@ TEST(SimScenario, NearestKeyIsCloseOrNone) {
     const char *Nearest;
   } cases[] = {
       {"tx_stauts", "tx_status"},                     // two letters swapped
+      {"hnag", "hang"},                               // a swap counts one edit
       {"strng", "string"},                            // one missing
       {"delay.Zel_Numerc", "delay.Zel_Numeric"},      // an entry point's delay
       {"address.d400.onlin", "address.d400.online"},  // the part, at its own address

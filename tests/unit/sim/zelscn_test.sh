@@ -12,6 +12,10 @@ runner=("$@")
 mkdir -p "$work"
 printf 'tx_stauts=3\nstring=ok\nrun.2.delay_ms=0\n' >"$work/two_errors.scn"
 printf 'tx_status=5\nrun.2.tx_status=0\n' >"$work/good.scn"
+# An unknown key of 11,000 run.x. segments (a 66 KB line), and 150 lines
+# without =.
+{ for _ in $(seq 11000); do printf 'run.x.'; done; printf 'strng=1\n'; } >"$work/long_key.scn"
+for _ in $(seq 150); do echo x; done >"$work/many_refusals.scn"
 failed=0
 
 # row NAME EXPECTED_EXIT EXPECTED_TEXT ARGS...: the output (stdout and
@@ -43,6 +47,12 @@ row "the refusals counted" 1 "two_errors.scn: refused (2)" check "$work/two_erro
 row "a default key's value" 0 "default card_address=C800" check "$work/good.scn"
 row "a given key's value" 0 "given   tx_status=5" check "$work/good.scn"
 row "a run key's value" 0 "given   run.2.tx_status=0" check "$work/good.scn"
+row "a line past the bound, its key named" 1 \
+  "long_key.scn:1: key \"run.x.run.x.run.x.run.x.run.x.run.x.run....\": line of 66007 bytes, more than 4096" \
+  check "$work/long_key.scn"
+row "the first 100 refusals, then how many more" 1 "many_refusals.scn: 50 more refusals not shown" \
+  check "$work/many_refusals.scn"
+row "every refusal counted" 1 "many_refusals.scn: refused (150)" check "$work/many_refusals.scn"
 row "a sample's numeric set" 0 "given   values.2=-2.25,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,4999998.5" \
   check "$scenarios/runs.scn"
 exit $((failed > 0))

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "scenario_keys.h"
 #include "sim_text.h"
 
 namespace {
@@ -23,7 +24,7 @@ struct CardKeys {
 
 // What a key given in an earlier run becomes when a later run leaves it out.
 std::string NotGivenValue(const std::string &key) {
-  return key == "tx_length" ? "untouched" : "hex:";
+  return key == SimKeyName(SimKeyTxLength) ? "untouched" : "hex:";
 }
 
 // The bytes a driver wrote into the text buffer name: as many as guarded
@@ -172,54 +173,51 @@ bool IsStoppingCall(const CallRecord &call, const RecordingStop &stop) {
   return stop.Run >= 0 && call.Run == stop.Run && call.Number == stop.Call;
 }
 
-std::string AddressKey(uint16_t address, const char *part) {
-  return "address." + HexAddressValue(address) + "." + part;
-}
-
 std::string ValueText(int16_t value) { return std::to_string(value); }
 
 void ReadSearchCall(const CallRecord &call, RunReader &run) {
   if (call.Entry == Zel_ConnectIndex) {
     run.Address = (uint16_t)call.ValueBefore("CardAddress");
-    run.Answer(call, AddressKey(run.Address, "handle"), ValueText(call.ValueAfter("CardHandle")));
+    run.Answer(call, AddressKeyName(run.Address, SimKeyAddressHandle),
+               ValueText(call.ValueAfter("CardHandle")));
   } else {
-    run.Answer(call, AddressKey(run.Address, "init_status"),
+    run.Answer(call, AddressKeyName(run.Address, SimKeyAddressInitStatus),
                ValueText(call.ValueAfter("InitStatus")));
-    run.Answer(call, AddressKey(run.Address, "online"),
+    run.Answer(call, AddressKeyName(run.Address, SimKeyAddressOnline),
                OnlineValue(call.BytesBefore("OnlineTable"), call.BytesAfter("OnlineTable")));
   }
 }
 
 void ReadUnitCall(const CallRecord &call, RunReader &run) {
   if (call.Entry == Zel_TxIndex) {
-    run.Answer(call, "tx_status", ValueText(call.ValueAfter("UnitStatus")));
+    run.Answer(call, SimKeyName(SimKeyTxStatus), ValueText(call.ValueAfter("UnitStatus")));
     std::vector<uint8_t> command = WrittenBytes(call, "Command");
-    run.Answer(call, "tx_command", command.empty() ? "" : BytesValue(command));
+    run.Answer(call, SimKeyName(SimKeyTxCommand), command.empty() ? "" : BytesValue(command));
     bool lengthWritten = call.BytesAfter("Length") != call.BytesBefore("Length");
-    run.Answer(call, "tx_length", lengthWritten ? ValueText(call.ValueAfter("Length")) : "");
+    run.Answer(call, SimKeyName(SimKeyTxLength),
+               lengthWritten ? ValueText(call.ValueAfter("Length")) : "");
   } else if (call.Entry == Zel_TestIndex) {
     int16_t stream = call.ValueBefore("Stream");
-    const char *key = stream == 3   ? "stream3_status"
-                      : stream == 0 ? "stream0_status"
-                                    : "other_stream_status";
-    run.Answer(call, key, ValueText(call.ValueAfter("UnitStatus")));
+    SimKeyId key = stream == 3   ? SimKeyStream3Status
+                   : stream == 0 ? SimKeyStream0Status
+                                 : SimKeyOtherStreamStatus;
+    run.Answer(call, SimKeyName(key), ValueText(call.ValueAfter("UnitStatus")));
   } else if (call.Entry == Zel_StringIndex) {
-    run.Answer(call, "string", WrittenText(call, "Text"));
-    run.Answer(call, "string_status", ValueText(call.ValueAfter("UnitStatus")));
+    run.Answer(call, SimKeyName(SimKeyString), WrittenText(call, "Text"));
+    run.Answer(call, SimKeyName(SimKeyStringStatus), ValueText(call.ValueAfter("UnitStatus")));
   }
 }
 
 // Numeric answers go by call (values.N): a set only where it changes.
 void ReadNumericCall(const CallRecord &call, RunReader &run, Recorder &recorder) {
-  run.Answer(call, "numeric_status", ValueText(call.ValueAfter("UnitStatus")));
+  run.Answer(call, SimKeyName(SimKeyNumericStatus), ValueText(call.ValueAfter("UnitStatus")));
   int set = ++recorder.NumericCalls;
-  std::string suffix = set > 1 ? "." + std::to_string(set) : "";
   std::string values = ReadingsValue(call.BytesAfter("Values"));
   std::string signals = SignalsValue(call.BytesAfter("Signals"));
   if (set == 1 || values != recorder.LastValues)
-    run.NumericLines.push_back("values" + suffix + "=" + values);
+    run.NumericLines.push_back(SetKeyName(SimKeyValues, set) + "=" + values);
   if (set == 1 || signals != recorder.LastSignals)
-    run.NumericLines.push_back("signals" + suffix + "=" + signals);
+    run.NumericLines.push_back(SetKeyName(SimKeySignals, set) + "=" + signals);
   recorder.LastValues = values;
   recorder.LastSignals = signals;
 }
@@ -260,7 +258,7 @@ void ReadCall(const CallRecord &call, RunReader &run, Recorder &recorder) {
     case Zel_NumericIndex: ReadNumericCall(call, run, recorder); break;
     case Zel_DLLVersionIndex: {
       const std::vector<uint8_t> &version = call.BytesAfter("Version");
-      run.Answer(call, "version", WrittenText(call, "Version"));
+      run.Answer(call, SimKeyName(SimKeyVersion), WrittenText(call, "Version"));
       if (recorder.VersionText.empty() && !version.empty())
         recorder.VersionText = TextField("version", (const char *)version.data()).substr(9);
       break;
@@ -286,19 +284,22 @@ std::string Header(const RecordingOrigin &origin, const Recorder &recorder, size
 
 // Addresses that no key names do not connect; Zel_Init touches the table
 // only where a key says so.
-const char FirstRunKeys[] = "connect_fails=all\nonline=untouched\n";
+std::string FirstRunKeys() {
+  return std::string(SimKeyName(SimKeyConnectFails)) + "=all\n" + SimKeyName(SimKeyOnline) +
+         "=untouched\n";
+}
 
 // Run 1 gives every key it knows; a later run what differs from the card
 // so far (a key it leaves out that was given becomes "not given" again).
 std::string CardLines(int run, const CardKeys &card, CardKeys &sofar) {
-  std::string text = run == 1 ? FirstRunKeys : "";
-  std::string prefix = run == 1 ? "" : "run." + std::to_string(run) + ".";
+  std::string text = run == 1 ? FirstRunKeys() : "";
   for (const std::string &key : card.Order) {
     const std::string &value = card.Values.at(key);
     auto known = sofar.Values.find(key);
     std::string was = known == sofar.Values.end() ? "" : known->second;
     if (value == was) continue;
-    text += prefix + key + "=" + (value.empty() ? NotGivenValue(key) : value) + "\n";
+    text += (run == 1 ? key : RunKeyName(run, key)) + "=" +
+            (value.empty() ? NotGivenValue(key) : value) + "\n";
     sofar.Set(key, value);
   }
   return text;
@@ -312,11 +313,12 @@ std::string DelayLines(const Recorder &recorder) {
     if (recorder.Calls[entry] == 0) continue;
     int64_t ms = (recorder.Microseconds[entry] / recorder.Calls[entry] + 500) / 1000;
     if (ms > 60000) ms = 60000;
-    text += (entry == Zel_DLLDelayIndex ? std::string("delay_ms")
-                                        : std::string("delay.") + DriverEntryNames[entry]) +
+    text += (entry == Zel_DLLDelayIndex ? std::string(SimKeyName(SimKeyDelayMs))
+                                        : EntryKeyName(SimKeyEntryDelay, entry)) +
             "=" + std::to_string(ms) + "\n";
   }
-  if (recorder.Calls[Zel_DLLDelayIndex] == 0) text += "delay_ms=0\n";
+  if (recorder.Calls[Zel_DLLDelayIndex] == 0)
+    text += std::string(SimKeyName(SimKeyDelayMs)) + "=0\n";
   return text;
 }
 
@@ -329,7 +331,7 @@ std::string StopLines(const Recorder &recorder, const std::string &where) {
   return "\n# the runs stopped at " + where + ": " + recorder.Stop.Why +
          "\n# the sim stops answering there: " + entry + "'s call " +
          std::to_string(recorder.StopOrdinal) + " (counted from the library's load) never returns\n" +
-         "hang=" + entry + ":" + std::to_string(recorder.StopOrdinal) + "\n";
+         SimKeyName(SimKeyHang) + "=" + entry + ":" + std::to_string(recorder.StopOrdinal) + "\n";
 }
 
 // Each contract fault as what the sim will not do.
@@ -365,7 +367,8 @@ Recording RecordScenario(const std::vector<std::vector<CallRecord>> &runs,
   }
   body += recorder.CardInUse.empty()
               ? "\n# Zel_CardInUse was not asked: card_in_use keeps the sim's default\n"
-              : "\n# the shutdown question\ncard_in_use=" + recorder.CardInUse + "\n";
+              : "\n# the shutdown question\n" + std::string(SimKeyName(SimKeyCardInUse)) + "=" +
+                    recorder.CardInUse + "\n";
   std::string where = CallName(stop.Run, stop.Call,
                                recorder.StopOrdinal ? recorder.StopEntry : std::string());
   body += StopLines(recorder, where);
