@@ -45,6 +45,20 @@ bool CompareRun(CheckReport &report, int run, const std::vector<std::string> &li
   return true;
 }
 
+void NoteRunSummary(CheckReport &report, int run, int64_t microseconds, bool differs,
+                    bool notThrough) {
+  if (run <= MaxRunsListed) {
+    RunSummary summary;
+    summary.Microseconds = microseconds;
+    summary.Differs = differs;
+    summary.NotThrough = notThrough;
+    report.Runs.push_back(summary);
+    return;
+  }
+  report.LaterRunsMicroseconds += microseconds;
+  if (differs || notThrough) ++report.LaterFailedRuns;
+}
+
 bool BindingComplete(const BindingReport &binding) {
   if (!binding.Loaded || binding.Entries.empty()) return false;
   for (const EntryBinding &entry : binding.Entries)

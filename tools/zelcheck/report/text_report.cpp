@@ -5,6 +5,7 @@
 #include "call_trace.h"
 #include "contract_report.h"
 #include "decimal_number.h"
+#include "resource_report.h"
 #include "run_outcome.h"
 #include "soak_progress.h"
 
@@ -290,10 +291,13 @@ std::string UnitRanges(const std::vector<int> &units) {
   return text.empty() ? "none" : text;
 }
 
+std::string LoadedAs(const BindingReport &binding) {
+  return binding.SafeSearch ? " (by name, current directory not searched)" : " (path as given)";
+}
+
 std::string BindingSection(const BindingReport &binding) {
   std::string text = "== binding\n";
-  std::string how = binding.SafeSearch ? " (by name, current directory not searched)"
-                                       : " (path as given)";
+  std::string how = LoadedAs(binding);
   if (!binding.Loaded)
     return text + "  " + binding.Requested + how + " could not be loaded: error " +
            std::to_string(binding.LoadError) + " " + binding.LoadErrorText + "\n" +
@@ -315,9 +319,56 @@ std::string ReportHeading(const CheckReport &report, const SearchRecord &search)
 
 std::string UnitSections(const CheckReport &report) {
   return ContractSection(report) + TraceSection(report) + SlowCallSection(report) +
-         ExpectationSection(report) + RepeatSection(report) + UnitResultSection(report);
+         ExpectationSection(report) + RepeatSection(report) + ResourceSection(report) +
+         UnitResultSection(report);
 }
 
 std::string ClosingSections(const CheckReport &report) {
   return UnitSections(report) + ShutdownSection(report) + ResultSection(report);
+}
+
+namespace {
+
+// The call that stopped the first run, if one did: hung or raised.
+const CallRecord *StoppingCall(const CheckReport &report) {
+  if (report.Hung.Happened && report.Hung.Run == 1) return &report.Hung.Call;
+  const DriverException &raised = report.FirstRun.Exception;
+  if (raised.Happened && raised.Call.Run == 1) return &raised.Call;
+  return nullptr;
+}
+
+// The search section as the live output prints it: an attempt whose call
+// stopped the run ends in what stopped it.
+std::string SearchSection(const CheckReport &report) {
+  const SearchRecord &search = report.FirstRun.Search;
+  std::string text = SearchHeading(report);
+  const CallRecord *stopping = StoppingCall(report);
+  std::string stopped = "  (" + StoppedCallNote(report) + ")\n";
+  for (size_t i = 0; i < search.Attempts.size(); ++i) {
+    const SearchAttempt &attempt = search.Attempts[i];
+    bool stoppedHere = i + 1 == search.Attempts.size() && !attempt.Initialised && stopping &&
+                       stopping->Entry == Zel_InitIndex;
+    text += AttemptStart(attempt.Address) + AttemptHandle(attempt.Handle) +
+            (stoppedHere ? stopped : AttemptEnd(attempt));
+  }
+  uint16_t address;
+  if (stopping && ConnectAddress(*stopping, address)) text += AttemptStart(address) + stopped;
+  return text;
+}
+
+}  // namespace
+
+std::string FirstRunSections(const CheckReport &report) {
+  const RunRecord &first = report.FirstRun;
+  std::string text = SearchSection(report) + UnitTableSection(first.Search) +
+                     ReportHeading(report, first.Search);
+  for (const std::string &line : first.Lines) text += line + "\n";
+  return text + StoppedRunNote(report);
+}
+
+std::string WholeTextReport(const CheckReport &report) {
+  std::string text = BindingSection(report.Binding);
+  for (const CheckReport &unit : report.EarlierUnits)
+    text += (unit.RunsDone > 0 ? FirstRunSections(unit) : "") + UnitSections(unit);
+  return text + (report.RunsDone > 0 ? FirstRunSections(report) : "") + ClosingSections(report);
 }
