@@ -193,10 +193,11 @@ void CheckUnit(CheckReport &report, int unit) {
 }
 
 // --unit all: the first unit online, then every other unit that run 1's
-// table marks online, in turn; a contract fault ends the units too.
+// table marks online, in turn; a contract fault ends the units too. A run
+// 1 that found no card has no table to go by.
 void CheckEveryUnit(CheckReport &report) {
   CheckUnit(report, 0);
-  if (report.RunsDone == 0) return;
+  if (report.RunsDone == 0 || !CardFound(report.FirstRun.Search)) return;
   int first = report.UnitTested;
   for (int unit : OnlineUnits(report.FirstRun.Search)) {
     if (unit == first) continue;

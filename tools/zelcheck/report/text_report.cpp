@@ -180,17 +180,18 @@ std::string ExitLine(int code) { return "  " + ExitText(code) + "\n"; }
 
 // The unit a report of --unit tests: the one asked for, else the one its
 // run 1 tested, else (while run 1 goes) the first that search marks
-// online; 0 for none.
+// online once it found the card; 0 for none.
 int ShownUnit(const CheckReport &report, const SearchRecord &search) {
   if (report.Unit > 0) return report.Unit;
   if (report.UnitTested > 0) return report.UnitTested;
   std::vector<int> online = OnlineUnits(search);
-  return search.TableSeen && !online.empty() ? online.front() : 0;
+  return CardFound(search) && !online.empty() ? online.front() : 0;
 }
 
 std::string UnitName(const CheckReport &report, const SearchRecord &search) {
   int unit = ShownUnit(report, search);
-  return unit > 0 ? "unit " + std::to_string(unit) : "no unit online";
+  if (unit > 0) return "unit " + std::to_string(unit);
+  return CardFound(search) ? "no unit online" : "no card found";
 }
 
 std::string UnitName(const CheckReport &report) { return UnitName(report, report.FirstRun.Search); }
