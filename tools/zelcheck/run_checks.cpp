@@ -279,8 +279,9 @@ bool WriteExpectationFile(const CheckReport &report) {
   const CheckReport &first = report.EarlierUnits.empty() ? report : report.EarlierUnits.front();
   const std::string &path = report.Options.WriteExpectPath;
   if (path.empty() || first.RunsDone == 0) return true;
-  if (WriteTranscript(path, first.FirstRun.Lines)) return true;
-  fprintf(stderr, "zelcheck: cannot write the expectation file %s\n", path.c_str());
+  std::string problem;
+  if (WriteTranscript(path, first.FirstRun.Lines, problem)) return true;
+  fprintf(stderr, "zelcheck: %s\n", problem.c_str());
   return false;
 }
 
