@@ -384,7 +384,7 @@ def expect_unwritable(o):
                  "\\no such folder\\e.txt: No such file or directory\n", o.err)
     expect_equal(p, "report", HEALTHY, o.section("report"))
     expect_equal(p, "result", ["  channel 20 is marked not valid (signal 128)",
-                               "  exit 4: bad usage", ""], o.section("result"))
+                               "  exit 4: a file asked for could not be written", ""], o.section("result"))
     return p
 
 
