@@ -354,6 +354,13 @@ def no_card_found(o):
     return p
 
 
+def binding_failed_alone(o):
+    p = []
+    expect_equal(p, "no unit's result", False, "== result (" in o.out)
+    expect_equal(p, "result", ["  exit 2: binding failed", ""], o.section("result"))
+    return p
+
+
 def hang_in_unit_seven(o):
     p = []
     expect_equal(p, "unit 7's report, cut", HEALTHY[:2] + ["Found ZEL at Address 7",
@@ -468,6 +475,8 @@ def rows():
         # card is not found, so no unit of that table is tested.
         Case("--unit all, no card found: one report", ["--unit", "all"], 5,
              scenario=FAST + "init_status=-1\n", check=no_card_found),
+        Case("--unit all, binding failed: the result alone, as without --unit",
+             ["--unit", "all", "--dll", base.variant("no_Zel_Init")], 2, check=binding_failed_alone),
         Case("--unit all: a hang in unit 7 ends the report of every unit so far",
              ["--unit", "all", "--timeout", "0.5"], 6, scenario=FAST + "online=3,7\nhang=Zel_Tx:2\n",
              check=hang_in_unit_seven),
