@@ -249,10 +249,11 @@ void CheckUnit(CheckReport &report, int unit) {
 }
 
 // --unit all: the first unit online, then every other unit that run 1's
-// table marks online, in turn; a contract fault ends the units too.
+// table marks online, in turn; a contract fault ends the units too. A run
+// 1 that found no card has no table to go by.
 void CheckEveryUnit(CheckReport &report) {
   CheckUnit(report, 0);
-  if (report.RunsDone == 0) return;
+  if (report.RunsDone == 0 || !CardFound(report.FirstRun.Search)) return;
   int first = report.UnitTested;
   for (int unit : OnlineUnits(report.FirstRun.Search)) {
     if (unit == first) continue;
@@ -404,8 +405,9 @@ bool WriteExpectationFile(const CheckReport &report) {
   const CheckReport &first = report.EarlierUnits.empty() ? report : report.EarlierUnits.front();
   const std::string &path = report.Options.WriteExpectPath;
   if (path.empty() || first.RunsDone == 0) return true;
-  if (WriteTranscript(path, first.FirstRun.Lines)) return true;
-  fprintf(stderr, "zelcheck: cannot write the expectation file %s\n", path.c_str());
+  std::string problem;
+  if (WriteTranscript(path, first.FirstRun.Lines, problem)) return true;
+  fprintf(stderr, "zelcheck: %s\n", problem.c_str());
   return false;
 }
 
