@@ -10,9 +10,9 @@ namespace {
 const char Usage[] =
     "usage: zelcheck [--addr HEX] [--dll PATH] [--expect FILE]\n"
     "                [--write-expect FILE] [--repeat N] [--until-fail] [--trace]\n"
-    "                [--timeout SECONDS] [--json] [--no-contract]\n"
-    "                [--record FILE.scn] [--duration TIME] [--slow MS]\n"
-    "                [--unit N|all] [--version] [--help]\n"
+    "                [--timeout SECONDS] [--json] [--junit FILE.xml] [--no-contract]\n"
+    "                [--no-leak-check] [--record FILE.scn] [--duration TIME]\n"
+    "                [--slow MS] [--unit N|all] [--version] [--help]\n"
     "\n"
     "Loads the ZEL driver, reports how its twelve entry points bind, runs the\n"
     "driver test of zeltest.exe with every call checked against the driver's\n"
@@ -29,11 +29,11 @@ const char Usage[] =
     "                       all: every unit online in turn\n"
     "  --expect FILE        compare the report lines with FILE, one line each;\n"
     "                       {*} in a line of FILE stands for any text\n"
-    "  --write-expect FILE  write this run's report lines to FILE\n"
+    "  --write-expect FILE  write the first run's report lines to FILE\n"
     "  --repeat N           run N times (1 to 10000) and report runs that differ\n"
     "                       from the first, or with --expect from FILE\n"
     "  --duration TIME      run again and again until TIME is up (90s, 10m, 2h;\n"
-    "                       at most 168h); not with --repeat\n"
+    "                       at most 168h); not with --repeat or --record\n"
     "  --until-fail         stop at the first run that differs or faults\n"
     "                       (up to N runs, TIME, or else 10000 runs)\n"
     "  --trace              list every driver call: arguments, what it wrote\n"
@@ -44,7 +44,11 @@ const char Usage[] =
     "  --timeout SECONDS    give up on a driver call after SECONDS (default 30;\n"
     "                       0 waits for ever; up to three decimals: 0.5)\n"
     "  --json               print everything as one JSON document\n"
+    "  --junit FILE         also write the outcome to FILE as JUnit XML, for CI\n"
+    "                       servers\n"
     "  --no-contract        check only the stack pointer after each call\n"
+    "  --no-leak-check      with more than one run, do not count the process's\n"
+    "                       handles, private memory, GDI and USER objects\n"
     "  --record FILE        write a scenario for the simulated driver that\n"
     "                       answers every call of these runs as this driver did\n"
     "  --version            print zelcheck's version\n"
@@ -55,7 +59,8 @@ const char Usage[] =
     "  1  the report differs from FILE or between repeats\n"
     "  2  the library did not load or an entry point is missing\n"
     "  3  a contract fault: stack pointer, registers, flags, x87 or SSE state,\n"
-    "     or memory outside what the call was handed\n"
+    "     memory outside what the call was handed, or handles, memory or GDI\n"
+    "     or USER objects growing run after run\n"
     "  4  bad usage, or FILE cannot be read or written\n"
     "  5  the driver test did not get through (an ERROR line, or Zel_Tx status\n"
     "     not 0)\n"
@@ -184,6 +189,8 @@ bool StoreValue(const std::string &name, const std::string &value,
     return ReadUnit(value, options.Unit, error);
   } else if (name == "--record") {
     options.RecordPath = value;
+  } else if (name == "--junit") {
+    options.JunitPath = value;
   } else if (!ReadRepeatCount(value, options.RepeatCount)) {
     error = "--repeat needs a whole number from 1 to " +
             std::to_string(MaxRepeatCount) + ", not \"" + value + "\"";
@@ -197,7 +204,7 @@ bool StoreValue(const std::string &name, const std::string &value,
 bool TakesValue(const std::string &name) {
   return name == "--addr" || name == "--dll" || name == "--expect" ||
          name == "--repeat" || name == "--write-expect" || name == "--timeout" ||
-         name == "--record" || name == "--slow" || name == "--duration" || name == "--unit";
+         name == "--record" || name == "--junit" || name == "--slow" || name == "--duration" || name == "--unit";
 }
 
 // Returns false with error set when two options given cannot go together.
@@ -225,6 +232,7 @@ const FlagOption Flags[] = {
     {"--trace", &CheckOptions::Trace, true},
     {"--until-fail", &CheckOptions::UntilFail, true},
     {"--no-contract", &CheckOptions::CheckContract, false},
+    {"--no-leak-check", &CheckOptions::CheckLeaks, false},
 };
 
 const FlagOption *FindFlag(const std::string &name) {

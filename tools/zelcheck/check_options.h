@@ -33,6 +33,8 @@ struct CheckOptions {
   int DurationSeconds = 0;   // --duration: run until this time is up; 0: count runs
   int64_t SlowMicroseconds = -1;  // --slow: name calls longer than this; -1: none
   int Unit = 0;              // --unit: 1 to 50; 0: the first online; AllUnits
+  std::string JunitPath;     // --junit; empty: no JUnit XML report
+  bool CheckLeaks = true;    // off with --no-leak-check: no counts across runs
 };
 
 enum OptionsOutcome { OptionsRun, OptionsHelp, OptionsVersion, OptionsBad };

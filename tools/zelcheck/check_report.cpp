@@ -45,6 +45,20 @@ bool CompareRun(CheckReport &report, int run, const std::vector<std::string> &li
   return true;
 }
 
+void NoteRunSummary(CheckReport &report, int run, int64_t microseconds, bool differs,
+                    bool notThrough) {
+  if (run <= MaxRunsListed) {
+    RunSummary summary;
+    summary.Microseconds = microseconds;
+    summary.Differs = differs;
+    summary.NotThrough = notThrough;
+    report.Runs.push_back(summary);
+    return;
+  }
+  report.LaterRunsMicroseconds += microseconds;
+  if (differs || notThrough) ++report.LaterFailedRuns;
+}
+
 bool BindingComplete(const BindingReport &binding) {
   if (!binding.Loaded || binding.Entries.empty()) return false;
   for (const EntryBinding &entry : binding.Entries)
@@ -88,7 +102,9 @@ const char *ExitCodeMeaning(int code) {
     case ExitDiffers: return "the report differs from the expectation or between repeats";
     case ExitBindingFailed: return "binding failed";
     case ExitContractFault: return "contract fault";
-    case ExitBadUsage: return "bad usage";
+    // A report ends with 4 only when --write-expect's or --record's file
+    // failed: usage errors and an unreadable --expect end before it.
+    case ExitBadUsage: return "a file asked for could not be written";
     case ExitTestFailed: return "the driver test did not get through";
     case ExitCallHung: return "a driver call did not return in time";
     case ExitDriverException: return "the driver raised an exception";

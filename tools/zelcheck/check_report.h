@@ -15,6 +15,7 @@
 #include "duration_histogram.h"
 #include "load_diagnosis.h"
 #include "near_miss.h"
+#include "resource_growth.h"
 #include "search_map.h"
 
 enum CheckExitCode {
@@ -87,8 +88,17 @@ struct TracedRun {
 
 // Of a soak's or a long --repeat's runs only the first few that differ are
 // kept, shown and traced, and of the slow calls the first hundred; the rest
-// are counted, so memory does not grow with the runs.
-enum { MaxRunsShown = 10, MaxSlowCallsNamed = 100 };
+// are counted, so memory does not grow with the runs. The JUnit report
+// lists the first MaxRunsListed runs one by one (all that --repeat makes)
+// and a soak's later runs together.
+enum { MaxRunsShown = 10, MaxSlowCallsNamed = 100, MaxRunsListed = 10000 };
+
+// One run as the JUnit report lists it.
+struct RunSummary {
+  int64_t Microseconds = 0;  // how long it took; a hung run, up to the hang
+  bool Differs = false;      // from the expectation, or from run 1
+  bool NotThrough = false;   // did not get through (not stopped by a fault)
+};
 
 struct CheckReport {
   CheckOptions Options;
@@ -124,6 +134,15 @@ struct CheckReport {
   // With --unit all, the reports of the units tested before this one.
   std::vector<CheckReport> EarlierUnits;
   int ExitCode = ExitAsExpected;
+  ResourceReport Resources;                // the leak check, with more than one run
+  // When, where and how long, for the JUnit report.
+  std::string StartedAt;                   // "2026-12-18T14:02:29", UTC
+  std::string HostName;                    // the computer's name
+  int64_t BindingMicroseconds = 0;         // loading the library and its entry points
+  std::vector<RunSummary> Runs;            // the first MaxRunsListed runs, in order
+  int64_t LaterRunsMicroseconds = 0;       // how long the runs after those took
+  int LaterFailedRuns = 0;                 // and how many of them failed
+  int64_t ElapsedMicroseconds = 0;         // the whole invocation, up to the report
 };
 
 // Compares run's lines with the expected lines when there are any, else
@@ -131,6 +150,11 @@ struct CheckReport {
 // a later run's in Repeats (the first MaxRunsShown) and counts it in
 // DifferingRuns. Returns true when the lines differ.
 bool CompareRun(CheckReport &report, int run, const std::vector<std::string> &lines);
+
+// Keeps what the JUnit report lists of run: among the first MaxRunsListed
+// its summary, past them its time and whether it failed.
+void NoteRunSummary(CheckReport &report, int run, int64_t microseconds, bool differs,
+                    bool notThrough);
 
 // Returns true when the library loaded and all twelve entry points were found.
 bool BindingComplete(const BindingReport &binding);

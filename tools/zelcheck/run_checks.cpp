@@ -2,6 +2,7 @@
 
 #include <limits.h>
 #include <stdio.h>
+#include <time.h>
 #include <windows.h>
 
 #include <utility>
@@ -15,8 +16,11 @@
 #include "entry_binding.h"
 #include "exception_catch.h"
 #include "json_report.h"
+#include "junit_file.h"
 #include "live_output.h"
 #include "record_file.h"
+#include "resource_counts.h"
+#include "run_heap.h"
 #include "run_outcome.h"
 #include "soak_progress.h"
 #include "test/card_search.h"
@@ -25,6 +29,23 @@
 #include "watchdog.h"
 
 namespace {
+
+int64_t StartedAt;     // MicrosecondsNow when the checks began
+int64_t RunStartedAt;  // and when the current run began
+
+// The start of the invocation in UTC and the computer's name, for the
+// JUnit report.
+void NoteWhenAndWhere(CheckReport &report) {
+  StartedAt = MicrosecondsNow();
+  time_t now = time(nullptr);
+  char text[32] = "";
+  struct tm *utc = gmtime(&now);
+  if (utc != nullptr) strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", utc);
+  report.StartedAt = text;
+  char name[MAX_COMPUTERNAME_LENGTH + 1] = "";
+  DWORD size = sizeof name;
+  if (GetComputerNameA(name, &size)) report.HostName = name;
+}
 
 // What the runs' observer reaches: the watchdog hears of every call, and
 // in the text form the live output hears of the first run's calls and lines.
@@ -38,9 +59,11 @@ const RunObserver LiveRun = {LiveAndWatchedCallStarting, WatchCallReturning, Liv
                              LiveLineWritten};
 
 bool BindDriverTable(CheckReport &report) {
+  int64_t started = MicrosecondsNow();
   HMODULE library = LoadDriverLibrary(report.Options, report.Binding, report.Exception);
   NoteDriverModule(library);
   if (library != NULL) LookUpEntryPoints(library, report.Binding, DriverTable);
+  report.BindingMicroseconds = MicrosecondsNow() - started;
   return BindingComplete(report.Binding);
 }
 
@@ -101,6 +124,23 @@ void NoteTracedRun(CheckReport &report, int run, const RunRecord &record, bool d
   report.TracedRuns.push_back(traced);
 }
 
+// Makes run and returns its record; keeps in took how long it took and,
+// with the leak check, notes what the process held right before and right
+// after it.
+RunRecord CountedRun(CheckReport &report, int run, const RunObserver *observer, int64_t &took) {
+  bool counting = report.Resources.Taken;
+  ResourceSample before = counting ? CountBeforeRun() : ResourceSample();
+  if (counting) BeginRunAllocations();
+  RunStartedAt = MicrosecondsNow();
+  RunRecord record = RunOnce(run, observer);
+  took = MicrosecondsNow() - RunStartedAt;
+  if (counting) {
+    EndRunAllocations();
+    NoteRunResources(report.Resources, run, before, CountAfterRun());
+  }
+  return record;
+}
+
 // Makes run and notes everything it says. Returns false when the runs end
 // with it: a contract fault or an exception, or with --until-fail a
 // difference.
@@ -108,7 +148,8 @@ bool MakeRun(CheckReport &report, int run) {
   bool live = !report.Options.Json && run == 1;
   if (live) StartLiveRun(report);
   UnitAddress = 0;  // so that a run that finds no card tests none
-  RunRecord record = RunOnce(run, live ? &LiveRun : &WatchedRun);
+  int64_t took = 0;
+  RunRecord record = CountedRun(report, run, live ? &LiveRun : &WatchedRun, took);
   report.RunsDone = run;
   NoteRunContract(report, run, record.Contract);
   if (!report.Options.RecordPath.empty()) report.RecordedCalls.push_back(record.Calls);
@@ -123,6 +164,7 @@ bool MakeRun(CheckReport &report, int run) {
   bool gotThrough = NoteRunOutcome(report, run, record);
   bool faulted = record.Faulted || HasContractFault(record.Contract);
   if (differs || faulted || !gotThrough) ++report.FailedRuns;
+  NoteRunSummary(report, run, took, differs, !gotThrough && !faulted);
   NoteTracedRun(report, run, record, differs, faulted);
   if (faulted) return false;
   if (report.Options.UntilFail && differs) {
@@ -179,6 +221,9 @@ void StartNextUnit(CheckReport &report, int unit) {
   next.Expected = report.Expected;
   next.ExpectedLines = report.ExpectedLines;
   next.AddressNote = report.AddressNote;
+  next.StartedAt = report.StartedAt;
+  next.HostName = report.HostName;
+  next.BindingMicroseconds = report.BindingMicroseconds;
   next.RecordedCalls = std::move(report.RecordedCalls);
   next.EarlierUnits = std::move(report.EarlierUnits);
   next.Unit = unit;
@@ -186,18 +231,29 @@ void StartNextUnit(CheckReport &report, int unit) {
   report = std::move(next);
 }
 
-// Tests one unit: unit 0 the first online, as zeltest does.
+// The leak check's findings join the contract faults.
+void NoteResourceFindings(CheckReport &report) {
+  for (const ContractFault &finding : ResourceFindings(report.Resources))
+    report.Contract.push_back(finding);
+}
+
+// Tests one unit: unit 0 the first online, as zeltest does. With more than
+// one run the leak check counts around each.
 void CheckUnit(CheckReport &report, int unit) {
   RequestedUnit = (int16_t)unit;
   report.Unit = unit;
+  if (RunsRepeat(report.Options) && report.Options.CheckLeaks)
+    StartResourceCounting(report.Resources);
   RunRepeatedly(report);
+  NoteResourceFindings(report);
 }
 
 // --unit all: the first unit online, then every other unit that run 1's
-// table marks online, in turn; a contract fault ends the units too.
+// table marks online, in turn; a contract fault ends the units too. A run
+// 1 that found no card has no table to go by.
 void CheckEveryUnit(CheckReport &report) {
   CheckUnit(report, 0);
-  if (report.RunsDone == 0) return;
+  if (report.RunsDone == 0 || !CardFound(report.FirstRun.Search)) return;
   int first = report.UnitTested;
   for (int unit : OnlineUnits(report.FirstRun.Search)) {
     if (unit == first) continue;
@@ -301,6 +357,10 @@ void ReleaseAsZeltestDoes(CheckReport &report) {
   report.Exception = ReleaseDriverLibrary((HMODULE)DriverTable.Library);
 }
 
+bool WriteJunitIfAsked(const CheckReport &report) {
+  return report.Options.JunitPath.empty() || WriteJunitFile(report);
+}
+
 // On the watchdog thread: the report (context) as it stands, with the
 // hung call named, and the recording up to it, then the end of the process.
 void FinishAfterHang(const CallRecord &call, void *context) {
@@ -318,9 +378,15 @@ void FinishAfterHang(const CallRecord &call, void *context) {
     report.RunsDone = call.Run;
   }
   NoteRunContract(report, call.Run, current.Contract);
+  if (call.Run > 0) {
+    NoteRunSummary(report, call.Run, MicrosecondsNow() - RunStartedAt, false, false);
+    NoteResourceFindings(report);  // the shutdown question's come after them
+  }
   std::string recordNotes;
   bool recorded = RecordHungRuns(report, call, recordNotes);
   report.ExitCode = recorded ? InvocationExitCode(report) : ExitBadUsage;
+  report.ElapsedMicroseconds = MicrosecondsNow() - StartedAt;
+  if (!WriteJunitIfAsked(report)) report.ExitCode = ExitBadUsage;
   ClearSoakProgress();
   if (report.Options.Json) {
     Print(JsonReport(report));
@@ -339,14 +405,16 @@ bool WriteExpectationFile(const CheckReport &report) {
   const CheckReport &first = report.EarlierUnits.empty() ? report : report.EarlierUnits.front();
   const std::string &path = report.Options.WriteExpectPath;
   if (path.empty() || first.RunsDone == 0) return true;
-  if (WriteTranscript(path, first.FirstRun.Lines)) return true;
-  fprintf(stderr, "zelcheck: cannot write the expectation file %s\n", path.c_str());
+  std::string problem;
+  if (WriteTranscript(path, first.FirstRun.Lines, problem)) return true;
+  fprintf(stderr, "zelcheck: %s\n", problem.c_str());
   return false;
 }
 
 }  // namespace
 
 int RunChecks(CheckReport &report) {
+  NoteWhenAndWhere(report);
   report.StartAddress = StartAddress;
   bool text = !report.Options.Json;
   bool bound = BindDriverTable(report);
@@ -368,6 +436,8 @@ int RunChecks(CheckReport &report) {
   report.ExitCode = bound && !guarded ? ExitBindingFailed : InvocationExitCode(report);
   // A file asked for and not written: the result says so too.
   if (!written || !recorded) report.ExitCode = ExitBadUsage;
+  report.ElapsedMicroseconds = MicrosecondsNow() - StartedAt;
+  if (!WriteJunitIfAsked(report)) report.ExitCode = ExitBadUsage;
   Print(text ? ClosingSections(report) : JsonReport(report));
   // After the result, not amid the report lines that a comparison reads.
   fputs(recordNotes.c_str(), stderr);

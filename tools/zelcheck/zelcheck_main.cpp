@@ -7,6 +7,7 @@
 
 #include "check_options.h"
 #include "exception_catch.h"
+#include "junit_file.h"
 #include "record_file.h"
 #include "run_checks.h"
 #include "shell/command_line.h"
@@ -46,6 +47,13 @@ int main(int argc, char **argv) {
   if (!recordPath.empty() && !RecordingWritable(recordPath, why)) {
     fprintf(stderr, "zelcheck: cannot write the recording %s: %s\n", recordPath.c_str(),
             why.c_str());
+    return ExitBadUsage;
+  }
+  const std::string &junitPath = report.Options.JunitPath;
+  std::string junitError;
+  if (!junitPath.empty() && !JunitWritable(junitPath, junitError)) {
+    fprintf(stderr, "zelcheck: cannot write the JUnit report %s: %s\n", junitPath.c_str(),
+            junitError.c_str());
     return ExitBadUsage;
   }
   if (report.Options.HasAddress) {

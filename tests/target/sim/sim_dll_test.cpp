@@ -762,36 +762,21 @@ TEST(SimDll, JournalEscapesAndBoundsTexts) {
   }
 }
 
-// The handles this process holds, from the system's handle list: Wine
-// (8.0) answers GetProcessHandleCount with 0. Returns -1 when not known.
+// The handles this process holds: Wine (8.0) answers GetProcessHandleCount
+// with 0, so each handle value is tried in turn (values are multiples of 4,
+// handed out lowest free first) until 64 in a row name no open handle. The
+// system's handle list is not asked: Wine 8's server can crash answering
+// it while another process of the prefix starts or ends.
 long OwnHandleCount() {
-  typedef LONG(WINAPI * QuerySystem)(ULONG, PVOID, ULONG, PULONG);
-  struct Handle {
-    ULONG Process;
-    UCHAR Type, Flags;
-    USHORT Value;
-    PVOID Object;
-    ACCESS_MASK Access;
-  };
-  const ULONG SystemHandleInformation = 16;
-  const LONG InfoLengthMismatch = static_cast<LONG>(0xC0000004);
-  QuerySystem query = reinterpret_cast<QuerySystem>(reinterpret_cast<void *>(
-      GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
-  std::vector<char> buffer(1 << 20);
-  LONG status = InfoLengthMismatch;
-  while (query && status == InfoLengthMismatch && buffer.size() <= (64u << 20)) {
-    ULONG needed = 0;
-    status = query(SystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()),
-                   &needed);
-    if (status == InfoLengthMismatch) buffer.resize(buffer.size() * 2);
+  long open = 0;
+  int free = 0;
+  for (uintptr_t value = 4; free < 64; value += 4) {
+    DWORD flags;
+    bool used = GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) != 0;
+    open += used;
+    free = used ? 0 : free + 1;
   }
-  if (!query || status != 0) return -1;
-  ULONG count;
-  std::memcpy(&count, buffer.data(), sizeof count);
-  const Handle *handles = reinterpret_cast<const Handle *>(buffer.data() + sizeof(ULONG));
-  long own = 0;
-  for (ULONG i = 0; i < count; ++i) own += handles[i].Process == GetCurrentProcessId();
-  return own;
+  return open;
 }
 
 // The process's private memory (its commit charge), in bytes.
@@ -829,7 +814,6 @@ TEST(SimDll, LeaksAsScriptedPerConnection) {
     long handlesAfter = OwnHandleCount();
     SIZE_T after = PrivateBytes();
     std::vector<std::string> journal = UnloadSim(sim);
-    ASSERT_GE(handlesBefore, 0) << "the system's handle list cannot be read";
     EXPECT_EQ(long(row.Handles), handlesAfter - handlesBefore);
     SIZE_T grown = after > before ? after - before : 0;
     EXPECT_GE(grown, row.Megabytes << 20) << "private memory grew by " << grown << " bytes";

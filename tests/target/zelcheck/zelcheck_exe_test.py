@@ -370,9 +370,21 @@ def bad_usage(message):
 
 def expect_unreadable(o):
     p = []
-    expect_in(p, o.err, "zelcheck: cannot read the expectation file", "stderr")
+    expect_equal(p, "stderr", f"zelcheck: cannot read the expectation file {windows_path(o.case_dir)}"
+                 "\\none.txt: No such file or directory\n", o.err)
     expect_equal(p, "stdout", "", o.out)
     expect_equal(p, "journal (the driver is not loaded)", [], o.journal)
+    return p
+
+
+def expect_unwritable(o):
+    """Found when the runs are done: the report whole, the reason on stderr."""
+    p = []
+    expect_equal(p, "stderr", f"zelcheck: cannot write the expectation file {windows_path(o.case_dir)}"
+                 "\\no such folder\\e.txt: No such file or directory\n", o.err)
+    expect_equal(p, "report", HEALTHY, o.section("report"))
+    expect_equal(p, "result", ["  channel 20 is marked not valid (signal 128)",
+                               "  exit 4: a file asked for could not be written", ""], o.section("result"))
     return p
 
 
@@ -1347,6 +1359,9 @@ def cases():
         # --- expectations
         Case("--write-expect writes the lines", ["--write-expect", "{case}\\written.txt"], 0,
              scenario=FAST, check=written_expectation),
+        Case("--write-expect into a folder that does not exist",
+             ["--write-expect", "{case}\\no such folder\\e.txt"], 4, scenario=FAST,
+             check=expect_unwritable),
         Case("--expect with {*} for a reading and empty lines at the end",
              ["--expect", "{case}\\any.txt"], 0, scenario=FAST + "values=3.25\n",
              files={"any.txt": healthy.replace("Chan1=1.5, Sig=0,", "Chan1={*}, Sig=0,") + "\n\n"},

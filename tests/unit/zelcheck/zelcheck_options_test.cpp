@@ -311,4 +311,30 @@ TEST(DecimalNumber, ReadAndWrittenBack) {
   EXPECT_FALSE(ReadDecimal("2.6", 1, 25, scaled)) << "one step past the most";
 }
 
+TEST(CheckOptions, JunitNamesTheReportAndLeakCheckCanBeLeftOut) {
+  const struct {
+    std::vector<std::string> Arguments;
+    OptionsOutcome Outcome;
+    const char *JunitPath;
+    bool CheckLeaks;
+    const char *Error;
+  } cases[] = {
+      {{}, OptionsRun, "", true, ""},
+      {{"--junit", "ci report.xml", "--repeat", "3"}, OptionsRun, "ci report.xml", true, ""},
+      {{"--junit=C:\\out\\zel.xml", "--no-leak-check"}, OptionsRun, "C:\\out\\zel.xml", false, ""},
+      {{"--junit", "a.xml", "--junit", "b.xml"}, OptionsRun, "b.xml", true, ""},  // the last wins
+      {{"--junit"}, OptionsBad, "", true, "--junit needs a value"},
+      {{"--junit="}, OptionsBad, "", true, "--junit needs a non-empty value"},
+      {{"--no-leak-check=0"}, OptionsBad, "", true, "--no-leak-check takes no value"},
+  };
+  for (const auto &c : cases) {
+    CheckOptions options;
+    std::string error;
+    EXPECT_EQ(c.Outcome, ParseCheckOptions(c.Arguments, options, error)) << Join(c.Arguments);
+    EXPECT_EQ(c.JunitPath, options.JunitPath) << Join(c.Arguments);
+    EXPECT_EQ(c.CheckLeaks, options.CheckLeaks) << Join(c.Arguments);
+    EXPECT_EQ(c.Error, error) << Join(c.Arguments);
+  }
+}
+
 }  // namespace

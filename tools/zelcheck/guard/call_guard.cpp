@@ -27,15 +27,6 @@ bool ProcessorHasSse() {
   return __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (edx & (1u << 25)) != 0;
 }
 
-int64_t MicrosecondsNow() {
-  static LARGE_INTEGER frequency;
-  if (frequency.QuadPart == 0) QueryPerformanceFrequency(&frequency);
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return (int64_t)(now.QuadPart / frequency.QuadPart * 1000000 +
-                   now.QuadPart % frequency.QuadPart * 1000000 / frequency.QuadPart);
-}
-
 // Completes the record of call index, which returned: with the contract
 // checked, checks what it left in guarded memory, hands the program what
 // the driver wrote, then checks the arguments as both saw them.
@@ -127,6 +118,15 @@ struct GuardStub<Index, Result(Arguments...)> {
 };
 
 }  // namespace
+
+int64_t MicrosecondsNow() {
+  static LARGE_INTEGER frequency;
+  if (frequency.QuadPart == 0) QueryPerformanceFrequency(&frequency);
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return (int64_t)(now.QuadPart / frequency.QuadPart * 1000000 +
+                   now.QuadPart % frequency.QuadPart * 1000000 / frequency.QuadPart);
+}
 
 bool InstallCallGuards(DriverEntryTable &table, bool checkContract) {
   ZelGuardHasSse = ProcessorHasSse();

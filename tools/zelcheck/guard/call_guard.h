@@ -7,11 +7,17 @@
 #ifndef ZELCHECK_CALL_GUARD_H
 #define ZELCHECK_CALL_GUARD_H
 
+#include <stdint.h>
+
 #include "driver/driver_table.h"
 
 // Replaces every entry of table by its stub; the stubs call the entries that
 // were there. Call once, on the bound table. Returns false when the guarded
 // memory cannot be had (the table is then left as it was).
 bool InstallCallGuards(DriverEntryTable &table, bool checkContract);
+
+// Returns the performance counter's time in microseconds: the clock of
+// every duration zelcheck reports.
+int64_t MicrosecondsNow();
 
 #endif

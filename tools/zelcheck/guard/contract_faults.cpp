@@ -25,10 +25,17 @@ const char *ContractKindName(ContractKind kind) {
     case ContractBeyondLength: return "beyond_length";
     case ContractChangedInput: return "changed_input";
     case ContractUnterminatedVersion: return "unterminated_version";
+    case ContractResourceGrowth: return "resource_growth";
     case ContractUnterminatedText: return "unterminated_text";
     case ContractLengthenedCommand: return "lengthened_command";
   }
   return "unknown";
+}
+
+std::string FindingPlace(const ContractFault &finding) {
+  if (finding.Kind == ContractResourceGrowth)
+    return "runs " + std::to_string(finding.FirstRun) + "-" + std::to_string(finding.Run);
+  return "run " + std::to_string(finding.Run) + ", call " + std::to_string(finding.Call);
 }
 
 std::string DescribeConventionFault(const std::string &entryPoint, int argumentBytes,

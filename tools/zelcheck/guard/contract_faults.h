@@ -20,13 +20,14 @@ enum ContractKind {
   ContractBeyondLength,     // wrote past the length it was given
   ContractChangedInput,     // changed a value it only reads
   ContractUnterminatedVersion,  // the version text without its zero
+  ContractResourceGrowth,   // handles, memory or GDI or USER objects grew run after run
   ContractUnterminatedText, // note: a text without its zero
   ContractLengthenedCommand // note: the command made longer
 };
 
 struct ContractFault {
-  int Run = 0;             // 1 for the first run
-  int Call = 0;            // the call's number in the run (CallRecord::Number)
+  int Run = 0;             // 1 for the first run; a growth: the last run it grew over
+  int Call = 0;            // the call's number in the run (CallRecord::Number); 0 for a growth
   std::string EntryPoint;
   ContractKind Kind = ContractConvention;
   std::string Subject;     // the register, word or argument: "EBX", "Stream"
@@ -36,6 +37,9 @@ struct ContractFault {
   bool StoppedRun = false; // the run ended at this call
   int ArgumentBytes = 0;   // ContractConvention: what the call pushed
   int StackDifference = 0; // and the stack pointer after minus expected
+  int FirstRun = 0;        // ContractResourceGrowth: the first run judged (Run the last),
+  int GrownRuns = 0;       // how many of them grew,
+  long long Growth = 0;    // and by how much in all
 };
 
 // Returns true for the kinds that are told but are no fault.
@@ -43,6 +47,10 @@ bool IsContractNote(ContractKind kind);
 
 // Returns the kind's name in the JSON report: "calling_convention", ...
 const char *ContractKindName(ContractKind kind);
+
+// Returns where a finding was made: "run 1, call 8", or for a growth over
+// runs "runs 2-40".
+std::string FindingPlace(const ContractFault &finding);
 
 // Returns what a stack difference says of the driver's build, in one
 // sentence naming entryPoint.

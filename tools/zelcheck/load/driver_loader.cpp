@@ -13,22 +13,6 @@ namespace {
 
 const char DriverFileName[] = ZEL_DRIVER_FILE_NAME;
 
-// The system's text for error with every insert filled by file (the
-// messages of a failed load name the file as %1), without its line break.
-std::string SystemErrorText(DWORD error, const std::string &file) {
-  char text[1024] = "";
-  DWORD_PTR inserts[9];
-  for (DWORD_PTR &insert : inserts) insert = (DWORD_PTR)file.c_str();
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY,
-                                NULL, error, 0, text, sizeof text, (va_list *)inserts);
-  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
-                        text[length - 1] == ' '))
-    --length;
-  // An exception code that DllMain raised comes back as the error itself.
-  if (length == 0) return "(the system has no text for it)";
-  return std::string(text, length);
-}
-
 std::string ModuleFileName(HMODULE module) {
   std::string path(MAX_PATH, '\0');
   for (;;) {
@@ -189,6 +173,20 @@ uint32_t __stdcall FreeAsZeltestDoes(void *library) {
 }
 
 }  // namespace
+
+std::string SystemErrorText(DWORD error, const std::string &file) {
+  char text[1024] = "";
+  DWORD_PTR inserts[9];
+  for (DWORD_PTR &insert : inserts) insert = (DWORD_PTR)file.c_str();
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY,
+                                NULL, error, 0, text, sizeof text, (va_list *)inserts);
+  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
+                        text[length - 1] == ' '))
+    --length;
+  // An exception code that DllMain raised comes back as the error itself.
+  if (length == 0) return "(the system has no text for it)";
+  return std::string(text, length);
+}
 
 DriverException ReleaseDriverLibrary(HMODULE library) {
   CaughtException seen;

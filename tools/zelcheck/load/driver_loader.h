@@ -24,4 +24,8 @@ HMODULE LoadDriverLibrary(const CheckOptions &options, BindingReport &binding,
 // for none).
 DriverException ReleaseDriverLibrary(HMODULE library);
 
+// Returns the system's text for error, every insert filled by file (the
+// messages of a failed load name the file as %1), without its line break.
+std::string SystemErrorText(DWORD error, const std::string &file);
+
 #endif

@@ -3,8 +3,7 @@
 namespace {
 
 std::string FindingLine(const ContractFault &finding) {
-  std::string line = "  run " + std::to_string(finding.Run) + ", call " +
-                     std::to_string(finding.Call) + ", " + finding.Message;
+  std::string line = "  " + FindingPlace(finding) + ", " + finding.Message;
   return line + (finding.StoppedRun ? "; the run stopped there\n" : "\n");
 }
 
@@ -14,9 +13,10 @@ std::string Counted(size_t count, const char *one, const char *many) {
 
 void WriteFinding(JsonWriter &json, const ContractFault &finding) {
   json.BeginObject();
-  json.Member("entry_point", finding.EntryPoint);
+  bool growth = finding.Kind == ContractResourceGrowth;  // of no one call
+  json.MemberOrNull("entry_point", !growth, finding.EntryPoint);
   json.Member("run", finding.Run);
-  json.Member("call", finding.Call);
+  json.MemberOrNull("call", !growth, finding.Call);
   json.Member("kind", ContractKindName(finding.Kind));
   json.Member("subject", finding.Subject);
   json.Member("before", finding.Before);
@@ -24,6 +24,11 @@ void WriteFinding(JsonWriter &json, const ContractFault &finding) {
   if (finding.Kind == ContractConvention) {
     json.Member("argument_bytes", finding.ArgumentBytes);
     json.Member("stack_difference", finding.StackDifference);
+  }
+  if (growth) {
+    json.Member("first_run", finding.FirstRun);
+    json.Member("runs_grown", finding.GrownRuns);
+    json.Member("growth", finding.Growth);
   }
   json.Member("message", finding.Message);
   json.Member("stopped_run", finding.StoppedRun);

@@ -15,7 +15,8 @@ std::string ContractSection(const CheckReport &report);
 // Writes contract_faults and contract_notes: arrays of objects with
 // entry_point, run, call, kind, subject, before, after, message and
 // stopped_run (a calling-convention fault adds argument_bytes and
-// stack_difference).
+// stack_difference; a growth across runs has no entry point or call, and
+// adds first_run, runs_grown and growth).
 void WriteContractFindings(JsonWriter &json, const CheckReport &report);
 
 #endif

@@ -5,6 +5,7 @@
 #include "call_trace.h"
 #include "contract_report.h"
 #include "json_writer.h"
+#include "resource_report.h"
 #include "run_outcome.h"
 #include "text_report.h"
 #include "zel_version.h"
@@ -390,6 +391,7 @@ void WriteUnitRuns(JsonWriter &json, const CheckReport &report) {
   WriteLines(json, "lines", first ? first->Lines : std::vector<std::string>());
   WriteTrace(json, report);
   WriteRepeats(json, report);
+  WriteResources(json, report);
   WriteExpectation(json, report);
   WriteSlowCalls(json, report);
 }

@@ -5,6 +5,7 @@
 #include "call_trace.h"
 #include "contract_report.h"
 #include "decimal_number.h"
+#include "resource_report.h"
 #include "run_outcome.h"
 #include "soak_progress.h"
 
@@ -180,27 +181,34 @@ std::string ExitLine(int code) { return "  " + ExitText(code) + "\n"; }
 
 // The unit a report of --unit tests: the one asked for, else the one its
 // run 1 tested, else (while run 1 goes) the first that search marks
-// online; 0 for none.
+// online once it found the card; 0 for none.
 int ShownUnit(const CheckReport &report, const SearchRecord &search) {
   if (report.Unit > 0) return report.Unit;
   if (report.UnitTested > 0) return report.UnitTested;
   std::vector<int> online = OnlineUnits(search);
-  return search.TableSeen && !online.empty() ? online.front() : 0;
+  return CardFound(search) && !online.empty() ? online.front() : 0;
 }
 
 std::string UnitName(const CheckReport &report, const SearchRecord &search) {
   int unit = ShownUnit(report, search);
-  return unit > 0 ? "unit " + std::to_string(unit) : "no unit online";
+  if (unit > 0) return "unit " + std::to_string(unit);
+  return CardFound(search) ? "no unit online" : "no card found";
 }
 
 std::string UnitName(const CheckReport &report) { return UnitName(report, report.FirstRun.Search); }
+
+// Returns true when report's result goes unit by unit: --unit all, and a
+// run was made (a binding that failed tested no unit).
+bool ResultByUnit(const CheckReport &report) {
+  return report.Options.Unit == AllUnits && report.RunsDone > 0;
+}
 
 // With --unit all: the outcome of each unit, then the invocation's.
 std::string ResultSection(const CheckReport &report) {
   std::string text = "== result\n";
   if (report.Hung.Happened) text += "  " + report.Hung.Message + "\n";
   if (report.Exception.Happened) text += "  " + report.Exception.Message + "\n";
-  if (report.Options.Unit != AllUnits) return text + UnitResultLines(report) + ExitLine(report.ExitCode);
+  if (!ResultByUnit(report)) return text + UnitResultLines(report) + ExitLine(report.ExitCode);
   for (const CheckReport &unit : report.EarlierUnits)
     text += "  " + UnitName(unit) + ": " + ExitText(unit.ExitCode) + "\n";
   text += "  " + UnitName(report) + ": " + ExitText(DecideExitCode(report)) + "\n";
@@ -209,7 +217,7 @@ std::string ResultSection(const CheckReport &report) {
 
 // With --unit all, a unit's own result, at the end of its sections.
 std::string UnitResultSection(const CheckReport &report) {
-  if (report.Options.Unit != AllUnits || report.Hung.Happened) return "";
+  if (!ResultByUnit(report) || report.Hung.Happened) return "";
   return "== result (" + UnitName(report) + ")\n" + UnitResultLines(report) +
          ExitLine(DecideExitCode(report));
 }
@@ -290,10 +298,13 @@ std::string UnitRanges(const std::vector<int> &units) {
   return text.empty() ? "none" : text;
 }
 
+std::string LoadedAs(const BindingReport &binding) {
+  return binding.SafeSearch ? " (by name, current directory not searched)" : " (path as given)";
+}
+
 std::string BindingSection(const BindingReport &binding) {
   std::string text = "== binding\n";
-  std::string how = binding.SafeSearch ? " (by name, current directory not searched)"
-                                       : " (path as given)";
+  std::string how = LoadedAs(binding);
   if (!binding.Loaded)
     return text + "  " + binding.Requested + how + " could not be loaded: error " +
            std::to_string(binding.LoadError) + " " + binding.LoadErrorText + "\n" +
@@ -315,9 +326,56 @@ std::string ReportHeading(const CheckReport &report, const SearchRecord &search)
 
 std::string UnitSections(const CheckReport &report) {
   return ContractSection(report) + TraceSection(report) + SlowCallSection(report) +
-         ExpectationSection(report) + RepeatSection(report) + UnitResultSection(report);
+         ExpectationSection(report) + RepeatSection(report) + ResourceSection(report) +
+         UnitResultSection(report);
 }
 
 std::string ClosingSections(const CheckReport &report) {
   return UnitSections(report) + ShutdownSection(report) + ResultSection(report);
+}
+
+namespace {
+
+// The call that stopped the first run, if one did: hung or raised.
+const CallRecord *StoppingCall(const CheckReport &report) {
+  if (report.Hung.Happened && report.Hung.Run == 1) return &report.Hung.Call;
+  const DriverException &raised = report.FirstRun.Exception;
+  if (raised.Happened && raised.Call.Run == 1) return &raised.Call;
+  return nullptr;
+}
+
+// The search section as the live output prints it: an attempt whose call
+// stopped the run ends in what stopped it.
+std::string SearchSection(const CheckReport &report) {
+  const SearchRecord &search = report.FirstRun.Search;
+  std::string text = SearchHeading(report);
+  const CallRecord *stopping = StoppingCall(report);
+  std::string stopped = "  (" + StoppedCallNote(report) + ")\n";
+  for (size_t i = 0; i < search.Attempts.size(); ++i) {
+    const SearchAttempt &attempt = search.Attempts[i];
+    bool stoppedHere = i + 1 == search.Attempts.size() && !attempt.Initialised && stopping &&
+                       stopping->Entry == Zel_InitIndex;
+    text += AttemptStart(attempt.Address) + AttemptHandle(attempt.Handle) +
+            (stoppedHere ? stopped : AttemptEnd(attempt));
+  }
+  uint16_t address;
+  if (stopping && ConnectAddress(*stopping, address)) text += AttemptStart(address) + stopped;
+  return text;
+}
+
+}  // namespace
+
+std::string FirstRunSections(const CheckReport &report) {
+  const RunRecord &first = report.FirstRun;
+  std::string text = SearchSection(report) + UnitTableSection(first.Search) +
+                     ReportHeading(report, first.Search);
+  for (const std::string &line : first.Lines) text += line + "\n";
+  return text + StoppedRunNote(report);
+}
+
+std::string WholeTextReport(const CheckReport &report) {
+  std::string text = BindingSection(report.Binding);
+  for (const CheckReport &unit : report.EarlierUnits)
+    text += (unit.RunsDone > 0 ? FirstRunSections(unit) : "") + UnitSections(unit);
+  return text + (report.RunsDone > 0 ? FirstRunSections(report) : "") + ClosingSections(report);
 }

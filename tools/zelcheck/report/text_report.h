@@ -10,6 +10,10 @@
 // The library and each entry point, found or missing with its near misses.
 std::string BindingSection(const BindingReport &binding);
 
+// Returns how the library was asked for: " (path as given)" or " (by name,
+// current directory not searched)".
+std::string LoadedAs(const BindingReport &binding);
+
 // What follows the first run's sections (which the live output prints as
 // the run goes): faults, the trace, the comparisons, the shutdown question
 // and the result with the exit code. For a report whose binding failed
@@ -22,16 +26,17 @@ std::string ClosingSections(const CheckReport &report);
 std::string UnitSections(const CheckReport &report);
 
 // "== report", with --unit naming the unit: "== report (unit 7)"; unit 0
-// of --unit all is the first that search marks online.
+// of --unit all is the first that search marks online once it found the
+// card ("no unit online", "no card found" when there is none).
 std::string ReportHeading(const CheckReport &report, const SearchRecord &search);
 
-// The sections of one unit's runs, without the shutdown and the result;
-// with --unit all ending in the unit's own result.
-std::string UnitSections(const CheckReport &report);
+// The first run's search, unit table and report, as the live output prints
+// them while the run goes.
+std::string FirstRunSections(const CheckReport &report);
 
-// "== report", with --unit naming the unit: "== report (unit 7)"; unit 0
-// of --unit all is the first that search marks online.
-std::string ReportHeading(const CheckReport &report, const SearchRecord &search);
+// The whole text report, as zelcheck prints it without --json (a part of
+// it live): the binding, every unit's sections, the shutdown and result.
+std::string WholeTextReport(const CheckReport &report);
 
 // The heading of the search section, with the note on an unusual --addr.
 std::string SearchHeading(const CheckReport &report);
