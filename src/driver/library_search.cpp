@@ -32,6 +32,12 @@ static void TakeCurrentFolderOutOfDllSearch(void) {
   ((SetDllDirectoryProc *)address)("");
 }
 
+// A copy found by its full path: the libraries it imports are looked for
+// in its own folder first (LOAD_WITH_ALTERED_SEARCH_PATH).
+static HMODULE LoadFoundCopy(const char *fullPath) {
+  return LoadLibraryExA(fullPath, NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
 static void Tell(const LibrarySearch *search, LibraryFolderKind kind,
                  LibraryFolderOutcome outcome, const char *folder, const char *path) {
   if (search->Observer == NULL) return;
@@ -53,7 +59,7 @@ static void SearchOneFolder(LibrarySearch *search, LibraryFolderKind kind,
     return;
   }
   search->Found = 1;
-  search->Library = LoadLibraryExA(FilePath, NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
+  search->Library = LoadFoundCopy(FilePath);
   search->Error = search->Library == NULL ? GetLastError() : 0;
   Tell(search, kind, search->Library ? LibraryFileLoaded : LibraryFileNotLoaded, folder,
        FilePath);
@@ -128,4 +134,9 @@ HMODULE FindAndLoadLibrary(const char *fileName, LibrarySearchObserver observer,
   SearchPathFolders(&search);
   SetLastError(search.Found ? search.Error : (DWORD)ERROR_MOD_NOT_FOUND);
   return search.Library;
+}
+
+HMODULE LoadLibraryByFullPath(const char *fullPath) {
+  TakeCurrentFolderOutOfDllSearch();
+  return LoadFoundCopy(fullPath);
 }

@@ -49,4 +49,10 @@ typedef void (*LibrarySearchObserver)(const LibraryFolderStep *step, void *conte
 HMODULE FindAndLoadLibrary(const char *fileName, LibrarySearchObserver observer,
                            void *context);
 
+// Loads the library at fullPath as FindAndLoadLibrary loads the copy it
+// finds: the current folder taken out of the search for its own libraries,
+// which are looked for in its folder first. Returns the module, or NULL
+// with GetLastError the load's error. Requires a full path.
+HMODULE LoadLibraryByFullPath(const char *fullPath);
+
 #endif

@@ -54,6 +54,7 @@ class RunScript(unittest.TestCase):
                 self.assertIn(text, out + err)
         _, _, err = run([RUN, "no_such"])
         self.assertIn(" no_card ", err, "the names listed")
+        self.assertTrue(err.endswith(" unusual_readings\n"), "the last name ends the line: " + err)
 
     def test_refused_scenario_is_named_with_its_message(self):
         build = zh.Paths.from_environment().output

@@ -102,7 +102,9 @@ const char *ExitCodeMeaning(int code) {
     case ExitDiffers: return "the report differs from the expectation or between repeats";
     case ExitBindingFailed: return "binding failed";
     case ExitContractFault: return "contract fault";
-    case ExitBadUsage: return "bad usage";
+    // A report ends with 4 only when --write-expect's or --record's file
+    // failed: usage errors and an unreadable --expect end before it.
+    case ExitBadUsage: return "a file asked for could not be written";
     case ExitTestFailed: return "the driver test did not get through";
     case ExitCallHung: return "a driver call did not return in time";
     case ExitDriverException: return "the driver raised an exception";

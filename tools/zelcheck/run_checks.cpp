@@ -11,6 +11,7 @@
 #include "call_trace.h"
 #include "check_run.h"
 #include "driver/driver_table.h"
+#include "decimal_number.h"
 #include "driver_loader.h"
 #include "entry_binding.h"
 #include "exception_catch.h"
@@ -248,10 +249,11 @@ void CheckUnit(CheckReport &report, int unit) {
 }
 
 // --unit all: the first unit online, then every other unit that run 1's
-// table marks online, in turn; a contract fault ends the units too.
+// table marks online, in turn; a contract fault ends the units too. A run
+// 1 that found no card has no table to go by.
 void CheckEveryUnit(CheckReport &report) {
   CheckUnit(report, 0);
-  if (report.RunsDone == 0) return;
+  if (report.RunsDone == 0 || !CardFound(report.FirstRun.Search)) return;
   int first = report.UnitTested;
   for (int unit : OnlineUnits(report.FirstRun.Search)) {
     if (unit == first) continue;
@@ -289,6 +291,63 @@ void AskShutdownQuestion(CheckReport &report) {
   NoteRunContract(report, 0, findings);
 }
 
+// The recording, when one was asked for and binding got through: runs,
+// the last stopped as stop says; notes gets the lines for stderr. Returns
+// false when it could not be written.
+bool RecordRuns(const CheckReport &report, const std::vector<std::vector<CallRecord>> &runs,
+                const RecordingStop &stop, std::string &notes) {
+  if (report.Options.RecordPath.empty() || !BindingComplete(report.Binding)) return true;
+  return WriteRecording(report, runs, stop, notes);
+}
+
+// Where the runs stopped before their end, if they did: at a call that
+// raised an exception, or at one whose contract fault left nothing to go
+// on with.
+RecordingStop RunsStop(const CheckReport &report) {
+  RecordingStop stop;
+  const DriverException &raised = report.Exception;
+  if (raised.Happened && raised.Place == ExceptionInCall) {
+    stop.Run = raised.Call.Run;
+    stop.Call = raised.Call.Number;
+    stop.Why = "it raised " + RaisedText(raised);
+    return stop;
+  }
+  for (const ContractFault &finding : report.Contract)
+    if (finding.StoppedRun) {
+      stop.Run = finding.Run;
+      stop.Call = finding.Call;
+      stop.Why = "a contract fault stopped the run there";
+      break;
+    }
+  return stop;
+}
+
+// The runs made and the calls after them (the shutdown question joins the
+// last run's list), as the recording takes them.
+std::vector<std::vector<CallRecord>> RunsToRecord(const CheckReport &report) {
+  std::vector<std::vector<CallRecord>> runs = report.RecordedCalls;
+  const std::vector<CallRecord> &after = RunCalls();
+  if (!runs.empty() && !after.empty() && after.back().Run == 0) runs.back().push_back(after.back());
+  return runs;
+}
+
+// The runs so far and the run that hung at call, up to it: the recording
+// of a hang. Returns false when it could not be written.
+bool RecordHungRuns(const CheckReport &report, const CallRecord &call, std::string &notes) {
+  RecordingStop stop;
+  stop.Run = call.Run;
+  stop.Call = call.Number;
+  stop.Why = "it had not returned after " +
+             DecimalText(report.Options.TimeoutMilliseconds, 3) + " s";
+  stop.Hung = true;
+  std::vector<std::vector<CallRecord>> runs = report.RecordedCalls;
+  if (call.Run != 0)
+    runs.push_back(RunCalls());
+  else
+    runs = RunsToRecord(report);
+  return RecordRuns(report, runs, stop, notes);
+}
+
 // zeltest then releases the library when the card is not in use. Nothing
 // is called after the release.
 void ReleaseAsZeltestDoes(CheckReport &report) {
@@ -303,7 +362,7 @@ bool WriteJunitIfAsked(const CheckReport &report) {
 }
 
 // On the watchdog thread: the report (context) as it stands, with the
-// hung call named, then the end of the process.
+// hung call named, and the recording up to it, then the end of the process.
 void FinishAfterHang(const CallRecord &call, void *context) {
   CheckReport &report = *static_cast<CheckReport *>(context);
   HungCall &hung = report.Hung;
@@ -323,7 +382,9 @@ void FinishAfterHang(const CallRecord &call, void *context) {
     NoteRunSummary(report, call.Run, MicrosecondsNow() - RunStartedAt, false, false);
     NoteResourceFindings(report);  // the shutdown question's come after them
   }
-  report.ExitCode = InvocationExitCode(report);
+  std::string recordNotes;
+  bool recorded = RecordHungRuns(report, call, recordNotes);
+  report.ExitCode = recorded ? InvocationExitCode(report) : ExitBadUsage;
   report.ElapsedMicroseconds = MicrosecondsNow() - StartedAt;
   if (!WriteJunitIfAsked(report)) report.ExitCode = ExitBadUsage;
   ClearSoakProgress();
@@ -333,6 +394,7 @@ void FinishAfterHang(const CallRecord &call, void *context) {
     EndLiveRun(report);
     Print(ClosingSections(report));
   }
+  fputs(recordNotes.c_str(), stderr);
   fflush(stdout);
   fflush(stderr);
   ExitProcess((UINT)report.ExitCode);
@@ -343,8 +405,9 @@ bool WriteExpectationFile(const CheckReport &report) {
   const CheckReport &first = report.EarlierUnits.empty() ? report : report.EarlierUnits.front();
   const std::string &path = report.Options.WriteExpectPath;
   if (path.empty() || first.RunsDone == 0) return true;
-  if (WriteTranscript(path, first.FirstRun.Lines)) return true;
-  fprintf(stderr, "zelcheck: cannot write the expectation file %s\n", path.c_str());
+  std::string problem;
+  if (WriteTranscript(path, first.FirstRun.Lines, problem)) return true;
+  fprintf(stderr, "zelcheck: %s\n", problem.c_str());
   return false;
 }
 
@@ -365,14 +428,9 @@ int RunChecks(CheckReport &report) {
       CheckUnit(report, report.Options.Unit);
   }
   if (guarded) AskShutdownQuestion(report);
-  bool recorded = true;
   std::string recordNotes;
-  if (guarded && bound && !report.Options.RecordPath.empty()) {
-    // The shutdown question joins the last run's calls in the recording.
-    if (report.Shutdown.Answered && !report.RecordedCalls.empty())
-      report.RecordedCalls.back().push_back(report.Shutdown.Call);
-    recorded = WriteRecording(report, recordNotes);
-  }
+  bool recorded = !guarded || RecordRuns(report, RunsToRecord(report), RunsStop(report),
+                                         recordNotes);
   if (guarded) ReleaseAsZeltestDoes(report);
   bool written = WriteExpectationFile(report);
   report.ExitCode = bound && !guarded ? ExitBindingFailed : InvocationExitCode(report);

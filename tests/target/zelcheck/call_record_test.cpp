@@ -37,13 +37,21 @@ TEST(CallRecord, KeepsWhatEachArgumentHeldOnEntryAndOnReturn) {
   const uint32_t words[] = {Word(&unit), Word(command), Word(&status), Word(&length),
                             Word(&handle)};
 
-  int index = NoteCallStarting(Zel_TxIndex, words, 5);
-  status = 0;        // what a driver writes back
+  // The driver is handed copies; the record reads the program's own.
+  int16_t statusCopy = -1;
+  const uint32_t handed[] = {words[0], words[1], Word(&statusCopy), words[3], words[4]};
+
+  int index = NoteCallStarting(Zel_TxIndex, handed, words, 5);
+  PassCallReturnGate();
+  status = 0;        // what a driver writes back, as it reached the program
   command[11] = '!';
-  NoteCallEnded(index, 0x10000, 0, 42);
+  const int written[] = {0, 12, 2, 0, 0};  // as guarded memory showed it
+  NoteCallEnded(index, words, written, 0x10000, 0, 42);
 
   const uint32_t delay[] = {300};
-  NoteCallEnded(NoteCallStarting(Zel_DLLDelayIndex, delay, 1), 0, 0, 7);
+  int delayCall = NoteCallStarting(Zel_DLLDelayIndex, delay, delay, 1);
+  PassCallReturnGate();
+  NoteCallEnded(delayCall, delay, nullptr, 0, 0, 7);
 
   ASSERT_EQ(RunCalls().size(), 2u);
   const CallRecord &tx = RunCalls()[0];
@@ -59,11 +67,14 @@ TEST(CallRecord, KeepsWhatEachArgumentHeldOnEntryAndOnReturn) {
   EXPECT_EQ(tx.BytesAfter("Command")[11], '!');
   EXPECT_EQ(tx.ValueAfter("CardHandle"), 7);   // unchanged
   EXPECT_EQ(tx.ValueAfter("Length"), 11);
+  EXPECT_EQ(tx.Words[2], Word(&statusCopy));   // the word the driver received
+  EXPECT_EQ(tx.BytesWritten("Command"), 12);
 
   const CallRecord &pause = RunCalls()[1];
   EXPECT_EQ(pause.Number, 2);
   EXPECT_EQ(pause.Words[0], 300u);
   EXPECT_TRUE(pause.BytesBefore("Delay").empty());  // a value, not a pointer
+  EXPECT_EQ(pause.BytesWritten("Delay"), -1);       // not known without guarded memory
 
   const std::vector<std::string> expected = {
       "start Zel_Tx #1",       "returning", "end Zel_Tx #1 -> 65536",
@@ -72,7 +83,9 @@ TEST(CallRecord, KeepsWhatEachArgumentHeldOnEntryAndOnReturn) {
 
   BeginRunCalls(3, nullptr);
   EXPECT_TRUE(RunCalls().empty());
-  NoteCallEnded(NoteCallStarting(Zel_DLLDelayIndex, delay, 1), 0, 0, 7);
+  int alone = NoteCallStarting(Zel_DLLDelayIndex, delay, delay, 1);
+  PassCallReturnGate();
+  NoteCallEnded(alone, delay, nullptr, 0, 0, 7);
   EXPECT_EQ(Heard, expected) << "a run without an observer tells no one";
 }
 

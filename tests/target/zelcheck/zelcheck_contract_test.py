@@ -29,6 +29,9 @@ AT_END = ["Zel_CardInUse"]
 def calls_then_shutdown(calls, stopped):
     return calls + ([] if stopped else AT_END)
 REGISTER = re.compile(r"0x[0-9A-F]{8}")
+# A byte of the pattern that guard bytes hold (0x80 and up; it changes
+# from call to call), never the 0x5A that the sim's fault_write writes.
+PATTERN_BYTE = re.compile(r"[89A-F][0-9A-F]")
 FIELDS = ("entry_point", "call", "kind", "subject", "before", "after", "message", "stopped_run")
 
 
@@ -157,15 +160,15 @@ def state_rows():
              check=both(after_flipped(0x0C00), contract_json([finding(
                  "Zel_Tx", 3, "x87_control_word", "x87 control word", re.compile("0x[0-9A-F]{4}"),
                  re.compile("0x[0-9A-F]{4}"),
-                 re.compile("Zel_Tx changed the x87 control word: before 0x[0-9A-F]{4}, "
-                            "after 0x[0-9A-F]{4}"))]))),
+                 re.compile(r"Zel_Tx changed the x87 control word: before 0x[0-9A-F]{4}, "
+                            r"after 0x[0-9A-F]{4} \(rounding to nearest, now toward zero\)"))]))),
         Case("Zel_DLLVersion changes MXCSR's rounding", ["--json", "--dll", "{variant:breaks_state}"],
              3, scenario=FAST + "fault_state=Zel_DLLVersion:mxcsr\n",
              check=both(after_flipped(0x6000), contract_json([finding(
                  "Zel_DLLVersion", 11, "mxcsr", "MXCSR", re.compile("0x[0-9A-F]{4}"),
                  re.compile("0x[0-9A-F]{4}"),
-                 re.compile("Zel_DLLVersion changed the MXCSR: before 0x[0-9A-F]{4}, "
-                            "after 0x[0-9A-F]{4}"))]))),
+                 re.compile(r"Zel_DLLVersion changed the MXCSR: before 0x[0-9A-F]{4}, "
+                            r"after 0x[0-9A-F]{4} \(rounding to nearest, now toward zero\)"))]))),
         Case("Zel_Numeric leaves a value on the x87 stack; the readings still format",
              ["--json", "--dll", "{variant:breaks_state}"], 3,
              scenario=FAST + "fault_state=Zel_Numeric:x87_stack\n",
@@ -183,12 +186,24 @@ def state_rows():
                   for r in ("EBX", "ESI", "EDI", "EBP")] +
                  ["  run 1, call 8, Zel_Numeric left the direction flag set",
                   re.compile(r"  run 1, call 8, Zel_Numeric changed the x87 control word: "
-                             r"before 0x[0-9A-F]{4}, after 0x[0-9A-F]{4}"),
+                             r"before 0x[0-9A-F]{4}, after 0x[0-9A-F]{4} "
+                             r"\(rounding to nearest, now toward zero\)"),
                   re.compile(r"  run 1, call 8, Zel_Numeric changed the MXCSR: "
-                             r"before 0x[0-9A-F]{4}, after 0x[0-9A-F]{4}"),
+                             r"before 0x[0-9A-F]{4}, after 0x[0-9A-F]{4} "
+                             r"\(rounding to nearest, now toward zero\)"),
                   "  run 1, call 8, Zel_Numeric left 1 value on the x87 register stack "
                   "(0 before the call; tag word 0x3FFF)",
                   "  8 faults, 0 notes"])),
+        Case("Zel_Numeric unmasks x87 exceptions: which ones, by field",
+             ["--json"], 3,
+             scenario=open(os.path.join(base.SCENARIOS, "unmasked_signalling_nan.scn")).read(),
+             check=lambda o: contract_json([finding(
+                 "Zel_Numeric", 8, "x87_control_word", "x87 control word",
+                 re.compile("0x[0-9A-F]{4}"), "0x1372",
+                 re.compile(r"Zel_Numeric changed the x87 control word: before 0x[0-9A-F]{4}, "
+                            r"after 0x1372 \((precision [^;]*; )?unmasked: invalid operation, "
+                            r"zero divide, overflow; infinity control set\)"))],
+                 lines=o.json()["lines"])(o)),
         Case("the thunks alone: a healthy driver, no finding",
              ["--json", "--dll", "{variant:breaks_state}"], 0, scenario=FAST,
              check=contract_json([])),
@@ -207,6 +222,57 @@ def state_rows():
                  "  run 1, call 5, " + base.CDECL_TEST + "; the run stopped there",
                  "  1 fault, 0 notes"], report=HEALTHY[:4] + ["(run stopped by a contract fault)"],
                  calls=FULL_RUN[:5])),
+    ]
+
+
+# What the sim journals of each call of the healthy run, up to its arrow:
+# the arguments as the driver read them, as zeltest passes them.
+HEALTHY_ENTRIES = [
+    "Zel_Connect CardAddress=C800 CardHandle=-1",
+    "Zel_Init OnlineTable=" + ",".join(["1"] * 50) + " InitStatus=0 CardHandle=1",
+    'Zel_Tx UnitAddress=3 Command="RE;SE;ST;TR" UnitStatus=1 Length=11 CardHandle=1',
+    "Zel_DLLDelay Delay=300",
+    "Zel_Test UnitAddress=3 Stream=3 UnitStatus=0 CardHandle=1",
+    "Zel_String UnitAddress=3 Stream=3 Length=13 UnitStatus=1 CardHandle=1",
+    "Zel_Test UnitAddress=3 Stream=0 UnitStatus=1 CardHandle=1",
+    "Zel_Numeric UnitAddress=3 Stream=0 Count=20 UnitStatus=1 CardHandle=1",
+    "Zel_PowerOff CardHandle=1", "Zel_Disconnect CardHandle=1", "Zel_DLLVersion",
+    "Zel_CardInUse"]
+
+
+def driver_read_what_the_program_passed(o):
+    entries = [line.split(" ->")[0] for line in o.journal if line.startswith("Zel_")]
+    p = []
+    expect_equal(p, "the driver's arguments on entry", HEALTHY_ENTRIES, entries)
+    return p
+
+
+def pattern_rows():
+    """Buffers filled with a pattern before each call: zeros written over
+    it are seen, what the driver reads is what the program passes, and the
+    program keeps its own bytes past what the driver wrote."""
+    zeros_past = "hex:41 42 43" + " 00" * 77
+    return [
+        Case("strncpy(buffer, text, 80) into the 13 bytes Zel_String is given", [], 3,
+             scenario=FAST + f"string={zeros_past}\n",
+             check=contract_text([
+                 "  run 1, call 6, Zel_String was given 13 and changed bytes 13..79 of its "
+                 "80-byte buffer", "  1 fault, 0 notes"])),
+        Case("a version copied without its zero: a fault; the program reads it as zeltest does",
+             [], 3, scenario=FAST + "version=hex:5A 45 4C 20 31 2E 30\n",
+             check=contract_text([
+                 "  run 1, call 11, Zel_DLLVersion left its 80-byte buffer without a terminating "
+                 "zero: a program that does not clear the buffer first reads past it",
+                 "  1 fault, 0 notes"], report=HEALTHY[:-1] + ["DLL Version = ZEL 1.0"])),
+        Case("a stream text of 12 letters without its zero: a note; cut at 12 as always", [], 0,
+             scenario=FAST + "string=hex:41 42 43 44 45 46 47 48 49 4A 4B 4C\n",
+             check=contract_text([
+                 "  notes (the program shows these safely):",
+                 "  run 1, call 6, Zel_String left its 80-byte buffer without a terminating zero "
+                 "in the 13 bytes it was given", "  0 faults, 1 note"],
+                 report=HEALTHY[:5] + ["ZELSTRING Stat=1, Str=ABCDEFGHIJKL,"] + HEALTHY[6:])),
+        Case("the driver reads what the program passes, the pattern nowhere in it", [], 0,
+             scenario=FAST, check=driver_read_what_the_program_passed),
     ]
 
 
@@ -234,12 +300,12 @@ def memory_rows():
         Case("a write into the guard bytes after the version buffer", ["--json"], 3,
              scenario=write("Zel_DLLVersion.Version:85"),
              check=contract_json([finding(
-                 "Zel_DLLVersion", 11, "guard_bytes", "Version", "A5", "5A",
+                 "Zel_DLLVersion", 11, "guard_bytes", "Version", PATTERN_BYTE, "5A",
                  "Zel_DLLVersion wrote past the end of its 80-byte buffer: byte 85 changed")])),
         Case("a write just before the online table", ["--json"], 3,
              scenario=write("Zel_Init.OnlineTable:-1"),
              check=contract_json([finding(
-                 "Zel_Init", 2, "guard_bytes", "OnlineTable", "A5", "5A",
+                 "Zel_Init", 2, "guard_bytes", "OnlineTable", PATTERN_BYTE, "5A",
                  "Zel_Init wrote before the start of its 50-entry online table: byte -1 changed")])),
         Case("a write into the page after the online table stops the run in the search",
              [], 3, scenario=write("Zel_Init.OnlineTable:116"), check=stopped_in_the_search),
@@ -247,7 +313,7 @@ def memory_rows():
              scenario=write("Zel_Init.OnlineTable:116"), check=stopped_in_the_search),
         Case("a write past a 16-bit status", ["--json"], 3, scenario=write("Zel_Tx.UnitStatus:2"),
              check=contract_json([finding(
-                 "Zel_Tx", 3, "guard_bytes", "UnitStatus", "A5", "5A",
+                 "Zel_Tx", 3, "guard_bytes", "UnitStatus", PATTERN_BYTE, "5A",
                  "Zel_Tx wrote past the end of its 16-bit UnitStatus: byte 2 changed")])),
         Case("Zel_String given 13 writes byte 79", ["--json"], 3,
              scenario=write("Zel_String.Text:79"),
@@ -286,12 +352,12 @@ def memory_rows():
                  finding("Zel_Tx", 3, "lengthened_command", "Command", "11", "80",
                          "Zel_Tx lengthened the command from 11 to 80 characters")],
                  lines=o.json()["lines"])(o)),
-        Case("an unterminated version: a note, text", [], 0,
+        Case("an unterminated version: a fault, text", [], 3,
              scenario=FAST + open(os.path.join(base.SCENARIOS, "unterminated_version.scn")).read(),
              check=lambda o: contract_text([
-                 "  notes (the program shows these safely):",
                  "  run 1, call 11, Zel_DLLVersion left its 80-byte buffer without a terminating "
-                 "zero", "  0 faults, 1 note"], report=o.section("report"))(o)),
+                 "zero: a program that does not clear the buffer first reads past it",
+                 "  1 fault, 0 notes"], report=o.section("report"))(o)),
     ]
 
 
@@ -305,7 +371,7 @@ def with_variants(rows):
 
 def main():
     base.parse_options()
-    return base.run_cases(with_variants(register_rows() + state_rows() + memory_rows()))
+    return base.run_cases(with_variants(register_rows() + state_rows() + memory_rows() + pattern_rows()))
 
 
 if __name__ == "__main__":

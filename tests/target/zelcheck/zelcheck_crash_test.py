@@ -217,15 +217,25 @@ def json_rows():
 
 
 def recording_written(o):
+    """The recording ends at the raising call, partial, and makes the sim
+    stop answering there."""
     p = []
     path = os.path.join(o.case_dir, "crash.scn")
     text = open(path, encoding="latin-1").read() if os.path.exists(path) else ""
-    note = "not replayed: run 1, call 3 (Zel_Tx): raised an exception; its answer is not recorded"
-    expect_equal(p, "stderr", f"zelcheck: recorded 1 run in {base.windows_path(path)}\n"
-                 f"zelcheck: {note}\n", o.err)
-    expect_in(p, text, "# " + note + "\n", "the recording")
+    raised = (r"it raised exception 0xC0000005 \(access violation\) at ZELDRVR\.DLL\+0x[0-9A-F]+, "
+              r"writing address 0x00000000")
+    note = r"not replayed: run 1, call 3 \(Zel_Tx\): " + raised + "; the sim hangs there instead"
+    stderr = (re.escape(f"zelcheck: recorded 1 run in {base.windows_path(path)}\n") +
+              r"zelcheck: the recording is partial: the runs stopped at run 1, call 3 \(Zel_Tx\): " +
+              raised + r"; replayed, the sim stops answering at that call\n" +
+              "zelcheck: " + note + "\n")
+    if not re.fullmatch(stderr, o.err):
+        p.append(f"stderr: {o.err!r}")
+    if not re.search("^# " + note + "$", text, re.M):
+        p.append("the recording lacks its not replayed line")
     expect_in(p, text, '# call Zel_Tx UnitAddress=3 Command="RE;SE;ST;TR"', "the recording")
     expect_in(p, text, "address.C800.init_status=0\n", "the recording")
+    expect_in(p, text, "\nhang=Zel_Tx:1\n", "the recording")
     expect_equal(p, "report still whole", [EXIT_7, ""], o.section("result")[1:])
     return p
 

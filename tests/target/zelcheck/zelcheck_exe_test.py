@@ -4,7 +4,7 @@ each outcome with its exit code and its message, in text and in JSON.
 
 Usage: zelcheck_exe_test.py --program zelcheck.exe --sim ZELDRVR.DLL
        --variants <folder of variant folders> --wine-env cmake/wine-env.sh
-       [--nm NM]
+       --version VERSION [--nm NM]
 
 Every case is a row of CASES; all rows run (several at a time), and each
 failing row is named with its arguments, what was expected and what came.
@@ -370,9 +370,21 @@ def bad_usage(message):
 
 def expect_unreadable(o):
     p = []
-    expect_in(p, o.err, "zelcheck: cannot read the expectation file", "stderr")
+    expect_equal(p, "stderr", f"zelcheck: cannot read the expectation file {windows_path(o.case_dir)}"
+                 "\\none.txt: No such file or directory\n", o.err)
     expect_equal(p, "stdout", "", o.out)
     expect_equal(p, "journal (the driver is not loaded)", [], o.journal)
+    return p
+
+
+def expect_unwritable(o):
+    """Found when the runs are done: the report whole, the reason on stderr."""
+    p = []
+    expect_equal(p, "stderr", f"zelcheck: cannot write the expectation file {windows_path(o.case_dir)}"
+                 "\\no such folder\\e.txt: No such file or directory\n", o.err)
+    expect_equal(p, "report", HEALTHY, o.section("report"))
+    expect_equal(p, "result", ["  channel 20 is marked not valid (signal 128)",
+                               "  exit 4: a file asked for could not be written", ""], o.section("result"))
     return p
 
 
@@ -427,6 +439,49 @@ def recorded_after_the_result(o):
     return p
 
 
+# --- recordings of runs that stopped ----------------------------------------
+
+def replay(o, recording, args):
+    """zelcheck with the recording (in the case folder) as the sim's scenario."""
+    with open(os.path.join(o.case_dir, recording), encoding="latin-1") as f:
+        text = f.read()
+    return Runner(OPTIONS, o.case_dir).run(Case("replay", args, 0, scenario=text), 99)
+
+
+def recording_stderr(runs, partial, not_replayed):
+    """The stderr lines of a recording: where it went, that it is partial, what it lacks."""
+    def check(o):
+        p = []
+        path = windows_path(os.path.join(o.case_dir, "r.scn"))
+        lines = [f"zelcheck: recorded {runs} run{'s' if runs > 1 else ''} in {path}"]
+        lines += [f"zelcheck: the recording is partial: {partial}"] if partial else []
+        lines += [f"zelcheck: not replayed: {n}" for n in not_replayed]
+        expect_equal(p, "stderr", lines, o.err.splitlines())
+        return p
+    return check
+
+
+def replays_as(code, hang_key, result_head, args=()):
+    """The recording names the sim's hang, and its replay (--timeout 1 and
+    args) ends with code and the result section starting as given."""
+    def check(o):
+        p = []
+        with open(os.path.join(o.case_dir, "r.scn"), encoding="latin-1") as f:
+            keys = [line for line in f.read().splitlines() if line.startswith("hang=")]
+        expect_equal(p, "the recording's hang", [hang_key] if hang_key else [], keys)
+        again = replay(o, "r.scn", ["--timeout", "1"] + list(args))
+        expect_equal(p, "replay's exit code", code, again.code)
+        expect_equal(p, "replay's result", result_head,
+                     again.section("result")[:len(result_head)])
+        return p
+    return check
+
+
+PARTIAL = "the runs stopped at {}: {}; replayed, the sim stops answering at that call"
+CDECL_STOP = ("run 1, call 5 (Zel_Test): a contract fault stopped the run there; the sim hangs "
+              "there instead")
+
+
 def help_text(o):
     p = []
     expect_in(p, o.out, "usage: zelcheck [--addr HEX] [--dll PATH] [--expect FILE]")
@@ -475,7 +530,8 @@ def repeats_same(o):
 
 
 CDECL_TEST = ("Zel_Test was passed 16 bytes of arguments and removed 0 bytes: "
-              "it is built caller-cleans (__cdecl), not __stdcall")
+              "it is built caller-cleans (__cdecl), not __stdcall: declare it __stdcall and "
+              "export the bare name through a .def file")
 
 
 def wrong_convention_text(o):
@@ -533,6 +589,25 @@ def decorated_json(o):
     expect_equal(p, "no run", ([], None, []), (doc["search"], doc["unit_table"], doc["lines"]))
     expect_equal(p, "exit", 2, doc["exit_code"])
     return p
+
+
+def near_miss_of(missing, export, reason):
+    """missing is MISSING with export named as its near miss, for reason."""
+    def check(o):
+        p = []
+        got = [line for line in o.section("binding") if not line.startswith(("  library",
+                                                                              "  loaded for"))]
+        expected = []
+        for name in ENTRY_POINTS:
+            if name == missing:
+                expected += [f"  {name:<16}MISSING; the library exports:",
+                             f"      {export}  ({reason})"]
+            else:
+                expected.append(f"  {name:<16}found")
+        expect_equal(p, "binding", expected + ["  11 of 12 entry points found"], got)
+        expect_equal(p, "result", ["  exit 2: binding failed", ""], o.section("result")[-2:])
+        return p
+    return check
 
 
 def one_missing(missing):
@@ -656,7 +731,8 @@ def missing_import(o):
     p = []
     path = variant("missing_import")
     expect_in(p, o.out, f"  {path} imports:\n")
-    expect_in(p, o.out, "    ZELHWIO.DLL: NOT FOUND\n")
+    expect_in(p, o.out, "    ZELHWIO.DLL: NOT FOUND\n  folders searched for the libraries it "
+              f"imports, in order:\n    1. {path.rsplit(chr(92), 1)[0]} (the library's folder)\n")
     expect_in(p, o.out, f"  => {path} imports ZELHWIO.DLL, which is in none of the folders "
               "searched: install ZELHWIO.DLL or build the driver without it\n")
     found = [l for l in o.section("binding") if l.lower().startswith("    kernel32.dll: ")]
@@ -974,6 +1050,77 @@ def program_alone_and_on_path(case_dir):
     return where
 
 
+def driver_with_helper(beside):
+    """The helper_beside variant, which imports ZELAUX.DLL, in a folder of
+    its own, with the helper beside it or not."""
+    def setup(case_dir):
+        folder = os.path.join(case_dir, "driver")
+        os.makedirs(folder)
+        built = os.path.join(OPTIONS.variants, "helper_beside")
+        shutil.copy(os.path.join(built, "ZELDRVR.DLL"), folder)
+        if beside:
+            shutil.copy(os.path.join(built, "ZELAUX.DLL"), folder)
+        return {}
+    return setup
+
+
+def helper_beside_loads(o):
+    p = []
+    path = windows_path(os.path.join(o.case_dir, "driver", "ZELDRVR.DLL"))
+    expect_equal(p, "binding", [f"  library {path}", f"  loaded for {path} (path as given)"],
+                 o.section("binding")[:2])
+    expect_equal(p, "report", HEALTHY, o.section("report"))
+    return p
+
+
+def helper_not_beside(o):
+    """The import diagnosis looks in the driver's folder first and lists every folder."""
+    p = []
+    path = windows_path(os.path.join(o.case_dir, "driver", "ZELDRVR.DLL"))
+    lines = o.section("binding")
+    expect_equal(p, "load line", f"  {path} (path as given) could not be loaded: error 126 "
+                 "Module not found.", lines[0])
+    expect_in(p, o.out, "    ZELAUX.DLL: NOT FOUND\n"
+              "  folders searched for the libraries it imports, in order:\n"
+              f"    1. {path.rsplit(chr(92), 1)[0]} (the library's folder)\n"
+              "    2. C:\\windows\\system32 (system folder)\n"
+              "    3. C:\\windows\\SYSTEM (16-bit system folder)\n"
+              "    4. C:\\windows (Windows folder)\n")
+    expect_equal(p, "finding", f"  => {path} imports ZELAUX.DLL, which is in none of the "
+                 "folders searched: install ZELAUX.DLL or build the driver without it",
+                 lines[-1])
+    return p
+
+
+REFUSED = ("'s DllMain returned FALSE at load (DLL_PROCESS_ATTACH): the driver refused to load "
+           "and the system unloaded it; what DllMain checks as it starts (the card, a setting, "
+           "a file) failed here")
+
+
+def dllmain_refused(o):
+    p = []
+    path = windows_path(OPTIONS.sim)
+    expect_equal(p, "binding", [
+        f"  {path} (path as given) could not be loaded: error 1114 DLL initialization failed.",
+        f"  {path} imports:", "    KERNEL32.dll: loaded already", "    msvcrt.dll: loaded already",
+        f"  => {path}{REFUSED}"], o.section("binding"))
+    expect_equal(p, "DllMain ran", ["attach fails: DllMain returns FALSE"],
+                 [line for line in o.journal if line.startswith("attach")])
+    return p
+
+
+def dllmain_refused_by_name(o):
+    p = []
+    folder = windows_path(os.path.dirname(OPTIONS.program))
+    lines = o.section("binding")
+    # Wine may name the folder in another letter case.
+    expect_equal(p, "the folder that held it", f"    1. {folder} (program's folder): ZELDRVR.DLL, "
+                 "a 32-bit x86 library, which did not load (error 1114)".lower(),
+                 lines[2].lower() if len(lines) > 2 else None)
+    expect_equal(p, "finding", f"  => {folder}\\ZELDRVR.DLL{REFUSED}".lower(), lines[-1].lower())
+    return p
+
+
 def variant(name):
     return windows_path(os.path.join(OPTIONS.variants, name, "ZELDRVR.DLL"))
 
@@ -1024,6 +1171,36 @@ def cases():
              scenario=FAST, merged=True, check=recorded_after_the_result),
         Case("recording into a folder that does not exist",
              ["--record", "{case}\\no such folder\\r.scn"], 4, check=expect_unwritable_recording),
+        Case("--timeout 1 --record: a hang recorded up to the hung call, replayed as a hang",
+             ["--timeout", "1", "--record", "{case}\\r.scn"], 6,
+             scenario=FAST + "card_address=C900\nhang=Zel_Init:2\n",
+             check=lambda o: recording_stderr(1, PARTIAL.format(
+                 "run 1, call 5 (Zel_Init)", "it had not returned after 1 s"), [])(o) +
+             replays_as(6, "hang=Zel_Init:2", ["  " + HUNG_INIT])(o)),
+        Case("--record: a hang in run 2 of 3, counted over the runs",
+             ["--timeout", "1", "--repeat", "3", "--record", "{case}\\r.scn"], 6,
+             scenario=FAST + "hang=Zel_Tx:2\n",
+             check=lambda o: recording_stderr(2, PARTIAL.format(
+                 "run 2, call 3 (Zel_Tx)", "it had not returned after 1 s"), [])(o) +
+             replays_as(6, "hang=Zel_Tx:2", ['  Zel_Tx(UnitAddress=3 Command="RE;SE;ST;TR" '
+                                             'Length=11 CardHandle=1) at C800 has not returned '
+                                             'after 1 s'], ["--repeat", "3"])(o)),
+        Case("--record: a run a contract fault stopped is partial, and its replay stops there",
+             ["--dll", variant("wrong_convention"), "--record", "{case}\\r.scn"], 3,
+             check=lambda o: recording_stderr(1, PARTIAL.format(
+                 "run 1, call 5 (Zel_Test)", "a contract fault stopped the run there"),
+                 [CDECL_STOP, f'run 1, call 5 (Zel_Test): the contract fault "{CDECL_TEST}"; '
+                              "the sim keeps the contract"])(o) +
+             replays_as(6, "hang=Zel_Test:1", ["  Zel_Test(UnitAddress=3 Stream=3 CardHandle=1) "
+                                               "at C800 has not returned after 1 s"])(o)),
+        Case("--record: a register fault is named as not replayed", ["--dll",
+             variant("breaks_state"), "--record", "{case}\\r.scn"], 3,
+             scenario=FAST + "fault_state=Zel_Numeric:ebx\n",
+             check=lambda o: [] if re.fullmatch(
+                 r"zelcheck: recorded 1 run in .*\nzelcheck: not replayed: run 1, call 8 "
+                 r'\(Zel_Numeric\): the contract fault "Zel_Numeric changed EBX: before '
+                 r'0x[0-9A-F]{8}, after 0x5A5A5A5A"; the sim keeps the contract\n', o.err)
+             else [f"stderr: {o.err!r}"]),
         Case("--repeat 0", ["--repeat", "0"], 4, check=bad_usage("--repeat needs a whole number")),
         Case("unknown option", ["--bogus"], 4, check=bad_usage("unknown option --bogus")),
         Case("positional argument", ["ZELDRVR.DLL"], 4,
@@ -1041,6 +1218,13 @@ def cases():
         Case("decorated names", ["--dll", variant("decorated")], 2, check=decorated_text),
         Case("decorated names, JSON", ["--dll", variant("decorated"), "--json"], 2,
              check=decorated_json),
+        Case("a misspelt export named as a likely misspelling",
+             ["--dll", variant("misspelled_Zel_PowerOff")], 2,
+             check=near_miss_of("Zel_PowerOff", "Zel_Powroff", "likely a misspelling: 1 edit from "
+                                "Zel_PowerOff, letter case aside")),
+        Case("Zel_ValToByte@8: no argument size claimed for the driver's own choice",
+             ["--dll", variant("decorated_Zel_ValToByte")], 2,
+             check=near_miss_of("Zel_ValToByte", "Zel_ValToByte@8", "stdcall-decorated (Name@N)")),
         Case("no Zel_Init", ["--dll", variant("no_Zel_Init")], 2, check=one_missing("Zel_Init")),
         Case("no Zel_ValToByte", ["--dll", variant("no_Zel_ValToByte")], 2,
              check=one_missing("Zel_ValToByte")),
@@ -1056,8 +1240,14 @@ def cases():
              setup=program_alone, check=not_from_current_directory),
         Case("by name: a copy in the current directory and one on PATH: the PATH one", [], 0,
              setup=program_alone_and_on_path, check=from_path_folder),
-        Case("--dll ZELDRVR.DLL: the name as given, searched as usual", ["--dll", "ZELDRVR.DLL"], 0,
-             setup=program_alone, check=from_current_directory),
+        Case("--dll ZELDRVR.DLL: the file in the current folder, by its full path",
+             ["--dll", "ZELDRVR.DLL"], 0, setup=program_alone, check=from_current_directory),
+        Case("--dll: a helper library beside the driver is found, as zeltest finds it",
+             ["--dll", "{case}\\driver\\ZELDRVR.DLL"], 0, scenario=FAST,
+             setup=driver_with_helper(True), check=helper_beside_loads),
+        Case("--dll: no helper beside the driver: every folder looked in, the driver's first",
+             ["--dll", "{case}\\driver\\ZELDRVR.DLL"], 2, setup=driver_with_helper(False),
+             check=helper_not_beside),
         Case("driver text with quote, backslash, tab and code page bytes, JSON", ["--json"], 0,
              scenario=FAST + "version=hex:22 5C 09 E9 41 01 00\n", check=escaped_version),
         # --- conventions
@@ -1155,6 +1345,10 @@ def cases():
         Case("64-bit driver by name, text", [], 2,
              setup=program_alone_with(lambda: os.path.join(OPTIONS.variants, "x64", "ZELDRVR.DLL")),
              check=sixty_four_bit_by_name_text),
+        Case("--dll of a driver whose DllMain returns FALSE", ["--dll", windows_path(OPTIONS.sim)],
+             2, scenario=FAST + "attach_fails=1\n", check=dllmain_refused),
+        Case("by name: a driver whose DllMain returns FALSE", [], 2,
+             scenario=FAST + "attach_fails=1\n", check=dllmain_refused_by_name),
         Case("driver imports a library that exists nowhere", ["--dll", variant("missing_import")],
              2, check=missing_import),
         Case("a text file as the driver", ["--dll", "{case}\\notes.txt", "--json"], 2,
@@ -1165,6 +1359,9 @@ def cases():
         # --- expectations
         Case("--write-expect writes the lines", ["--write-expect", "{case}\\written.txt"], 0,
              scenario=FAST, check=written_expectation),
+        Case("--write-expect into a folder that does not exist",
+             ["--write-expect", "{case}\\no such folder\\e.txt"], 4, scenario=FAST,
+             check=expect_unwritable),
         Case("--expect with {*} for a reading and empty lines at the end",
              ["--expect", "{case}\\any.txt"], 0, scenario=FAST + "values=3.25\n",
              files={"any.txt": healthy.replace("Chan1=1.5, Sig=0,", "Chan1={*}, Sig=0,") + "\n\n"},

@@ -343,6 +343,24 @@ def no_unit_online(o):
     return p
 
 
+def no_card_found(o):
+    p = []
+    expect_equal(p, "one report", 1, o.out.count("== report"))
+    expect_equal(p, "report", [HEALTHY[0], "ERROR - Could Not Locate ZEL Adaptor Card", HEALTHY[-1]],
+                 o.section("report (no card found)"))
+    expect_equal(p, "result", ["  no card found: exit 5: the driver test did not get through",
+                               "  exit 5: the driver test did not get through", ""],
+                 after_heading(o, "== result"))
+    return p
+
+
+def binding_failed_alone(o):
+    p = []
+    expect_equal(p, "no unit's result", False, "== result (" in o.out)
+    expect_equal(p, "result", ["  exit 2: binding failed", ""], o.section("result"))
+    return p
+
+
 def hang_in_unit_seven(o):
     p = []
     expect_equal(p, "unit 7's report, cut", HEALTHY[:2] + ["Found ZEL at Address 7",
@@ -453,6 +471,12 @@ def rows():
              check=every_unit_expected),
         Case("--unit all, no unit online", ["--unit", "all"], 5, scenario=FAST + "online=none\n",
              check=no_unit_online),
+        # Zel_Init at the card fails but fills the table (units 3 to 50): the
+        # card is not found, so no unit of that table is tested.
+        Case("--unit all, no card found: one report", ["--unit", "all"], 5,
+             scenario=FAST + "init_status=-1\n", check=no_card_found),
+        Case("--unit all, binding failed: the result alone, as without --unit",
+             ["--unit", "all", "--dll", base.variant("no_Zel_Init")], 2, check=binding_failed_alone),
         Case("--unit all: a hang in unit 7 ends the report of every unit so far",
              ["--unit", "all", "--timeout", "0.5"], 6, scenario=FAST + "online=3,7\nhang=Zel_Tx:2\n",
              check=hang_in_unit_seven),

@@ -17,14 +17,16 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "harness"))
 import zelharness as zh  # noqa: E402
 
 # The healthy card, and those whose lines depend most on what the driver
-# wrote: bounded texts and special readings.
-SCENARIOS = ["default", "lengthened_command", "unterminated_version", "unusual_readings"]
+# wrote: bounded texts and special readings; with zelcheck's exit code (a
+# version without its zero is a contract fault).
+SCENARIOS = [("default", 0), ("lengthened_command", 0), ("unterminated_version", 3),
+             ("unusual_readings", 0)]
 
 
-def zelcheck_lines(program, scenario, env):
+def zelcheck_lines(program, scenario, env, expected_code):
     code, out, err = zh.run_to_files(["wine", program, "--json"],
                                      dict(env, ZELSIM=scenario, WINEDEBUG="-all"), 120)
-    if code != 0:
+    if code != expected_code:
         raise zh.HarnessError(f"zelcheck gave {code}: {out.strip()} {err.strip()}")
     return json.loads(out)["lines"]
 
@@ -36,12 +38,13 @@ def main():
     options = parser.parse_args()
     failed = 0
     with zh.Session(zh.Paths.for_build(os.path.abspath(options.build)), "zelcheck_same_lines") as session:
-        for name in SCENARIOS:
+        for name, code in SCENARIOS:
             scenario = zh.scenario_path(name)
             program = session.start(scenario=scenario)
             drawn = [line.text for line in program.run_test()]
             program.stop()
-            printed = zelcheck_lines(os.path.abspath(options.program), scenario, session.env)
+            printed = zelcheck_lines(os.path.abspath(options.program), scenario, session.env,
+                                     code)
             if drawn == printed and drawn:
                 print(f"ok   {name}: {len(drawn)} lines")
                 continue

@@ -216,6 +216,108 @@ TEST(ScenarioRecorder, SaysWhatTheSimCannotAnswerAlike) {
   ReadBack(recording);
 }
 
+// Guarded memory tells how many bytes the driver wrote: a zero it wrote
+// over the program's zero is recorded, one it did not write is not.
+TEST(ScenarioRecorder, TextsAsManyBytesAsTheDriverWrote) {
+  std::vector<CallRecord> run = ProgramRun(RunAnswers());
+  CallRecord &text = run[8], &version = run.back();
+  ASSERT_EQ(Zel_StringIndex, text.Entry);
+  ASSERT_EQ(Zel_DLLVersionIndex, version.Entry);
+  text.After[2] = Text("ABCDEFGHIJKLM");
+  text.Written[2] = 13;  // thirteen letters, no zero: the program's zero follows
+  version.Before[0] = Text("");
+  version.After[0] = Text("V1");
+  version.Written[0] = 5;  // "V1" and three zeros
+  SimScenario s = ReadBack(RecordScenario({run}, Origin()));
+  EXPECT_EQ(Text("ABCDEFGHIJKLM", 13), s.StringBytes);
+  EXPECT_EQ(Text("V1", 5), s.VersionBytes);
+  version.Written[0] = 2;  // "V1" alone: its zero was the program's
+  s = ReadBack(RecordScenario({run}, Origin()));
+  EXPECT_EQ(Text("V1", 2), s.VersionBytes);
+}
+
+// The calls of run, numbered from 1, cut after call last (0: all).
+std::vector<CallRecord> Numbered(std::vector<CallRecord> calls, int run, size_t last = 0) {
+  if (last != 0) calls.resize(last);
+  for (size_t i = 0; i < calls.size(); ++i) {
+    calls[i].Run = run;
+    calls[i].Number = (int)i + 1;
+  }
+  return calls;
+}
+
+ContractFault Fault(int run, int call, const char *entry, const char *message, bool stopped) {
+  ContractFault fault;
+  fault.Run = run;
+  fault.Call = call;
+  fault.EntryPoint = entry;
+  fault.Kind = stopped ? ContractConvention : ContractRegister;
+  fault.Message = message;
+  fault.StoppedRun = stopped;
+  return fault;
+}
+
+struct StopCase {
+  std::vector<std::vector<CallRecord>> Runs;
+  RecordingStop Stop;
+  std::vector<ContractFault> Faults;
+  int HangEntry;  // -1: none
+  int HangCall;
+  std::vector<std::string> Unplayable;
+  const char *Partial;
+  const char *Reason;
+};
+
+// Runs that stopped at a call are recorded up to it, and the sim is made
+// to stop answering there; what it cannot do alike is said.
+TEST(ScenarioRecorder, StoppedRunsEndWhereTheyStopped) {
+  std::vector<CallRecord> full = Numbered(ProgramRun(RunAnswers()), 1);
+  std::vector<CallRecord> hungInit = Numbered(ProgramRun(RunAnswers()), 1, 5);
+  hungInit.back().Returned = false;
+  CallRecord shutdown = Call(Zel_CardInUseIndex, {}, {}, 100, 0);
+  shutdown.Run = 0;
+  shutdown.Number = 1;
+  shutdown.Returned = false;
+  std::vector<CallRecord> fullThenShutdown = full;
+  fullThenShutdown.push_back(shutdown);
+  const char *cdecl = "Zel_Test was passed 16 bytes of arguments and removed 0 bytes";
+  const StopCase cases[] = {
+      {{hungInit}, {1, 5, "it had not returned after 2 s", true}, {}, Zel_InitIndex, 2, {},
+       "the runs stopped at run 1, call 5 (Zel_Init): it had not returned after 2 s; "
+       "replayed, the sim stops answering at that call",
+       "a hang: replayed alike, the second Zel_Init"},
+      {{full, Numbered(ProgramRun(RunAnswers()), 2, 8)},
+       {2, 8, "a contract fault stopped the run there", false},
+       {Fault(2, 8, "Zel_Test", cdecl, true)}, Zel_TestIndex, 3,
+       {"run 2, call 8 (Zel_Test): a contract fault stopped the run there; the sim hangs there "
+        "instead",
+        std::string("run 2, call 8 (Zel_Test): the contract fault \"") + cdecl +
+            "\"; the sim keeps the contract"},
+       "the runs stopped at run 2, call 8 (Zel_Test): a contract fault stopped the run there; "
+       "replayed, the sim stops answering at that call",
+       "a fault that stopped run 2: the third Zel_Test counted over both runs"},
+      {{fullThenShutdown}, {0, 1, "it had not returned after 2 s", true}, {}, Zel_CardInUseIndex, 1, {},
+       "the runs stopped at the shutdown question (Zel_CardInUse): it had not returned after 2 s; "
+       "replayed, the sim stops answering at that call",
+       "the shutdown question hung"},
+      {{full}, {}, {Fault(1, 11, "Zel_Numeric", "Zel_Numeric changed EBX", false)}, -1, 0,
+       {"run 1, call 11 (Zel_Numeric): the contract fault \"Zel_Numeric changed EBX\"; the sim "
+        "keeps the contract"},
+       "", "a fault that did not stop the run: said, the run whole"},
+  };
+  for (const StopCase &c : cases) {
+    Recording recording = RecordScenario(c.Runs, Origin(), c.Stop, c.Faults);
+    SimScenario s = ReadBack(recording);
+    EXPECT_EQ(c.HangEntry, s.HangEntry) << c.Reason << "\n" << recording.Text;
+    EXPECT_EQ(c.HangCall, s.HangCall) << c.Reason;
+    EXPECT_EQ(c.Unplayable, recording.Unplayable) << c.Reason;
+    EXPECT_EQ(c.Partial, recording.Partial) << c.Reason;
+    for (const std::string &note : c.Unplayable)
+      EXPECT_NE(std::string::npos, recording.Text.find("# not replayed: " + note + "\n"))
+          << c.Reason;
+  }
+}
+
 TEST(ScenarioRecorder, KeepsTheShutdownAnswer) {
   std::vector<CallRecord> run = ProgramRun(RunAnswers());
   run.push_back(Call(Zel_CardInUseIndex, {}, {}, 100, 0xFFFF));

@@ -139,11 +139,14 @@ TEST(Transcript, EmptyLinesAtTheEndAreLeftOutAndWritingReadsBack) {
       << "an empty line inside stays; those at the end go";
 
   std::vector<std::string> written = {"Searching...", "Str=ABC   ,", "DLL Version = \xE9"};
-  ASSERT_TRUE(WriteTranscript(path, written));
+  ASSERT_TRUE(WriteTranscript(path, written, problem)) << problem;
   ASSERT_TRUE(ReadExpectationFile(path, lines, problem)) << problem;
   EXPECT_EQ(written, lines);
   remove(path);
-  EXPECT_FALSE(WriteTranscript("no-such-folder/x/y.txt", written));
+  EXPECT_FALSE(WriteTranscript("no-such-folder/x/y.txt", written, problem));
+  EXPECT_EQ("cannot write the expectation file no-such-folder/x/y.txt: No such file or directory",
+            problem)
+      << "the system's reason, as for a recording";
 }
 
 // text made of count lines, each line followed by end.
@@ -218,7 +221,8 @@ TEST(Transcript, FileSizeIsBoundedAndAnUnreadableFileSaid) {
   std::vector<std::string> lines;
   std::string problem;
   EXPECT_FALSE(ReadExpectationFile("no-such-folder/x.txt", lines, problem));
-  EXPECT_EQ("cannot read the expectation file no-such-folder/x.txt", problem);
+  EXPECT_EQ("cannot read the expectation file no-such-folder/x.txt: No such file or directory",
+            problem);
 }
 
 }  // namespace

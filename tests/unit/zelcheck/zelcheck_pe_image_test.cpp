@@ -243,4 +243,61 @@ TEST(LoadDiagnosis, FindingsSayWhatToDo) {
             DiagnosisFindings(none));
 }
 
+struct RefusalCase {
+  unsigned long Error;
+  std::vector<ImportLook> Imports;
+  std::vector<std::string> Expected;
+  const char *Reason;
+};
+
+TEST(LoadDiagnosis, DllMainThatReturnedFalseIsNamed) {
+  const std::string refused =
+      " returned FALSE at load (DLL_PROCESS_ATTACH): the driver refused to load and the system "
+      "unloaded it; what DllMain checks as it starts (the card, a setting, a file) failed here";
+  ImportLook kernel = {"KERNEL32.dll", true, "loaded already"};
+  ImportLook helper = {"ZELHELP.DLL", true, "C:\\d (the library's folder)", true};
+  const RefusalCase cases[] = {
+      {1114, {kernel}, {"C:\\d\\ZELDRVR.DLL's DllMain" + refused},
+       "only system libraries already loaded: the driver's own DllMain"},
+      {1114, {kernel, helper},
+       {"the DllMain of C:\\d\\ZELDRVR.DLL or of a library it imports (ZELHELP.DLL)" + refused},
+       "a helper loaded with it may be the one"},
+      {126, {kernel}, {}, "another error: nothing said of DllMain"},
+      {1114, {kernel, {"ZELHWIO.DLL", false, ""}},
+       {"C:\\d\\ZELDRVR.DLL imports ZELHWIO.DLL, which is in none of the folders searched: "
+        "install ZELHWIO.DLL or build the driver without it"},
+       "a missing import is the more telling finding"},
+  };
+  for (const RefusalCase &c : cases) {
+    LoadDiagnosis d;
+    d.File = "C:\\d\\ZELDRVR.DLL";
+    d.FileExists = d.ImageRead = true;
+    d.Image = ReadPeImage(MakeImage(ImageShape()));
+    d.Imports = c.Imports;
+    d.LoadError = c.Error;
+    EXPECT_EQ(c.Expected, DiagnosisFindings(d)) << c.Reason;
+  }
+}
+
+TEST(LoadDiagnosis, MissingImportListsEveryFolderLookedIn) {
+  LoadDiagnosis d;
+  d.File = "C:\\d\\ZELDRVR.DLL";
+  d.FileExists = d.ImageRead = true;
+  d.Image = ReadPeImage(MakeImage(ImageShape()));
+  d.ImportFolders = {{"C:\\d", "the library's folder"}, {"C:\\windows\\system32", "system folder"},
+                     {"C:\\tools", "PATH"}};
+  d.Imports = {{"KERNEL32.dll", true, "loaded already"}};
+  EXPECT_EQ(std::string::npos, DiagnosisText(d).find("folders searched"))
+      << "nothing missing: no list";
+  d.Imports.push_back({"ZELHWIO.DLL", false, ""});
+  EXPECT_NE(std::string::npos,
+            DiagnosisText(d).find("    ZELHWIO.DLL: NOT FOUND\n"
+                                  "  folders searched for the libraries it imports, in order:\n"
+                                  "    1. C:\\d (the library's folder)\n"
+                                  "    2. C:\\windows\\system32 (system folder)\n"
+                                  "    3. C:\\tools (PATH)\n"
+                                  "  => "))
+      << DiagnosisText(d);
+}
+
 }  // namespace

@@ -117,7 +117,8 @@ struct FaultCase {
 
 TEST(CheckReport, FaultSaysWhatTheDriverWasBuiltAs) {
   const FaultCase cases[] = {
-      {16, -16, "removed 0 bytes: it is built caller-cleans (__cdecl), not __stdcall", "cdecl"},
+      {16, -16, "removed 0 bytes: it is built caller-cleans (__cdecl), not __stdcall: declare "
+                "it __stdcall and export the bare name through a .def file", "cdecl, and the mend"},
       {16, 4, "removed 20 bytes: it is __stdcall with more arguments", "one argument too many"},
       {16, -4, "removed 12 bytes: it is __stdcall with fewer arguments", "one too few"},
       {4, -8, "removed -4 bytes: it left the stack 4 bytes deeper than before the call",

@@ -162,7 +162,9 @@ TEST(CheckReport, UnitsTogetherTakeTheGravestCode) {
   CheckReport report = Bound(1, false);
   report.Options.Unit = AllUnits;
   report.Unit = 7;
+  report.RunsDone = 1;
   CheckReport earlier = Bound(1, false);
+  earlier.RunsDone = 1;
   earlier.UnitTested = 3;
   earlier.FailedRun = 1;
   earlier.ExitCode = DecideExitCode(earlier);
@@ -176,6 +178,11 @@ TEST(CheckReport, UnitsTogetherTakeTheGravestCode) {
                       "  unit 7: exit 0: all as expected\n"
                       "  exit 5: the driver test did not get through\n"))
       << text;
+  CheckReport unbound;
+  unbound.Options.Unit = AllUnits;
+  unbound.ExitCode = ExitBindingFailed;
+  EXPECT_EQ("== result\n  exit 2: binding failed\n", ClosingSections(unbound))
+      << "no run, so no unit: the result alone";
 }
 
 struct ProgressCase {

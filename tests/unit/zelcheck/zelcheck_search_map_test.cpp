@@ -100,18 +100,19 @@ struct SearchCase {
   const char *Attempts;  // address:handle/init status
   bool TableSeen;
   const char *Online;
+  bool Found;  // the card was found: a Zel_Init gave status 0
   const char *Reason;
 };
 
 TEST(SearchMap, EveryAddressHandleAndStatusFromTheCalls) {
   const SearchCase cases[] = {
-      {0xC800, 0xC800, 1, true, "C800:1/0 ", true, "3-50", "found at once"},
-      {0xC800, 0xCA00, 7, true, "C800:7/1 C900:7/1 CA00:7/0 ", true, "3-50",
+      {0xC800, 0xC800, 1, true, "C800:1/0 ", true, "3-50", true, "found at once"},
+      {0xC800, 0xCA00, 7, true, "C800:7/1 C900:7/1 CA00:7/0 ", true, "3-50", true,
        "two misses first, the driver's handle"},
-      {0xC800, 0xC800, -1, true, "C800:-1 ", false, "none", "no connection: no Zel_Init"},
-      {0xDF00, -1, 1, true, "DF00:1/1 ", true, "1-50",
+      {0xC800, 0xC800, -1, true, "C800:-1 ", false, "none", false, "no connection: no Zel_Init"},
+      {0xDF00, -1, 1, true, "DF00:1/1 ", true, "1-50", false,
        "last address, no card: the table as the failed Zel_Init left it"},
-      {0xC850, 0xCA50, 1, false, "C850:1/1 C950:1/1 CA50:1/0 ", true, "1-50",
+      {0xC850, 0xCA50, 1, false, "C850:1/1 C950:1/1 CA50:1/0 ", true, "1-50", true,
        "start off the page; a driver that leaves the table alone"},
   };
   for (const SearchCase &c : cases) {
@@ -123,6 +124,7 @@ TEST(SearchMap, EveryAddressHandleAndStatusFromTheCalls) {
     EXPECT_EQ(c.Attempts, ShowAttempts(record)) << c.Reason;
     EXPECT_EQ(c.TableSeen, record.TableSeen) << c.Reason;
     EXPECT_EQ(c.Online, UnitRanges(OnlineUnits(record))) << c.Reason;
+    EXPECT_EQ(c.Found, CardFound(record)) << c.Reason;
   }
 }
 
@@ -133,6 +135,7 @@ struct CutCase {
   const char *Attempts;
   bool TableSeen;
   const char *Online;
+  bool Found;
   const char *Reason;
 };
 
@@ -145,16 +148,16 @@ TEST(SearchMap, ACallThatDidNotReturnOrStoppedTheRunCountsForNothing) {
   ASSERT_GE(run.size(), 6u);
   ASSERT_EQ(Zel_InitIndex, run[4].Entry);
   const CutCase cases[] = {
-      {run.size(), true, false, "C800:1/1 C900:1/0 ", true, "3-50", "the whole run"},
-      {6, true, true, "C800:1/1 C900:1/0 ", true, "3-50",
+      {run.size(), true, false, "C800:1/1 C900:1/0 ", true, "3-50", true, "the whole run"},
+      {6, true, true, "C800:1/1 C900:1/0 ", true, "3-50", true,
        "a fault stopped the run in Zel_Tx, after the search"},
-      {5, true, true, "C800:1/1 C900:1 ", true, "1-50",
+      {5, true, true, "C800:1/1 C900:1 ", true, "1-50", false,
        "a fault stopped the run in the Zel_Init that found the card"},
-      {5, false, false, "C800:1/1 C900:1 ", true, "1-50",
+      {5, false, false, "C800:1/1 C900:1 ", true, "1-50", false,
        "the Zel_Init that would find the card has not returned"},
-      {4, false, false, "C800:1/1 ", true, "1-50", "Zel_Connect has not returned"},
-      {1, true, true, "", false, "none", "the first Zel_Connect stopped the run"},
-      {0, true, false, "", false, "none", "no call at all"},
+      {4, false, false, "C800:1/1 ", true, "1-50", false, "Zel_Connect has not returned"},
+      {1, true, true, "", false, "none", false, "the first Zel_Connect stopped the run"},
+      {0, true, false, "", false, "none", false, "no call at all"},
   };
   for (const CutCase &c : cases) {
     std::vector<CallRecord> calls(run.begin(), run.begin() + c.Calls);
@@ -166,6 +169,7 @@ TEST(SearchMap, ACallThatDidNotReturnOrStoppedTheRunCountsForNothing) {
     EXPECT_EQ(c.Attempts, ShowAttempts(record)) << c.Reason;
     EXPECT_EQ(c.TableSeen, record.TableSeen) << c.Reason;
     EXPECT_EQ(c.Online, UnitRanges(OnlineUnits(record))) << c.Reason;
+    EXPECT_EQ(c.Found, CardFound(record)) << c.Reason;
   }
 }
 

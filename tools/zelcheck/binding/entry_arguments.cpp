@@ -92,6 +92,19 @@ int ArgumentPointeeBytes(ArgumentKind kind) {
   return 0;
 }
 
+int ArgumentElementBytes(ArgumentKind kind) {
+  switch (kind) {
+    case KindValue32: return 0;
+    case KindText: return 1;
+    case KindReadings: return (int)sizeof(float);
+    case KindInt16:
+    case KindCardAddress:
+    case KindOnlineTable:
+    case KindSignals: return (int)sizeof(int16_t);
+  }
+  return 0;
+}
+
 int ArgumentPosition(int entry, const char *name) {
   const EntryArgumentList &list = EntryArguments[entry];
   for (int i = 0; i < list.Count; ++i)

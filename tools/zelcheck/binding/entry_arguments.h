@@ -47,6 +47,11 @@ extern const EntryArgumentList EntryArguments[ZelEntryPointCount];
 // Returns the bytes an argument of kind points to (0 for a value).
 int ArgumentPointeeBytes(ArgumentKind kind);
 
+// Returns the bytes of one element of what an argument of kind points to:
+// 1 for a text, 4 for a reading, 2 for a 16-bit value, flag or code; 0 for
+// a value.
+int ArgumentElementBytes(ArgumentKind kind);
+
 // Returns the place of the argument called name in entry's list; -1 when
 // entry has none of that name.
 int ArgumentPosition(int entry, const char *name);

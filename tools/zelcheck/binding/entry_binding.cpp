@@ -15,7 +15,7 @@ void *LookUpNext(HMODULE library, const std::vector<std::string> &exports,
   void *address = reinterpret_cast<void *>(GetProcAddress(library, entry.Name.c_str()));
   entry.Found = address != nullptr;
   if (!entry.Found)
-    entry.NearMisses = FindNearMisses(entry.Name, EntryArgumentBytes[index], exports);
+    entry.NearMisses = FindNearMisses(entry.Name, DecorationArgumentBytes((int)index), exports);
   binding.Entries.push_back(entry);
   return address;
 }

@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+
 namespace {
 
 // Stack bytes of one argument on the 32-bit target, where a pointer takes 4,
@@ -26,3 +27,7 @@ const int EntryArgumentBytes[ZelEntryPointCount] = {
     ZEL_ENTRY_POINTS(ZEL_SHAPE_BYTES)
 #undef ZEL_SHAPE_BYTES
 };
+
+int DecorationArgumentBytes(int entry) {
+  return entry == Zel_ValToByteIndex ? -1 : EntryArgumentBytes[entry];
+}

@@ -9,4 +9,9 @@
 // of DriverEntryNames; every argument takes whole 4-byte stack slots.
 extern const int EntryArgumentBytes[ZelEntryPointCount];
 
+// Returns the bytes a right stdcall decoration of entry carries (its
+// EntryArgumentBytes), or -1 for Zel_ValToByte: the program binds it but
+// never calls it, so its arguments are the driver's own choice.
+int DecorationArgumentBytes(int entry);
+
 #endif

@@ -38,7 +38,33 @@ ExportParts TakeApart(const std::string &name) {
   return parts;
 }
 
-std::string Explain(const ExportParts &parts, bool caseDiffers, int argumentBytes) {
+// What separates an export's core from the wanted name: nothing, the
+// letter case only, or a few edits (Edits > 0, CaseToo when the letter
+// case differs besides).
+struct CoreDifference {
+  bool Near = false;
+  bool CaseOnly = false;
+  int Edits = 0;
+  bool CaseToo = false;
+};
+
+CoreDifference CompareCore(const std::string &core, const std::string &wanted) {
+  CoreDifference difference;
+  if (core == wanted) {
+    difference.Near = true;
+  } else if (SameIgnoringCase(core, wanted)) {
+    difference.Near = difference.CaseOnly = true;
+  } else {
+    difference.Edits = EditDistance(core, wanted, true, MisspellingEdits);
+    difference.Near = difference.Edits <= MisspellingEdits;
+    difference.CaseToo =
+        difference.Near && EditDistance(core, wanted, false, MisspellingEdits) > difference.Edits;
+  }
+  return difference;
+}
+
+std::string Explain(const ExportParts &parts, const CoreDifference &difference,
+                    const std::string &wanted, int argumentBytes) {
   std::string reason;
   auto add = [&reason](const std::string &part) {
     reason += (reason.empty() ? "" : "; ") + part;
@@ -46,18 +72,50 @@ std::string Explain(const ExportParts &parts, bool caseDiffers, int argumentByte
   if (parts.Decorated) {
     std::string form = parts.Underscore ? "_Name@N" : "Name@N";
     std::string decorated = "stdcall-decorated (" + form + ")";
-    if (parts.Digits != std::to_string(argumentBytes))
+    if (argumentBytes >= 0 && parts.Digits != std::to_string(argumentBytes))
       decorated += ", @" + parts.Digits + " where the arguments take " +
                    std::to_string(argumentBytes) + " bytes";
     add(decorated);
   } else if (parts.Underscore) {
     add("leading underscore (cdecl-decorated)");
   }
-  if (caseDiffers) add("letter case differs");
+  if (difference.CaseOnly) add("letter case differs");
+  if (difference.Edits > 0)
+    add("likely a misspelling: " + std::to_string(difference.Edits) +
+        (difference.Edits == 1 ? " edit" : " edits") + " from " + wanted +
+        (difference.CaseToo ? ", letter case aside" : ""));
   return reason;
 }
 
 }  // namespace
+
+int EditDistance(const std::string &a, const std::string &b, bool ignoreCase, int limit) {
+  size_t n = a.size(), m = b.size();
+  if ((n > m ? n - m : m - n) > (size_t)limit) return limit + 1;
+  auto same = [ignoreCase](char x, char y) {
+    return ignoreCase ? LowerCase(x) == LowerCase(y) : x == y;
+  };
+  // Three rows of the table of distances between prefixes: the one before
+  // the last is needed for a swap of neighbours.
+  std::vector<int> older(m + 1), previous(m + 1), current(m + 1);
+  for (size_t j = 0; j <= m; ++j) previous[j] = (int)j;
+  for (size_t i = 1; i <= n; ++i) {
+    current[0] = (int)i;
+    for (size_t j = 1; j <= m; ++j) {
+      int cost = same(a[i - 1], b[j - 1]) ? 0 : 1;
+      int value = previous[j - 1] + cost;
+      if (previous[j] + 1 < value) value = previous[j] + 1;
+      if (current[j - 1] + 1 < value) value = current[j - 1] + 1;
+      if (i > 1 && j > 1 && same(a[i - 1], b[j - 2]) && same(a[i - 2], b[j - 1]) &&
+          older[j - 2] + 1 < value)
+        value = older[j - 2] + 1;
+      current[j] = value;
+    }
+    older.swap(previous);
+    previous.swap(current);
+  }
+  return previous[m] > limit ? limit + 1 : previous[m];
+}
 
 std::vector<NearMiss> FindNearMisses(const std::string &wanted,
                                      int argumentBytes,
@@ -66,9 +124,9 @@ std::vector<NearMiss> FindNearMisses(const std::string &wanted,
   for (const std::string &name : exports) {
     if (name == wanted) continue;
     ExportParts parts = TakeApart(name);
-    bool exact = parts.Core == wanted;
-    if (!exact && !SameIgnoringCase(parts.Core, wanted)) continue;
-    misses.push_back({name, Explain(parts, !exact, argumentBytes)});
+    CoreDifference difference = CompareCore(parts.Core, wanted);
+    if (!difference.Near) continue;
+    misses.push_back({name, Explain(parts, difference, wanted, argumentBytes)});
   }
   return misses;
 }

@@ -27,14 +27,22 @@ bool ProcessorHasSse() {
   return __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (edx & (1u << 25)) != 0;
 }
 
-// Checks what the call left against the contract, then hands the program
-// what the driver may have written.
-void CheckReturnedCall(const CallRecord &call, const ZelGuardedState &state,
-                       const uint32_t *words, int count) {
-  CheckMachineState(call, state);
-  CheckGuardBytes(call);
-  CheckArgumentValues(call);
-  CopyBackArguments(call.Entry, words, count);
+// Completes the record of call index, which returned: with the contract
+// checked, checks what it left in guarded memory, hands the program what
+// the driver wrote, then checks the arguments as both saw them.
+void EndReturnedCall(int index, const ZelGuardedState &state, const uint32_t *words, int count,
+                     uint32_t result, int difference, int64_t microseconds) {
+  if (!CheckContract || state.Stopped) {
+    NoteCallEnded(index, words, nullptr, result, difference, microseconds);
+    return;
+  }
+  CallRecord handed = GuardedView(RunCalls()[index]);
+  CheckMachineState(handed, state);
+  CheckGuardBytes(handed);
+  int written[MaxEntryArguments];
+  CopyBackArguments(handed.Entry, words, count, written);
+  NoteCallEnded(index, words, written, result, difference, microseconds);
+  CheckArgumentValues(handed, RunCalls()[index]);
 }
 
 // Returns the fault of a call that left the stack pointer difference
@@ -61,25 +69,26 @@ uint32_t RecordedCall(int index, const uint32_t *words, int count) {
     PlaceArgumentsInGuardedMemory(index, words, count, guarded);
     passed = guarded;
   }
-  int call = NoteCallStarting(index, passed, count);
+  int call = NoteCallStarting(index, passed, words, count);
   uint32_t result = 0;
   ZelGuardedState state;
   CaughtException caught;
   int64_t start = MicrosecondsNow();
   int difference = CatchingGuardedCall(Targets[index], passed, count, &result, &state, caught);
+  int64_t microseconds = MicrosecondsNow() - start;
   if (caught.Caught && !TouchedGuardedMemory(caught)) {
     NoteCallRaised(call);
     NoteRunException(CallException(caught, RunCalls()[call], RunCalls()));
     StopRun();
   }
+  PassCallReturnGate();
   if (state.Stopped) difference = 0;
-  NoteCallEnded(call, result, difference, MicrosecondsNow() - start);
+  EndReturnedCall(call, state, words, count, result, difference, microseconds);
   const CallRecord &record = RunCalls()[call];
   if (state.Stopped) {
     NoteStoppingFault(OutOfBoundsFault(record));
     StopRun();
   }
-  if (CheckContract) CheckReturnedCall(record, state, words, count);
   if (difference != 0) {
     NoteStoppingFault(ConventionFault(record, difference));
     StopRun();

@@ -40,6 +40,11 @@ int16_t CallRecord::ValueBefore(const char *name) const { return Int16Of(BytesBe
 
 int16_t CallRecord::ValueAfter(const char *name) const { return Int16Of(BytesAfter(name)); }
 
+int CallRecord::BytesWritten(const char *name) const {
+  int argument = ArgumentPosition(Entry, name);
+  return argument < 0 ? -1 : Written[argument];
+}
+
 int16_t CallRecord::ValueBefore(int argument) const { return Int16Of(Before[argument]); }
 
 int16_t CallRecord::ValueAfter(int argument) const { return Int16Of(After[argument]); }
@@ -63,7 +68,7 @@ void BeginRunCalls(int run, const RunObserver *observer) {
 
 const std::vector<CallRecord> &RunCalls() { return Calls; }
 
-int NoteCallStarting(int entry, const uint32_t *words, int count) {
+int NoteCallStarting(int entry, const uint32_t *words, const uint32_t *programWords, int count) {
   CallRecord call;
   call.Run = CurrentRun;
   call.Number = (int)Calls.size() + 1;
@@ -71,7 +76,7 @@ int NoteCallStarting(int entry, const uint32_t *words, int count) {
   const EntryArgumentList &arguments = EntryArguments[entry];
   for (int i = 0; i < count && i < arguments.Count; ++i) {
     call.Words[i] = words[i];
-    call.Before[i] = PointeeBytes(arguments.Arguments[i].Kind, words[i]);
+    call.Before[i] = PointeeBytes(arguments.Arguments[i].Kind, programWords[i]);
   }
   Calls.push_back(call);
   if (Observer != nullptr && Observer->CallStarting != nullptr)
@@ -79,12 +84,18 @@ int NoteCallStarting(int entry, const uint32_t *words, int count) {
   return (int)Calls.size() - 1;
 }
 
-void NoteCallEnded(int index, uint32_t result, int stackDifference, int64_t microseconds) {
+void PassCallReturnGate() {
   if (Observer != nullptr && Observer->CallReturning != nullptr) Observer->CallReturning();
+}
+
+void NoteCallEnded(int index, const uint32_t *programWords, const int *written, uint32_t result,
+                   int stackDifference, int64_t microseconds) {
   CallRecord &call = Calls[index];
   const EntryArgumentList &arguments = EntryArguments[call.Entry];
-  for (int i = 0; i < arguments.Count; ++i)
-    call.After[i] = PointeeBytes(arguments.Arguments[i].Kind, call.Words[i]);
+  for (int i = 0; i < arguments.Count; ++i) {
+    call.After[i] = PointeeBytes(arguments.Arguments[i].Kind, programWords[i]);
+    if (written != nullptr) call.Written[i] = written[i];
+  }
   call.Returned = true;
   call.Result = result;
   call.StackDifference = stackDifference;

@@ -19,9 +19,14 @@ struct CallRecord {
   int Entry = 0;        // index into DriverEntryNames and EntryArguments
   uint32_t Words[MaxEntryArguments] = {};  // the arguments as pushed
   // What each pointer argument pointed to (ArgumentPointeeBytes of its
-  // kind); empty for a value argument.
+  // kind) as the program sees it: its own variable before the call, and
+  // after it, with what the driver wrote; empty for a value argument.
   std::vector<uint8_t> Before[MaxEntryArguments];
   std::vector<uint8_t> After[MaxEntryArguments];  // valid once Returned
+  // How many bytes of each pointer argument, from its start, the driver
+  // wrote as far as guarded memory showed (zeros over the program's zeros
+  // included); -1 when that is not known (the contract left unchecked).
+  int Written[MaxEntryArguments] = {-1, -1, -1, -1, -1, -1, -1};
   bool Returned = false;
   bool Raised = false;        // ended by an exception it raised (never Returned)
   uint32_t Result = 0;        // eax on return
@@ -35,6 +40,8 @@ struct CallRecord {
   const std::vector<uint8_t> &BytesAfter(const char *name) const;
   int16_t ValueBefore(const char *name) const;
   int16_t ValueAfter(const char *name) const;
+  // How many bytes of name the driver wrote (Written); -1 when not known.
+  int BytesWritten(const char *name) const;
 
   // The same by the argument's place in the list, for code that walks it.
   const std::vector<uint8_t> &Pointee(int argument, bool after) const;
@@ -58,14 +65,23 @@ void BeginRunCalls(int run, const RunObserver *observer);
 // The calls of the current run so far, in order.
 const std::vector<CallRecord> &RunCalls();
 
-// Used by the guard: appends a record for a call to entry with its words
-// and the pointees on entry, tells the observer, and returns its index.
-int NoteCallStarting(int entry, const uint32_t *words, int count);
+// Used by the guard: appends a record for a call to entry with words (as
+// the driver receives them) and what the program's own words (as it passed
+// them; words again when nothing stands between) point to, tells the
+// observer, and returns its index.
+int NoteCallStarting(int entry, const uint32_t *words, const uint32_t *programWords, int count);
 
-// Used by the guard: tells the observer the call returned, then fills in
-// the return of call index (pointees now, result, stack difference,
-// duration) and tells the observer again.
-void NoteCallEnded(int index, uint32_t result, int stackDifference, int64_t microseconds);
+// Used by the guard as soon as the driver returned, before it touches
+// anything a report reads: tells the observer the call returned (a
+// watchdog that has given up on it keeps it from going on).
+void PassCallReturnGate();
+
+// Used by the guard once the driver's writes reached the program: fills in
+// the return of call index (what programWords point to now, the bytes
+// written of each argument when known, else null, the result, stack
+// difference and duration) and tells the observer.
+void NoteCallEnded(int index, const uint32_t *programWords, const int *written, uint32_t result,
+                   int stackDifference, int64_t microseconds);
 
 // Used by the guard: marks call index as ended by an exception it raised
 // (after the return gate, as for a return); the observers are not told.

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "float_control.h"
+
 namespace {
 
 // The direction flag of EFLAGS; the control bits of MXCSR (masks, rounding,
@@ -43,10 +45,6 @@ std::string ValueText(ArgumentKind kind, const std::vector<uint8_t> &bytes) {
   return text;
 }
 
-int ElementBytes(ArgumentKind kind) {
-  return kind == KindText ? 1 : kind == KindReadings ? (int)sizeof(float) : (int)sizeof(int16_t);
-}
-
 // The limit the length argument gives, clamped to the buffer, in elements.
 int GivenLimit(const CallRecord &call, int limitArgument, int elements) {
   if (call.Before[limitArgument].size() < 2) return elements;
@@ -58,7 +56,7 @@ void CheckBeyondLength(const CallRecord &call, int argument) {
   const EntryArgument &what = ArgumentOf(call.Entry, argument);
   const std::vector<uint8_t> &before = call.Before[argument], &after = call.After[argument];
   if (what.LimitArgument < 0 || before.size() != after.size() || before.empty()) return;
-  int size = ElementBytes(what.Kind);
+  int size = ArgumentElementBytes(what.Kind);
   int elements = (int)before.size() / size;
   int limit = GivenLimit(call, what.LimitArgument, elements);
   int first = -1, last = -1;
@@ -81,22 +79,34 @@ size_t TextLength(const std::vector<uint8_t> &text) {
   return zero ? (size_t)((const uint8_t *)zero - text.data()) : text.size();
 }
 
-void CheckText(const CallRecord &call, int argument) {
-  const EntryArgument &what = ArgumentOf(call.Entry, argument);
-  const std::vector<uint8_t> &before = call.Before[argument], &after = call.After[argument];
-  if (what.Kind != KindText || what.Access == AccessIn || after.empty()) return;
-  size_t limit = after.size();
-  if (what.LimitArgument >= 0) limit = (size_t)GivenLimit(call, what.LimitArgument, (int)limit);
-  std::vector<uint8_t> given(after.begin(), after.begin() + limit);
-  if (limit > 0 && TextLength(given) == limit)
+// A text buffer the driver writes, as handed (the bytes it left, where the
+// pattern shows what it did not write) and as the program sees it: left
+// without its zero, which the version may not be (zeltest clears the
+// buffer first, a program that does not reads past it) and the other texts
+// may (the program cuts them); and a command made longer.
+void CheckText(const CallRecord &handed, const CallRecord &seen, int argument) {
+  const EntryArgument &what = ArgumentOf(handed.Entry, argument);
+  const std::vector<uint8_t> &left = handed.After[argument];
+  if (what.Kind != KindText || what.Access == AccessIn || left.empty()) return;
+  size_t limit = left.size();
+  if (what.LimitArgument >= 0) limit = (size_t)GivenLimit(handed, what.LimitArgument, (int)limit);
+  std::vector<uint8_t> given(left.begin(), left.begin() + limit);
+  std::string buffer = DescribeArgument(handed.Entry, argument);
+  if (limit > 0 && TextLength(given) == limit && handed.Entry == Zel_DLLVersionIndex)
     NoteContractFault(MakeContractFault(
-        call, ContractUnterminatedText, what.Name, "", "",
-        "left " + DescribeArgument(call.Entry, argument) + " without a terminating zero" +
-            (limit < after.size() ? " in the " + std::to_string(limit) + " bytes it was given"
-                                  : "")));
+        handed, ContractUnterminatedVersion, what.Name, "", "",
+        "left " + buffer + " without a terminating zero: a program that does not clear the "
+                           "buffer first reads past it"));
+  else if (limit > 0 && TextLength(given) == limit)
+    NoteContractFault(MakeContractFault(
+        handed, ContractUnterminatedText, what.Name, "", "",
+        "left " + buffer + " without a terminating zero" +
+            (limit < left.size() ? " in the " + std::to_string(limit) + " bytes it was given"
+                                 : "")));
+  const std::vector<uint8_t> &before = seen.Before[argument], &after = seen.After[argument];
   if (what.Access == AccessInOut && TextLength(after) > TextLength(before))
     NoteContractFault(MakeContractFault(
-        call, ContractLengthenedCommand, what.Name, std::to_string(TextLength(before)),
+        handed, ContractLengthenedCommand, what.Name, std::to_string(TextLength(before)),
         std::to_string(TextLength(after)),
         "lengthened the " + std::string(what.Name == std::string("Command") ? "command" : "text") +
             " from " + std::to_string(TextLength(before)) + " to " +
@@ -111,14 +121,14 @@ void CheckRegister(const CallRecord &call, const char *name, uint32_t before, ui
                                             Hex(before, 8) + ", after " + Hex(after, 8)));
 }
 
+// A control word's change, with what its fields now say (fields).
 void CheckWord(const CallRecord &call, ContractKind kind, const char *name, uint32_t before,
-               uint32_t after, int digits) {
+               uint32_t after, const std::string &fields) {
   if (before != after)
-    NoteContractFault(MakeContractFault(call, kind, name, Hex(before, digits),
-                                        Hex(after, digits),
+    NoteContractFault(MakeContractFault(call, kind, name, Hex(before, 4), Hex(after, 4),
                                         "changed the " + std::string(name) + ": before " +
-                                            Hex(before, digits) + ", after " +
-                                            Hex(after, digits)));
+                                            Hex(before, 4) + ", after " + Hex(after, 4) +
+                                            " (" + fields + ")"));
 }
 
 }  // namespace
@@ -168,10 +178,12 @@ void CheckMachineState(const CallRecord &call, const ZelGuardedState &state) {
     NoteContractFault(MakeContractFault(call, ContractDirectionFlag, "direction flag",
                                         (before.Flags & DirectionFlag) ? "set" : "clear", "set",
                                         "left the direction flag set"));
-  CheckWord(call, ContractControlWord, "x87 control word", before.ControlWord & 0xFFFF,
-            after.ControlWord & 0xFFFF, 4);
-  CheckWord(call, ContractMxcsr, "MXCSR", before.Mxcsr & MxcsrControlBits,
-            after.Mxcsr & MxcsrControlBits, 4);
+  uint16_t wordBefore = (uint16_t)before.ControlWord, wordAfter = (uint16_t)after.ControlWord;
+  CheckWord(call, ContractControlWord, "x87 control word", wordBefore, wordAfter,
+            DescribeControlWordChange(wordBefore, wordAfter));
+  uint32_t mxcsrBefore = before.Mxcsr & MxcsrControlBits, mxcsrAfter = after.Mxcsr & MxcsrControlBits;
+  CheckWord(call, ContractMxcsr, "MXCSR", mxcsrBefore, mxcsrAfter,
+            DescribeMxcsrChange(mxcsrBefore, mxcsrAfter));
   int depthBefore = X87Depth(before.TagWord), depthAfter = X87Depth(after.TagWord);
   if (depthAfter != depthBefore)
     NoteContractFault(MakeContractFault(
@@ -182,7 +194,7 @@ void CheckMachineState(const CallRecord &call, const ZelGuardedState &state) {
             " before the call; tag word " + Hex(after.TagWord & 0xFFFF, 4) + ")"));
 }
 
-void CheckArgumentValues(const CallRecord &call) {
+void CheckArgumentValues(const CallRecord &call, const CallRecord &seen) {
   const EntryArgumentList &arguments = EntryArguments[call.Entry];
   for (int i = 0; i < arguments.Count; ++i) {
     const EntryArgument &what = arguments.Arguments[i];
@@ -195,6 +207,6 @@ void CheckArgumentValues(const CallRecord &call) {
                                               ", after " + now));
     }
     CheckBeyondLength(call, i);
-    CheckText(call, i);
+    CheckText(call, seen, i);
   }
 }

@@ -16,10 +16,15 @@
 // Stopped).
 void CheckMachineState(const CallRecord &call, const ZelGuardedState &state);
 
-// Notes a fault for a value the entry point only reads that changed and for
-// bytes or entries changed past the length it was given; notes a text it
-// may write left without its zero and a command it made longer.
-void CheckArgumentValues(const CallRecord &call);
+// Notes a fault for a value the entry point only reads that changed, for
+// bytes or entries changed past the length it was given and for a version
+// text left without its zero; notes another text it may write left without
+// its zero and a command it made longer. call holds each argument as the
+// driver was handed it and left it (in guarded memory: the pattern where
+// the program set nothing); seen the same call as the program sees it (its
+// own variables before the call and after what the driver wrote was copied
+// back).
+void CheckArgumentValues(const CallRecord &call, const CallRecord &seen);
 
 // Returns "its 80-byte buffer", "its 50-entry online table", "its 20
 // readings", "its 20 signal codes", or "its 16-bit UnitStatus" for argument

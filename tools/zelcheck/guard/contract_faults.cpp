@@ -24,6 +24,7 @@ const char *ContractKindName(ContractKind kind) {
     case ContractGuardBytes: return "guard_bytes";
     case ContractBeyondLength: return "beyond_length";
     case ContractChangedInput: return "changed_input";
+    case ContractUnterminatedVersion: return "unterminated_version";
     case ContractResourceGrowth: return "resource_growth";
     case ContractUnterminatedText: return "unterminated_text";
     case ContractLengthenedCommand: return "lengthened_command";
@@ -44,7 +45,8 @@ std::string DescribeConventionFault(const std::string &entryPoint, int argumentB
   std::string what = entryPoint + " was passed " + Bytes(pushed) +
                      " of arguments and removed " + Bytes(removed);
   if (removed == 0)
-    return what + ": it is built caller-cleans (__cdecl), not __stdcall";
+    return what + ": it is built caller-cleans (__cdecl), not __stdcall: declare it "
+                  "__stdcall and export the bare name through a .def file";
   if (removed < 0)
     return what + ": it left the stack " + Bytes(-removed) +
            " deeper than before the call";

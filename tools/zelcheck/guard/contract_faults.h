@@ -19,6 +19,7 @@ enum ContractKind {
   ContractGuardBytes,       // wrote the guard bytes beside an argument
   ContractBeyondLength,     // wrote past the length it was given
   ContractChangedInput,     // changed a value it only reads
+  ContractUnterminatedVersion,  // the version text without its zero
   ContractResourceGrowth,   // handles, memory or GDI or USER objects grew run after run
   ContractUnterminatedText, // note: a text without its zero
   ContractLengthenedCommand // note: the command made longer

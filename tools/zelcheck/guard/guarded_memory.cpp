@@ -6,10 +6,24 @@
 #include <windows.h>
 
 #include "contract_checks.h"
+#include "fill_pattern.h"
 
 namespace {
 
-enum { GuardPattern = 0xA5 };
+// The largest thing an argument points to: the 50-entry online table.
+constexpr int TableBytes = ZelUnitCount * (int)sizeof(int16_t);
+constexpr int MaxPointeeBytes = TableBytes > ZelTextBufferBytes ? TableBytes : ZelTextBufferBytes;
+static_assert(ZelChannelCount * (int)sizeof(float) <= MaxPointeeBytes,
+              "the readings fit a slot's record");
+
+// What each slot held as the call began: guard bytes, copy, guard bytes.
+struct SlotPlacement {
+  bool Used;
+  int Bytes;  // of the copy
+  uint8_t Held[GuardByteCount + MaxPointeeBytes + GuardByteCount];
+};
+SlotPlacement Placed[MaxEntryArguments];
+uint32_t PatternState;  // the seed of the next call's pattern
 
 // Page 0 cannot be touched; slot i has page 1 + 2i (read and write), its
 // copy ending GuardByteCount bytes before the page's end, and page 2 + 2i,
@@ -39,26 +53,40 @@ std::string HexBytes(const uint8_t *bytes, int count) {
   return text;
 }
 
-// Notes a fault when any of the count guard bytes at guard, which lie at
-// offset from the copy's start, changed.
-void CheckGuard(const CallRecord &call, int argument, const uint8_t *guard, int offset,
-                bool pastEnd) {
+// Notes a fault when any of the guard bytes at guard, which lie at offset
+// from the copy's start, differ from the pattern placed there (held).
+void CheckGuard(const CallRecord &call, int argument, const uint8_t *guard, const uint8_t *held,
+                int offset, bool pastEnd) {
   int first = -1, last = -1;
   for (int i = 0; i < GuardByteCount; ++i)
-    if (guard[i] != GuardPattern) {
+    if (guard[i] != held[i]) {
       if (first < 0) first = i;
       last = i;
     }
   if (first < 0) return;
-  uint8_t pattern[GuardByteCount];
-  memset(pattern, GuardPattern, sizeof pattern);
   NoteContractFault(MakeContractFault(
       call, ContractGuardBytes, EntryArguments[call.Entry].Arguments[argument].Name,
-      HexBytes(pattern, last - first + 1), HexBytes(guard + first, last - first + 1),
+      HexBytes(held + first, last - first + 1), HexBytes(guard + first, last - first + 1),
       std::string(pastEnd ? "wrote past the end of " : "wrote before the start of ") +
           DescribeArgument(call.Entry, argument) + ": " +
           ByteRange("byte", offset + first, offset + last) + " changed"));
 }
+
+// How many bytes of what the program's word points to the driver is handed
+// as they are: all of what it reads; of a command, the text and its zero;
+// of a buffer it only writes, none. A 16-bit value the driver writes keeps
+// the program's value too: its guard bytes show a write past it.
+int BytesKept(const EntryArgument &argument, const uint8_t *program, int bytes) {
+  bool buffer = argument.Kind == KindText || argument.Kind == KindReadings ||
+                argument.Kind == KindSignals;
+  if (!buffer || argument.Access == AccessIn) return bytes;
+  if (argument.Access == AccessOut) return 0;
+  const void *zero = memchr(program, 0, bytes);
+  return zero ? (int)((const uint8_t *)zero - program) + 1 : bytes;
+}
+
+// Each slot's pattern differs from the others' of the same call.
+uint32_t SlotSeed(uint32_t seed, int slot) { return seed ^ (0x9E3779B9u * (uint32_t)(slot + 1)); }
 
 }  // namespace
 
@@ -70,6 +98,11 @@ bool PrepareGuardedMemory() {
   Pages = (uint8_t *)VirtualAlloc(nullptr, (SIZE_T)PageBytes * PageCount,
                                   MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS);
   if (Pages == nullptr) return false;
+  // Another pattern each time zelcheck runs.
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  PatternState = (uint32_t)now.QuadPart ^ (uint32_t)(now.QuadPart >> 32) ^ GetTickCount() ^
+                 (GetCurrentProcessId() << 16);
   for (int slot = 0; slot < MaxEntryArguments; ++slot) {
     DWORD old;
     if (!VirtualProtect(Pages + PageBytes * (1 + 2 * slot), PageBytes, PAGE_READWRITE, &old))
@@ -80,16 +113,33 @@ bool PrepareGuardedMemory() {
 
 void PlaceArgumentsInGuardedMemory(int entry, const uint32_t *words, int count,
                                    uint32_t *guarded) {
+  uint32_t seed = NextPatternSeed(PatternState);
+  for (SlotPlacement &slot : Placed) slot.Used = false;
   for (int i = 0; i < count; ++i) {
     int bytes = i < EntryArguments[entry].Count ? PointeeBytes(entry, i) : 0;
     guarded[i] = words[i];
     if (bytes == 0 || words[i] == 0) continue;
     uint8_t *copy = SlotCopy(i, bytes);
-    memset(copy - GuardByteCount, GuardPattern, GuardByteCount);
-    memcpy(copy, (const void *)(uintptr_t)words[i], bytes);
-    memset(copy + bytes, GuardPattern, GuardByteCount);
+    const uint8_t *program = (const uint8_t *)(uintptr_t)words[i];
+    FillPattern(copy - GuardByteCount, bytes + 2 * GuardByteCount, SlotSeed(seed, i));
+    memcpy(copy, program, BytesKept(EntryArguments[entry].Arguments[i], program, bytes));
+    Placed[i].Used = true;
+    Placed[i].Bytes = bytes;
+    memcpy(Placed[i].Held, copy - GuardByteCount, bytes + 2 * GuardByteCount);
     guarded[i] = (uint32_t)(uintptr_t)copy;
   }
+}
+
+CallRecord GuardedView(const CallRecord &call) {
+  CallRecord view = call;
+  for (int i = 0; i < EntryArguments[call.Entry].Count; ++i) {
+    if (!Placed[i].Used) continue;
+    int bytes = Placed[i].Bytes;
+    const uint8_t *held = Placed[i].Held + GuardByteCount, *copy = SlotCopy(i, bytes);
+    view.Before[i].assign(held, held + bytes);
+    view.After[i].assign(copy, copy + bytes);
+  }
+  return view;
 }
 
 bool TouchedGuardedMemory(const CaughtException &caught) {
@@ -136,19 +186,24 @@ ContractFault OutOfBoundsFault(const CallRecord &call) {
 void CheckGuardBytes(const CallRecord &call) {
   const EntryArgumentList &arguments = EntryArguments[call.Entry];
   for (int i = 0; i < arguments.Count; ++i) {
-    int bytes = PointeeBytes(call.Entry, i);
-    if (bytes == 0 || call.Words[i] == 0) continue;
-    const uint8_t *copy = SlotCopy(i, bytes);
-    CheckGuard(call, i, copy - GuardByteCount, -GuardByteCount, false);
-    CheckGuard(call, i, copy + bytes, bytes, true);
+    if (!Placed[i].Used) continue;
+    int bytes = Placed[i].Bytes;
+    const uint8_t *copy = SlotCopy(i, bytes), *held = Placed[i].Held;
+    CheckGuard(call, i, copy - GuardByteCount, held, -GuardByteCount, false);
+    CheckGuard(call, i, copy + bytes, held + GuardByteCount + bytes, bytes, true);
   }
 }
 
-void CopyBackArguments(int entry, const uint32_t *words, int count) {
+void CopyBackArguments(int entry, const uint32_t *words, int count, int *written) {
   const EntryArgumentList &arguments = EntryArguments[entry];
   for (int i = 0; i < count && i < arguments.Count; ++i) {
-    int bytes = PointeeBytes(entry, i);
-    if (bytes == 0 || words[i] == 0 || arguments.Arguments[i].Access == AccessIn) continue;
-    memcpy((void *)(uintptr_t)words[i], SlotCopy(i, bytes), bytes);
+    const EntryArgument &argument = arguments.Arguments[i];
+    written[i] = 0;
+    if (!Placed[i].Used || argument.Access == AccessIn) continue;
+    int bytes = Placed[i].Bytes;
+    const uint8_t *copy = SlotCopy(i, bytes);
+    written[i] = WrittenExtent(Placed[i].Held + GuardByteCount, copy, bytes,
+                               ArgumentElementBytes(argument.Kind));
+    memcpy((void *)(uintptr_t)words[i], copy, written[i]);
   }
 }

@@ -2,8 +2,12 @@
 // table and buffer is handed to the driver as a copy that lies between
 // guard bytes, the last of which end at a page that cannot be touched, so a
 // write past its end is seen (the guard bytes) or stopped as it happens
-// (the page). The program's own variables are written back only where the
-// driver may write.
+// (the page). What the driver may write and the program set nothing in
+// (the guard bytes, the buffers it only writes, a command past its zero)
+// holds a pattern that changes from call to call (fill_pattern.h), so any
+// byte written there is seen, a zero included. The program's own variables
+// are written back only where the driver may write, and only as far as it
+// wrote.
 #ifndef ZELCHECK_GUARDED_MEMORY_H
 #define ZELCHECK_GUARDED_MEMORY_H
 
@@ -20,10 +24,18 @@ enum { GuardByteCount = 16 };
 // once, before the first call.
 bool PrepareGuardedMemory();
 
-// Copies what each pointer argument of entry points to into its slot and
-// fills guarded with words, each such pointer replaced by its slot's.
+// Fills each pointer argument's slot with the call's pattern, copies into
+// it what the driver reads of what the argument points to (the program's
+// value, table or command up to its zero; nothing of a buffer the driver
+// only writes), and fills guarded with words, each such pointer replaced by
+// its slot's.
 void PlaceArgumentsInGuardedMemory(int entry, const uint32_t *words, int count,
                                    uint32_t *guarded);
+
+// Returns call with each pointer argument as the driver was handed it
+// (Before) and as it left it (After), in guarded memory: the record the
+// checks read.
+CallRecord GuardedView(const CallRecord &call);
 
 // Returns true when caught, which ended a call, is a touch of a no-access
 // page beside a slot; the touch is then kept for OutOfBoundsFault.
@@ -37,7 +49,10 @@ ContractFault OutOfBoundsFault(const CallRecord &call);
 void CheckGuardBytes(const CallRecord &call);
 
 // Copies each slot the driver may write (AccessOut, AccessInOut) back to
-// where the program's words point.
-void CopyBackArguments(int entry, const uint32_t *words, int count);
+// where the program's words point, as far as the driver wrote it
+// (WrittenExtent): past that the program keeps its own bytes. Sets
+// written[i] to those bytes (0 for an argument the driver only reads or
+// that points nowhere).
+void CopyBackArguments(int entry, const uint32_t *words, int count, int *written);
 
 #endif

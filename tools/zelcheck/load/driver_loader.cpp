@@ -22,6 +22,14 @@ std::string ModuleFileName(HMODULE module) {
   }
 }
 
+// The full path of a file named by a path relative to the current folder
+// or absolute; the path as given when the system cannot say.
+std::string FullPathOf(const std::string &path) {
+  char full[MAX_PATH];
+  DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, NULL);
+  return length > 0 && length < sizeof full ? std::string(full, length) : path;
+}
+
 bool FileExists(const std::string &path) {
   DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -55,6 +63,7 @@ ImportLook FindImport(const std::string &name, const std::vector<SearchFolder> &
   for (const SearchFolder &folder : folders)
     if (FileExists(InFolder(folder.Path, name))) {
       look.Where = folder.Path + " (" + folder.Role + ")";
+      look.InFolder = true;
       return look;
     }
   look.Found = false;
@@ -70,9 +79,9 @@ void ExamineFile(const std::string &path, LoadDiagnosis &diagnosis) {
   if (!diagnosis.FileExists || !ReadPeFile(path, diagnosis.Image)) return;
   diagnosis.ImageRead = true;
   if (!IsI386(diagnosis.Image) || diagnosis.Image.Is64Bit) return;  // its imports are not ours
-  std::vector<SearchFolder> folders = ImportSearchFolders(path, diagnosis.ByName);
+  diagnosis.ImportFolders = ImportSearchFolders(FullPathOf(path));
   for (const std::string &name : diagnosis.Image.Imports)
-    diagnosis.Imports.push_back(FindImport(name, folders));
+    diagnosis.Imports.push_back(FindImport(name, diagnosis.ImportFolders));
 }
 
 const char *FolderRole(LibraryFolderKind kind) {
@@ -126,10 +135,17 @@ void NoteSkippedCopy(LoadDiagnosis &diagnosis) {
 void DiagnoseFailedLoad(BindingReport &binding) {
   LoadDiagnosis &diagnosis = binding.Diagnosis;
   diagnosis.Made = true;
+  diagnosis.LoadError = binding.LoadError;
   diagnosis.ByName = binding.SafeSearch;
   if (!diagnosis.ByName) return ExamineFile(binding.Requested, diagnosis);
   NoteSkippedCopy(diagnosis);
   if (!diagnosis.File.empty()) ExamineFile(diagnosis.File, diagnosis);
+}
+
+// --dll PATH: the file loaded by its full path, as zeltest loads the copy
+// its search finds, so that the libraries beside it are found as there.
+HMODULE LoadGivenPath(const std::string &path) {
+  return LoadLibraryByFullPath(FullPathOf(path).c_str());
 }
 
 // The load as asked, with its error, run as a guarded call (one pointer
@@ -147,7 +163,7 @@ uint32_t __stdcall LoadAsAsked(void *argument) {
   // explain a failure.
   request.Library = binding.SafeSearch
                         ? FindAndLoadLibrary(DriverFileName, NoteFolderStep, &binding.Diagnosis)
-                        : LoadLibraryA(binding.Requested.c_str());
+                        : LoadGivenPath(binding.Requested);
   request.Error = GetLastError();
   return 0;
 }
@@ -200,6 +216,7 @@ HMODULE LoadDriverLibrary(const CheckOptions &options, BindingReport &binding,
   if (library == NULL) {
     binding.LoadError = error;
     DiagnoseFailedLoad(binding);
+    binding.Diagnosis.RaisedAtLoad = raised.Happened;
     const std::string &file = binding.Diagnosis.File;
     binding.LoadErrorText = SystemErrorText(error, file.empty() ? binding.Requested : file);
   } else {

@@ -1,7 +1,9 @@
-// Loading the driver library the way zelcheck was asked to: a given path as
-// it stands, or ZELDRVR.DLL by name with the window program's own search
-// (FindAndLoadLibrary: the usual folders, never the current one); and
-// releasing it as zeltest does. Both catch what the driver's DllMain raises.
+// Loading the driver library the way zelcheck was asked to: a given path by
+// its full path, or ZELDRVR.DLL by name with the window program's own
+// search (FindAndLoadLibrary: the usual folders, never the current one),
+// either way as zeltest loads the copy it finds (LoadLibraryByFullPath);
+// and releasing it as zeltest does. Both catch what the driver's DllMain
+// raises.
 #ifndef ZELCHECK_DRIVER_LOADER_H
 #define ZELCHECK_DRIVER_LOADER_H
 

@@ -18,12 +18,6 @@ std::string FolderOf(const std::string &path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-std::string ProgramFolder() {
-  char path[MAX_PATH] = "";
-  DWORD length = GetModuleFileNameA(NULL, path, sizeof path);
-  return length == 0 || length >= sizeof path ? std::string() : FolderOf(path);
-}
-
 // Absolute PATH entries only: a relative one stands for the current folder.
 // This is the system loader's reading of PATH, not zeltest's own
 // (NextPathEntry in src/driver/library_folders.h): the loader splits at
@@ -54,17 +48,13 @@ std::string CurrentFolder() {
   return length > 0 && length < sizeof path ? std::string(path, length) : std::string();
 }
 
-std::vector<SearchFolder> ImportSearchFolders(const std::string &libraryPath, bool byName) {
+std::vector<SearchFolder> ImportSearchFolders(const std::string &libraryPath) {
   std::vector<SearchFolder> folders;
-  if (byName)
-    folders.push_back({FolderOf(libraryPath), "the library's folder"});
-  else
-    folders.push_back({ProgramFolder(), "program's folder"});
+  folders.push_back({FolderOf(libraryPath), "the library's folder"});
   folders.push_back({Folder(GetSystemDirectoryA), "system folder"});
   std::string windows = Folder(GetWindowsDirectoryA);
   if (!windows.empty()) folders.push_back({windows + "\\SYSTEM", "16-bit system folder"});
   folders.push_back({windows, "Windows folder"});
-  if (!byName) folders.push_back({CurrentFolder(), "current folder"});
   AddPathFolders(folders);
   return folders;
 }

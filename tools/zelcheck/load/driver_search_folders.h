@@ -7,17 +7,14 @@
 #include <string>
 #include <vector>
 
-struct SearchFolder {
-  std::string Path;
-  std::string Role;  // "the library's folder", "system folder", ...
-};
+#include "load_diagnosis.h"
 
 // Returns the folders searched, in order, for a library that the library
-// at libraryPath imports. Loaded by name, the search loads it by its full
-// path with its own folder first and the current folder left out; loaded
-// by a path as given, the usual order: the program's folder, the system
-// folders, the Windows folder, the current folder, PATH.
-std::vector<SearchFolder> ImportSearchFolders(const std::string &libraryPath, bool byName);
+// at libraryPath imports. Either way zelcheck loads the driver as zeltest
+// does, by its full path with the current folder taken out of the search
+// for its imports: its own folder first, the system folder, the 16-bit
+// system folder, the Windows folder, then the absolute PATH entries.
+std::vector<SearchFolder> ImportSearchFolders(const std::string &libraryPath);
 
 // Returns the current folder.
 std::string CurrentFolder();

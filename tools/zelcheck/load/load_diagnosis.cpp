@@ -21,6 +21,29 @@ void AddImportFindings(const LoadDiagnosis &d, std::vector<std::string> &finding
     findings.push_back(d.File + "'s import table runs out of the file: the file is damaged");
 }
 
+// The error of a load whose DllMain returned FALSE.
+enum { DllInitFailed = 1114 };
+
+// The imports found in a folder rather than loaded already: their own
+// DllMain runs when the driver loads, and may be the one that refused.
+std::string LoadedWithIt(const LoadDiagnosis &d) {
+  std::string names;
+  for (const ImportLook &look : d.Imports)
+    if (look.InFolder)
+      names += (names.empty() ? "" : ", ") + look.Name;
+  return names;
+}
+
+std::string RefusedAtLoad(const LoadDiagnosis &d) {
+  std::string others = LoadedWithIt(d);
+  std::string who = others.empty() ? d.File + "'s DllMain"
+                                   : "the DllMain of " + d.File + " or of a library it imports (" +
+                                         others + ")";
+  return who + " returned FALSE at load (DLL_PROCESS_ATTACH): the driver refused to load and "
+               "the system unloaded it; what DllMain checks as it starts (the card, a setting, "
+               "a file) failed here";
+}
+
 }  // namespace
 
 std::string ImageSummary(const PeImage &image) {
@@ -53,7 +76,17 @@ std::vector<std::string> DiagnosisFindings(const LoadDiagnosis &d) {
   if (!IsI386(d.Image) || d.Image.Is64Bit) findings.push_back(WrongMachine(d));
   else if (!d.Image.IsLibrary) findings.push_back(d.File + " is a program, not a library");
   AddImportFindings(d, findings);
+  if (findings.empty() && d.LoadError == DllInitFailed && !d.RaisedAtLoad)
+    findings.push_back(RefusedAtLoad(d));
   return findings;
+}
+
+std::string ImportFoldersText(const LoadDiagnosis &d) {
+  std::string text = "  folders searched for the libraries it imports, in order:\n";
+  int n = 0;
+  for (const SearchFolder &folder : d.ImportFolders)
+    text += "    " + std::to_string(++n) + ". " + folder.Path + " (" + folder.Role + ")\n";
+  return text;
 }
 
 std::string DiagnosisText(const LoadDiagnosis &d) {
@@ -76,8 +109,12 @@ std::string DiagnosisText(const LoadDiagnosis &d) {
   }
   if (!d.Imports.empty()) {
     text += "  " + d.File + " imports:\n";
-    for (const ImportLook &look : d.Imports)
+    bool missing = false;
+    for (const ImportLook &look : d.Imports) {
       text += "    " + look.Name + ": " + (look.Found ? look.Where : "NOT FOUND") + "\n";
+      missing = missing || !look.Found;
+    }
+    if (missing) text += ImportFoldersText(d);
   }
   for (const std::string &finding : DiagnosisFindings(d)) text += "  => " + finding + "\n";
   return text;

@@ -17,10 +17,17 @@ struct FolderLook {
   std::string What;     // what it is, when there; why it was skipped, if it was
 };
 
+// A folder where the system looks for a library the driver imports.
+struct SearchFolder {
+  std::string Path;
+  std::string Role;  // "the library's folder", "system folder", ...
+};
+
 struct ImportLook {
   std::string Name;
   bool Found = false;
   std::string Where;    // the folder, "loaded already", or "the system (API set)"
+  bool InFolder = false;  // found in a folder: loaded with the driver, its DllMain run
 };
 
 struct LoadDiagnosis {
@@ -33,6 +40,9 @@ struct LoadDiagnosis {
   bool ImageRead = false;     // the file could be read
   PeImage Image;
   std::vector<ImportLook> Imports;
+  std::vector<SearchFolder> ImportFolders;  // where the imports were looked for, in order
+  unsigned long LoadError = 0;  // the failed load's error (1114: a DllMain returned FALSE)
+  bool RaisedAtLoad = false;    // or DllMain raised an exception, named on its own
 };
 
 // Returns what a file's headers make of it in a few words: "not a Windows
@@ -41,8 +51,13 @@ std::string ImageSummary(const PeImage &image);
 
 // Returns the findings, most telling first, one sentence each: a missing
 // file, not a Windows library, the wrong machine (with what zeltest needs),
-// imports not found by name.
+// imports not found by name; failing those, a DllMain that returned FALSE
+// (not one that raised an exception).
 std::vector<std::string> DiagnosisFindings(const LoadDiagnosis &diagnosis);
+
+// Returns the indented lines, each ending in a newline, that list where
+// the libraries the driver imports were looked for.
+std::string ImportFoldersText(const LoadDiagnosis &diagnosis);
 
 // Returns the indented text lines (each ending in a newline) that the
 // binding section prints under a load failure.

@@ -39,17 +39,15 @@ bool RecordingWritable(const std::string &path, std::string &why) {
   return true;
 }
 
-bool WriteRecording(const CheckReport &report, std::string &notes) {
-  std::vector<std::vector<CallRecord>> runs = report.RecordedCalls;
-  // Calls after the last run (the shutdown question) join its list.
-  if (!runs.empty() && RunCalls().size() > runs.back().size()) runs.back() = RunCalls();
+bool WriteRecording(const CheckReport &report, const std::vector<std::vector<CallRecord>> &runs,
+                    const RecordingStop &stop, std::string &notes) {
   RecordingOrigin origin;
   origin.RecordedAt = UtcNow();
   origin.LibraryPath = report.Binding.LoadedPath;
   origin.LibraryBytes = FileBytes(report.Binding.LoadedPath);
   origin.CheckerVersion = ZEL_VERSION_TEXT;
   origin.StartAddress = HexAddressValue(report.StartAddress);
-  Recording recording = RecordScenario(runs, origin);
+  Recording recording = RecordScenario(runs, origin, stop, report.Contract);
   std::string text = WithSystemLineEnds(recording.Text);
   const std::string &path = report.Options.RecordPath;
   FILE *file = fopen(path.c_str(), "wb");
@@ -65,6 +63,8 @@ bool WriteRecording(const CheckReport &report, std::string &notes) {
   }
   notes = "zelcheck: recorded " + std::to_string(runs.size()) +
           (runs.size() == 1 ? " run" : " runs") + " in " + path + "\n";
+  if (!recording.Partial.empty())
+    notes += "zelcheck: the recording is partial: " + recording.Partial + "\n";
   for (const std::string &note : recording.Unplayable)
     notes += "zelcheck: not replayed: " + note + "\n";
   return true;

@@ -3,6 +3,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <algorithm>
 #include <map>
 
 #include "scenario_keys.h"
@@ -26,20 +27,26 @@ std::string NotGivenValue(const std::string &key) {
   return key == SimKeyName(SimKeyTxLength) ? "untouched" : "hex:";
 }
 
-// The bytes a driver wrote into a text buffer, as far as the buffer shows:
-// from the start to the last byte it changed, and the zero right after
-// that, if there is one (it ends the text). Empty: nothing changed.
-std::vector<uint8_t> WrittenBytes(const std::vector<uint8_t> &before,
-                                  const std::vector<uint8_t> &after) {
+// The bytes a driver wrote into the text buffer name: as many as guarded
+// memory saw it write (a zero over the program's zero included), or, where
+// that is not known, as far as the buffer shows: from the start to the
+// last byte it changed, and the zero right after that, if there is one (it
+// ends the text). Empty: nothing written.
+std::vector<uint8_t> WrittenBytes(const CallRecord &call, const char *name) {
+  const std::vector<uint8_t> &before = call.BytesBefore(name), &after = call.BytesAfter(name);
   size_t end = 0;
-  for (size_t i = 0; i < after.size() && i < before.size(); ++i)
-    if (after[i] != before[i]) end = i + 1;
-  if (end > 0 && end < after.size() && after[end] == 0) ++end;
+  if (call.BytesWritten(name) >= 0) {
+    end = std::min((size_t)call.BytesWritten(name), after.size());
+  } else {
+    for (size_t i = 0; i < after.size() && i < before.size(); ++i)
+      if (after[i] != before[i]) end = i + 1;
+    if (end > 0 && end < after.size() && after[end] == 0) ++end;
+  }
   return std::vector<uint8_t>(after.begin(), after.begin() + end);
 }
 
-std::string WrittenText(const std::vector<uint8_t> &before, const std::vector<uint8_t> &after) {
-  std::vector<uint8_t> written = WrittenBytes(before, after);
+std::string WrittenText(const CallRecord &call, const char *name) {
+  std::vector<uint8_t> written = WrittenBytes(call, name);
   return written.empty() ? "hex:" : BytesValue(written);
 }
 
@@ -142,6 +149,10 @@ struct RunReader {
 };
 
 struct Recorder {
+  RecordingStop Stop;
+  int EntryCalls[ZelEntryPointCount] = {};  // calls of each entry point so far, all runs
+  int StopOrdinal = 0;  // the stopping call's place among its entry point's calls
+  std::string StopEntry;  // and that entry point
   std::vector<std::string> Unplayable;
   int NumericCalls = 0;
   std::string LastValues, LastSignals;
@@ -150,6 +161,17 @@ struct Recorder {
   int64_t Microseconds[ZelEntryPointCount] = {};
   int Calls[ZelEntryPointCount] = {};
 };
+
+// "run 1, call 5 (Zel_Test)"; the shutdown question names no run.
+std::string CallName(int run, int number, const std::string &entry) {
+  std::string where = run == 0 ? "the shutdown question" : "run " + std::to_string(run) +
+                                                               ", call " + std::to_string(number);
+  return where + " (" + entry + ")";
+}
+
+bool IsStoppingCall(const CallRecord &call, const RecordingStop &stop) {
+  return stop.Run >= 0 && call.Run == stop.Run && call.Number == stop.Call;
+}
 
 std::string ValueText(int16_t value) { return std::to_string(value); }
 
@@ -169,8 +191,7 @@ void ReadSearchCall(const CallRecord &call, RunReader &run) {
 void ReadUnitCall(const CallRecord &call, RunReader &run) {
   if (call.Entry == Zel_TxIndex) {
     run.Answer(call, SimKeyName(SimKeyTxStatus), ValueText(call.ValueAfter("UnitStatus")));
-    std::vector<uint8_t> command =
-        WrittenBytes(call.BytesBefore("Command"), call.BytesAfter("Command"));
+    std::vector<uint8_t> command = WrittenBytes(call, "Command");
     run.Answer(call, SimKeyName(SimKeyTxCommand), command.empty() ? "" : BytesValue(command));
     bool lengthWritten = call.BytesAfter("Length") != call.BytesBefore("Length");
     run.Answer(call, SimKeyName(SimKeyTxLength),
@@ -182,8 +203,7 @@ void ReadUnitCall(const CallRecord &call, RunReader &run) {
                                  : SimKeyOtherStreamStatus;
     run.Answer(call, SimKeyName(key), ValueText(call.ValueAfter("UnitStatus")));
   } else if (call.Entry == Zel_StringIndex) {
-    run.Answer(call, SimKeyName(SimKeyString),
-               WrittenText(call.BytesBefore("Text"), call.BytesAfter("Text")));
+    run.Answer(call, SimKeyName(SimKeyString), WrittenText(call, "Text"));
     run.Answer(call, SimKeyName(SimKeyStringStatus), ValueText(call.ValueAfter("UnitStatus")));
   }
 }
@@ -212,6 +232,15 @@ void NoteChangedInputs(const CallRecord &call, RunReader &run) {
 }
 
 void ReadCall(const CallRecord &call, RunReader &run, Recorder &recorder) {
+  int ordinal = ++recorder.EntryCalls[call.Entry];
+  if (IsStoppingCall(call, recorder.Stop)) {
+    // The sim hangs there on replay: what the call answered is not needed,
+    // and only a hang is replayed alike.
+    recorder.StopOrdinal = ordinal;
+    recorder.StopEntry = DriverEntryNames[call.Entry];
+    if (!recorder.Stop.Hung) run.Note(call, recorder.Stop.Why + "; the sim hangs there instead");
+    return;
+  }
   if (!call.Returned) {
     run.Note(call, call.Raised ? "raised an exception; its answer is not recorded"
                                : "did not return; its answer is not recorded");
@@ -229,7 +258,7 @@ void ReadCall(const CallRecord &call, RunReader &run, Recorder &recorder) {
     case Zel_NumericIndex: ReadNumericCall(call, run, recorder); break;
     case Zel_DLLVersionIndex: {
       const std::vector<uint8_t> &version = call.BytesAfter("Version");
-      run.Answer(call, SimKeyName(SimKeyVersion), WrittenText(call.BytesBefore("Version"), version));
+      run.Answer(call, SimKeyName(SimKeyVersion), WrittenText(call, "Version"));
       if (recorder.VersionText.empty() && !version.empty())
         recorder.VersionText = TextField("version", (const char *)version.data()).substr(9);
       break;
@@ -293,11 +322,34 @@ std::string DelayLines(const Recorder &recorder) {
   return text;
 }
 
+// The key that makes the sim stop answering where the runs stopped, with
+// the comment lines that say so; "" when the runs did not stop or the
+// stopping call is not among those recorded.
+std::string StopLines(const Recorder &recorder, const std::string &where) {
+  if (recorder.StopOrdinal == 0) return "";
+  const std::string &entry = recorder.StopEntry;
+  return "\n# the runs stopped at " + where + ": " + recorder.Stop.Why +
+         "\n# the sim stops answering there: " + entry + "'s call " +
+         std::to_string(recorder.StopOrdinal) + " (counted from the library's load) never returns\n" +
+         SimKeyName(SimKeyHang) + "=" + entry + ":" + std::to_string(recorder.StopOrdinal) + "\n";
+}
+
+// Each contract fault as what the sim will not do.
+void NoteFaults(const std::vector<ContractFault> &faults, Recorder &recorder) {
+  for (const ContractFault &fault : faults)
+    if (!IsContractNote(fault.Kind))
+      recorder.Unplayable.push_back(CallName(fault.Run, fault.Call, fault.EntryPoint) +
+                                    ": the contract fault \"" + fault.Message +
+                                    "\"; the sim keeps the contract");
+}
+
 }  // namespace
 
 Recording RecordScenario(const std::vector<std::vector<CallRecord>> &runs,
-                         const RecordingOrigin &origin) {
+                         const RecordingOrigin &origin, const RecordingStop &stop,
+                         const std::vector<ContractFault> &faults) {
   Recorder recorder;
+  recorder.Stop = stop;
   std::string body;
   CardKeys sofar;
   for (size_t r = 0; r < runs.size(); ++r) {
@@ -317,8 +369,15 @@ Recording RecordScenario(const std::vector<std::vector<CallRecord>> &runs,
               ? "\n# Zel_CardInUse was not asked: card_in_use keeps the sim's default\n"
               : "\n# the shutdown question\n" + std::string(SimKeyName(SimKeyCardInUse)) + "=" +
                     recorder.CardInUse + "\n";
+  std::string where = CallName(stop.Run, stop.Call,
+                               recorder.StopOrdinal ? recorder.StopEntry : std::string());
+  body += StopLines(recorder, where);
   body += DelayLines(recorder);
+  NoteFaults(faults, recorder);
   Recording recording;
+  if (recorder.StopOrdinal != 0)
+    recording.Partial = "the runs stopped at " + where + ": " + stop.Why +
+                        "; replayed, the sim stops answering at that call";
   recording.Text = Header(origin, recorder, runs.size());
   for (const std::string &note : recorder.Unplayable)
     recording.Text += "# not replayed: " + note + "\n";

@@ -46,6 +46,17 @@ void WriteImports(JsonWriter &json, const LoadDiagnosis &d) {
     json.EndObject();
   }
   json.EndArray();
+  json.Key("import_folders");
+  json.BeginArray();
+  for (const SearchFolder &folder : d.ImportFolders) {
+    json.BeginObject();
+    json.Key("folder");
+    json.String(folder.Path);
+    json.Key("role");
+    json.String(folder.Role);
+    json.EndObject();
+  }
+  json.EndArray();
 }
 
 void WriteDiagnosis(JsonWriter &json, const LoadDiagnosis &d) {

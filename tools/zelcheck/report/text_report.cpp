@@ -181,27 +181,34 @@ std::string ExitLine(int code) { return "  " + ExitText(code) + "\n"; }
 
 // The unit a report of --unit tests: the one asked for, else the one its
 // run 1 tested, else (while run 1 goes) the first that search marks
-// online; 0 for none.
+// online once it found the card; 0 for none.
 int ShownUnit(const CheckReport &report, const SearchRecord &search) {
   if (report.Unit > 0) return report.Unit;
   if (report.UnitTested > 0) return report.UnitTested;
   std::vector<int> online = OnlineUnits(search);
-  return search.TableSeen && !online.empty() ? online.front() : 0;
+  return CardFound(search) && !online.empty() ? online.front() : 0;
 }
 
 std::string UnitName(const CheckReport &report, const SearchRecord &search) {
   int unit = ShownUnit(report, search);
-  return unit > 0 ? "unit " + std::to_string(unit) : "no unit online";
+  if (unit > 0) return "unit " + std::to_string(unit);
+  return CardFound(search) ? "no unit online" : "no card found";
 }
 
 std::string UnitName(const CheckReport &report) { return UnitName(report, report.FirstRun.Search); }
+
+// Returns true when report's result goes unit by unit: --unit all, and a
+// run was made (a binding that failed tested no unit).
+bool ResultByUnit(const CheckReport &report) {
+  return report.Options.Unit == AllUnits && report.RunsDone > 0;
+}
 
 // With --unit all: the outcome of each unit, then the invocation's.
 std::string ResultSection(const CheckReport &report) {
   std::string text = "== result\n";
   if (report.Hung.Happened) text += "  " + report.Hung.Message + "\n";
   if (report.Exception.Happened) text += "  " + report.Exception.Message + "\n";
-  if (report.Options.Unit != AllUnits) return text + UnitResultLines(report) + ExitLine(report.ExitCode);
+  if (!ResultByUnit(report)) return text + UnitResultLines(report) + ExitLine(report.ExitCode);
   for (const CheckReport &unit : report.EarlierUnits)
     text += "  " + UnitName(unit) + ": " + ExitText(unit.ExitCode) + "\n";
   text += "  " + UnitName(report) + ": " + ExitText(DecideExitCode(report)) + "\n";
@@ -210,7 +217,7 @@ std::string ResultSection(const CheckReport &report) {
 
 // With --unit all, a unit's own result, at the end of its sections.
 std::string UnitResultSection(const CheckReport &report) {
-  if (report.Options.Unit != AllUnits || report.Hung.Happened) return "";
+  if (!ResultByUnit(report) || report.Hung.Happened) return "";
   return "== result (" + UnitName(report) + ")\n" + UnitResultLines(report) +
          ExitLine(DecideExitCode(report));
 }

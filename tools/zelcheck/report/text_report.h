@@ -26,15 +26,8 @@ std::string ClosingSections(const CheckReport &report);
 std::string UnitSections(const CheckReport &report);
 
 // "== report", with --unit naming the unit: "== report (unit 7)"; unit 0
-// of --unit all is the first that search marks online.
-std::string ReportHeading(const CheckReport &report, const SearchRecord &search);
-
-// The sections of one unit's runs, without the shutdown and the result;
-// with --unit all ending in the unit's own result.
-std::string UnitSections(const CheckReport &report);
-
-// "== report", with --unit naming the unit: "== report (unit 7)"; unit 0
-// of --unit all is the first that search marks online.
+// of --unit all is the first that search marks online once it found the
+// card ("no unit online", "no card found" when there is none).
 std::string ReportHeading(const CheckReport &report, const SearchRecord &search);
 
 // The first run's search, unit table and report, as the live output prints

@@ -1,6 +1,8 @@
 #include "transcript.h"
 
+#include <errno.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "sim_text.h"
 
@@ -70,7 +72,7 @@ bool ReadExpectationFile(const std::string &path, std::vector<std::string> &line
   std::string name = "the expectation file " + path;
   FILE *file = fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    problem = "cannot read " + name;
+    problem = "cannot read " + name + ": " + strerror(errno);
     return false;
   }
   // One byte past the bound tells a file that is too large.
@@ -79,10 +81,10 @@ bool ReadExpectationFile(const std::string &path, std::vector<std::string> &line
   size_t got;
   while (text.size() <= ExpectationMaxBytes && (got = fread(block, 1, sizeof block, file)) > 0)
     text.append(block, got);
-  bool failed = ferror(file) != 0;
+  int error = ferror(file) != 0 ? errno : 0;
   fclose(file);
-  if (failed) {
-    problem = "cannot read " + name;
+  if (error != 0) {
+    problem = "cannot read " + name + ": " + strerror(error);
     return false;
   }
   if (text.size() > ExpectationMaxBytes) {
@@ -92,15 +94,21 @@ bool ReadExpectationFile(const std::string &path, std::vector<std::string> &line
   return ReadExpectationText(text, name, lines, problem);
 }
 
-bool WriteTranscript(const std::string &path, const std::vector<std::string> &lines) {
+bool WriteTranscript(const std::string &path, const std::vector<std::string> &lines,
+                     std::string &problem) {
   FILE *file = fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  for (const std::string &line : lines) {
-    fwrite(line.data(), 1, line.size(), file);
-    fputs(ZEL_LINE_END, file);
+  int error = file == nullptr ? errno : 0;
+  if (file != nullptr) {
+    for (const std::string &line : lines) {
+      fwrite(line.data(), 1, line.size(), file);
+      fputs(ZEL_LINE_END, file);
+    }
+    if (ferror(file) != 0) error = errno;
+    if (fclose(file) != 0 && error == 0) error = errno;
   }
-  bool failed = ferror(file) != 0;
-  return fclose(file) == 0 && !failed;
+  if (error == 0) return true;
+  problem = "cannot write the expectation file " + path + ": " + strerror(error);
+  return false;
 }
 
 // Wildcards that stand for any text never need to be tried at more than

@@ -35,8 +35,10 @@ bool ReadExpectationFile(const std::string &path, std::vector<std::string> &line
                          std::string &problem);
 
 // Writes lines to path, each ending in the system's line end (CRLF on
-// Windows); returns false when the file cannot be written.
-bool WriteTranscript(const std::string &path, const std::vector<std::string> &lines);
+// Windows); returns false, with problem giving the system's reason, when
+// the file cannot be written.
+bool WriteTranscript(const std::string &path, const std::vector<std::string> &lines,
+                     std::string &problem);
 
 // The part of an expected line that stands for any text, none included.
 #define EXPECT_ANY_TEXT "{*}"

@@ -48,3 +48,9 @@ std::vector<int> OnlineUnits(const SearchRecord &record) {
     if (record.UnitTable[entry] != 0) units.push_back(entry + 1);
   return units;
 }
+
+bool CardFound(const SearchRecord &record) {
+  if (record.Attempts.empty()) return false;
+  const SearchAttempt &last = record.Attempts.back();
+  return last.Initialised && last.InitStatus == 0;
+}

@@ -47,4 +47,9 @@ SearchRecord SearchFromCalls(const std::vector<CallRecord> &calls, bool lastStop
 // Returns the unit addresses (1 to 50) whose entries are nonzero.
 std::vector<int> OnlineUnits(const SearchRecord &record);
 
+// Returns true when the search found the card: its last attempt's Zel_Init
+// gave status 0, as the program's search requires. Without that the table
+// is only what a failed Zel_Init left, and no unit of it is tested.
+bool CardFound(const SearchRecord &record);
+
 #endif
