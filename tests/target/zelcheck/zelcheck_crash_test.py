@@ -133,6 +133,8 @@ def crash_in_call(entry, kind, raised, function):
                                        if entry == "Zel_Init" else
                                        "  C800  (Zel_Connect raised an exception)"],
                          o.section("search"))
+        if entry == "Zel_Init":
+            expect_equal(p, "unit table", ["  Zel_Init did not complete"], o.section("unit table"))
         expect_equal(p, "driver calls: none after it", FULL_RUN[:NUMBER[entry]], o.driver_calls())
         expect_equal(p, "the crash journalled", True,
                      any(line.startswith(entry) and line.endswith(" -> crashes: " + kind)

@@ -123,6 +123,8 @@ TEST(SearchMap, EveryAddressHandleAndStatusFromTheCalls) {
     SearchRecord record = SearchFromCalls(RecordedRun(script, c.Start), false);
     EXPECT_EQ(c.Attempts, ShowAttempts(record)) << c.Reason;
     EXPECT_EQ(c.TableSeen, record.TableSeen) << c.Reason;
+    // A whole run: a Zel_Init was called exactly when one left the table.
+    EXPECT_EQ(c.TableSeen, record.InitEntered) << c.Reason;
     EXPECT_EQ(c.Online, UnitRanges(OnlineUnits(record))) << c.Reason;
     EXPECT_EQ(c.Found, CardFound(record)) << c.Reason;
   }
@@ -134,6 +136,7 @@ struct CutCase {
   bool LastStopped;   // a contract fault ended the run in the last one
   const char *Attempts;
   bool TableSeen;
+  bool InitEntered;   // a Zel_Init was called, whether or not it completed
   const char *Online;
   bool Found;
   const char *Reason;
@@ -148,16 +151,16 @@ TEST(SearchMap, ACallThatDidNotReturnOrStoppedTheRunCountsForNothing) {
   ASSERT_GE(run.size(), 6u);
   ASSERT_EQ(Zel_InitIndex, run[4].Entry);
   const CutCase cases[] = {
-      {run.size(), true, false, "C800:1/1 C900:1/0 ", true, "3-50", true, "the whole run"},
-      {6, true, true, "C800:1/1 C900:1/0 ", true, "3-50", true,
+      {run.size(), true, false, "C800:1/1 C900:1/0 ", true, true, "3-50", true, "the whole run"},
+      {6, true, true, "C800:1/1 C900:1/0 ", true, true, "3-50", true,
        "a fault stopped the run in Zel_Tx, after the search"},
-      {5, true, true, "C800:1/1 C900:1 ", true, "1-50", false,
+      {5, true, true, "C800:1/1 C900:1 ", true, true, "1-50", false,
        "a fault stopped the run in the Zel_Init that found the card"},
-      {5, false, false, "C800:1/1 C900:1 ", true, "1-50", false,
+      {5, false, false, "C800:1/1 C900:1 ", true, true, "1-50", false,
        "the Zel_Init that would find the card has not returned"},
-      {4, false, false, "C800:1/1 ", true, "1-50", false, "Zel_Connect has not returned"},
-      {1, true, true, "", false, "none", false, "the first Zel_Connect stopped the run"},
-      {0, true, false, "", false, "none", false, "no call at all"},
+      {4, false, false, "C800:1/1 ", true, true, "1-50", false, "Zel_Connect has not returned"},
+      {1, true, true, "", false, false, "none", false, "the first Zel_Connect stopped the run"},
+      {0, true, false, "", false, false, "none", false, "no call at all"},
   };
   for (const CutCase &c : cases) {
     std::vector<CallRecord> calls(run.begin(), run.begin() + c.Calls);
@@ -168,6 +171,7 @@ TEST(SearchMap, ACallThatDidNotReturnOrStoppedTheRunCountsForNothing) {
     SearchRecord record = SearchFromCalls(calls, c.LastStopped);
     EXPECT_EQ(c.Attempts, ShowAttempts(record)) << c.Reason;
     EXPECT_EQ(c.TableSeen, record.TableSeen) << c.Reason;
+    EXPECT_EQ(c.InitEntered, record.InitEntered) << c.Reason;
     EXPECT_EQ(c.Online, UnitRanges(OnlineUnits(record))) << c.Reason;
     EXPECT_EQ(c.Found, CardFound(record)) << c.Reason;
   }

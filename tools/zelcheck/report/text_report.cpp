@@ -61,7 +61,9 @@ std::string StoppedRunNote(const CheckReport &report) {
 
 std::string UnitTableSection(const SearchRecord &search) {
   std::string text = "== unit table (as the last Zel_Init left it)\n";
-  if (!search.TableSeen) return text + "  Zel_Init was not called\n";
+  // A Zel_Init that hung, raised or was stopped by a fault left no table.
+  if (!search.TableSeen)
+    return text + (search.InitEntered ? "  Zel_Init did not complete\n" : "  Zel_Init was not called\n");
   for (int row = 0; row < ZelUnitCount; row += 10) {
     char label[24];
     snprintf(label, sizeof label, "  units %2d-%2d:", row + 1, row + 10);

@@ -23,6 +23,8 @@ bool InitStatus(const CallRecord &call, int16_t &status) {
 SearchRecord SearchFromCalls(const std::vector<CallRecord> &calls, bool lastStopped) {
   SearchRecord record;
   size_t counted = lastStopped && !calls.empty() ? calls.size() - 1 : calls.size();
+  for (const CallRecord &call : calls)
+    if (call.Entry == Zel_InitIndex) record.InitEntered = true;
   for (size_t i = 0; i < counted; ++i) {
     const CallRecord &call = calls[i];
     SearchAttempt attempt;

@@ -21,7 +21,8 @@ struct SearchAttempt {
 
 struct SearchRecord {
   std::vector<SearchAttempt> Attempts;
-  bool TableSeen = false;  // Zel_Init was called at all
+  bool TableSeen = false;   // a Zel_Init completed and left the table
+  bool InitEntered = false; // a Zel_Init was called, completed or not
   std::array<int16_t, ZelUnitCount> UnitTable{};  // after the last Zel_Init
 };
 
