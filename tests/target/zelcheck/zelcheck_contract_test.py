@@ -17,10 +17,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import zelcheck_exe_test as base  # noqa: E402
-from zelcheck_exe_test import FAST, HEALTHY, Case, expect_equal  # noqa: E402
+from zelcheck_exe_test import FAST, FULL_RUN, HEALTHY, Case, expect_equal, with_variants  # noqa: E402
 
-FULL_RUN = ["Zel_Connect", "Zel_Init", "Zel_Tx", "Zel_DLLDelay", "Zel_Test", "Zel_String",
-            "Zel_Test", "Zel_Numeric", "Zel_PowerOff", "Zel_Disconnect", "Zel_DLLVersion"]
 # After the runs zelcheck asks Zel_CardInUse, as zeltest does when its
 # window closes, unless a fault stopped a run: then nothing more is called.
 AT_END = ["Zel_CardInUse"]
@@ -360,13 +358,6 @@ def memory_rows():
                  "  1 fault, 0 notes"], report=o.section("report"))(o)),
     ]
 
-
-def with_variants(rows):
-    """Puts the variant paths into the arguments ({variant:NAME})."""
-    for row in rows:
-        row.args = [re.sub(r"\{variant:(\w+)\}", lambda m: base.variant(m.group(1)), a)
-                    for a in row.args]
-    return rows
 
 
 def main():

@@ -23,10 +23,9 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import zelcheck_exe_test as base  # noqa: E402
-from zelcheck_exe_test import FAST, HEALTHY, Case, expect_equal, expect_in  # noqa: E402
+from zelcheck_exe_test import (FAST, FULL_RUN, HEALTHY, Case, expect_equal,  # noqa: E402
+                               expect_in, with_variants)
 
-FULL_RUN = ["Zel_Connect", "Zel_Init", "Zel_Tx", "Zel_DLLDelay", "Zel_Test", "Zel_String",
-            "Zel_Test", "Zel_Numeric", "Zel_PowerOff", "Zel_Disconnect", "Zel_DLLVersion"]
 EXIT_7 = "  exit 7: the driver raised an exception"
 REMARK = base.CHANNEL_20_REMARK
 ABORT = ("called abort(): the C runtime ends the program so on a failed assert, or on a C++ "
@@ -433,12 +432,6 @@ def order_rows():
              else ["the difference not shown"]),
     ]
 
-
-def with_variants(rows):
-    for row in rows:
-        row.args = [re.sub(r"\{variant:(\w+)\}", lambda m: base.variant(m.group(1)), a)
-                    for a in row.args]
-    return rows
 
 
 def main():

@@ -50,6 +50,9 @@ MANY_WILDCARDS = "DLL Version = " + "{*}a" * 12 + "b"
 
 # The sim pauses 300 ms in Zel_DLLDelay unless told otherwise.
 FAST = "delay_ms=0\n"
+# The driver calls of a healthy run, in order.
+FULL_RUN = ["Zel_Connect", "Zel_Init", "Zel_Tx", "Zel_DLLDelay", "Zel_Test", "Zel_String",
+            "Zel_Test", "Zel_Numeric", "Zel_PowerOff", "Zel_Disconnect", "Zel_DLLVersion"]
 
 
 def windows_path(path):
@@ -1123,6 +1126,14 @@ def dllmain_refused_by_name(o):
 
 def variant(name):
     return windows_path(os.path.join(OPTIONS.variants, name, "ZELDRVR.DLL"))
+
+
+def with_variants(rows):
+    """Puts the variant paths into the rows' arguments ({variant:NAME})."""
+    for row in rows:
+        row.args = [re.sub(r"\{variant:(\w+)\}", lambda m: variant(m.group(1)), a)
+                    for a in row.args]
+    return rows
 
 
 def cases():

@@ -17,10 +17,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import zelcheck_exe_test as base  # noqa: E402
-from zelcheck_exe_test import FAST, HEALTHY, Case, expect_equal, expect_in  # noqa: E402
+from zelcheck_exe_test import FAST, FULL_RUN, HEALTHY, Case, expect_equal, expect_in  # noqa: E402
 
-FULL_RUN = ["Zel_Connect", "Zel_Init", "Zel_Tx", "Zel_DLLDelay", "Zel_Test", "Zel_String",
-            "Zel_Test", "Zel_Numeric", "Zel_PowerOff", "Zel_Disconnect", "Zel_DLLVersion"]
 HEALTHY_TEXT = "\n".join(HEALTHY) + "\n"
 # The healthy lines with a wildcard for channel 1's reading.
 ANY_READING = HEALTHY_TEXT.replace("Chan1=1.5, Sig=0,", "Chan1={*}, Sig=0,")
