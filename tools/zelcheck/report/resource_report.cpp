@@ -63,31 +63,19 @@ void WriteResources(JsonWriter &json, const CheckReport &report) {
   for (int kind = 0; kind < ResourceKindCount; ++kind) {
     const ResourceTrack &track = resources.Tracks[kind];
     json.BeginObject();
-    json.Key("name");
-    json.String(ResourceName(kind));
-    json.Key("counted");
-    json.Bool(track.Counted);
-    json.Key("source");
-    json.String(track.Source);
+    json.Member("name", ResourceName(kind));
+    json.Member("counted", track.Counted);
+    json.Member("source", track.Source);
     if (track.Counted && track.Runs > 0) {
-      json.Key("first_run");
-      json.Number(track.FirstRun);
-      json.Key("last_run");
-      json.Number(track.LastRun);
-      json.Key("before_first_run");
-      json.Number(track.BeforeFirst);
-      json.Key("after_first_run");
-      json.Number(track.AfterFirst);
-      json.Key("after_last_run");
-      json.Number(track.AfterLast);
-      json.Key("later_runs");
-      json.Number(track.LaterRuns);
-      json.Key("runs_grown");
-      json.Number(track.GrewRuns);
-      json.Key("growth");
-      json.Number(track.Growth);
-      json.Key("steady_growth");
-      json.Bool(GrewSteadily(track));
+      json.Member("first_run", track.FirstRun);
+      json.Member("last_run", track.LastRun);
+      json.Member("before_first_run", track.BeforeFirst);
+      json.Member("after_first_run", track.AfterFirst);
+      json.Member("after_last_run", track.AfterLast);
+      json.Member("later_runs", track.LaterRuns);
+      json.Member("runs_grown", track.GrewRuns);
+      json.Member("growth", track.Growth);
+      json.Member("steady_growth", GrewSteadily(track));
     }
     json.EndObject();
   }
