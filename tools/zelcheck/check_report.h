@@ -134,6 +134,9 @@ struct CheckReport {
   // With --unit all, the reports of the units tested before this one.
   std::vector<CheckReport> EarlierUnits;
   int ExitCode = ExitAsExpected;
+  // The outputs asked for that could not be written whole (a file's path,
+  // or "standard output"): any of them makes the exit code 4.
+  std::vector<std::string> FilesNotWritten;
   ResourceReport Resources;                // the leak check, with more than one run
   // When, where and how long, for the JUnit report.
   std::string StartedAt;                   // "2026-12-18T14:02:29", UTC

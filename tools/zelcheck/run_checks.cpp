@@ -16,6 +16,7 @@
 #include "entry_binding.h"
 #include "exception_catch.h"
 #include "json_report.h"
+#include "asked_files.h"
 #include "junit_file.h"
 #include "live_output.h"
 #include "record_file.h"
@@ -23,6 +24,7 @@
 #include "run_heap.h"
 #include "run_outcome.h"
 #include "soak_progress.h"
+#include "standard_output.h"
 #include "test/card_search.h"
 #include "text_report.h"
 #include "transcript.h"
@@ -357,8 +359,26 @@ void ReleaseAsZeltestDoes(CheckReport &report) {
   report.Exception = ReleaseDriverLibrary((HMODULE)DriverTable.Library);
 }
 
-bool WriteJunitIfAsked(const CheckReport &report) {
-  return report.Options.JunitPath.empty() || WriteJunitFile(report);
+void WriteJunitIfAsked(CheckReport &report) {
+  if (report.Options.JunitPath.empty() || WriteJunitFile(report)) return;
+  report.FilesNotWritten.push_back(report.Options.JunitPath);
+  report.ExitCode = ExitBadUsage;
+}
+
+// The recording's outcome: a recording asked for and not written is kept
+// among the files not written.
+void NoteRecorded(CheckReport &report, bool recorded) {
+  if (!recorded) report.FilesNotWritten.push_back(report.Options.RecordPath);
+}
+
+// After the last of the output: a stdout that did not take all of it is an
+// output not written, said on stderr.
+void CheckStandardOutput(CheckReport &report) {
+  std::string reason;
+  if (StandardOutputWhole(reason)) return;
+  fprintf(stderr, "zelcheck: cannot write the standard output: %s\n", reason.c_str());
+  report.FilesNotWritten.push_back("standard output");
+  report.ExitCode = ExitBadUsage;
 }
 
 // On the watchdog thread: the report (context) as it stands, with the
@@ -383,10 +403,10 @@ void FinishAfterHang(const CallRecord &call, void *context) {
     NoteResourceFindings(report);  // the shutdown question's come after them
   }
   std::string recordNotes;
-  bool recorded = RecordHungRuns(report, call, recordNotes);
-  report.ExitCode = recorded ? InvocationExitCode(report) : ExitBadUsage;
+  NoteRecorded(report, RecordHungRuns(report, call, recordNotes));
+  report.ExitCode = report.FilesNotWritten.empty() ? InvocationExitCode(report) : ExitBadUsage;
   report.ElapsedMicroseconds = MicrosecondsNow() - StartedAt;
-  if (!WriteJunitIfAsked(report)) report.ExitCode = ExitBadUsage;
+  WriteJunitIfAsked(report);
   ClearSoakProgress();
   if (report.Options.Json) {
     Print(JsonReport(report));
@@ -395,20 +415,20 @@ void FinishAfterHang(const CallRecord &call, void *context) {
     Print(ClosingSections(report));
   }
   fputs(recordNotes.c_str(), stderr);
-  fflush(stdout);
+  CheckStandardOutput(report);
   fflush(stderr);
   ExitProcess((UINT)report.ExitCode);
 }
 
 // Writes the first run's lines, of the first unit tested.
-bool WriteExpectationFile(const CheckReport &report) {
+void WriteExpectationFile(CheckReport &report) {
   const CheckReport &first = report.EarlierUnits.empty() ? report : report.EarlierUnits.front();
   const std::string &path = report.Options.WriteExpectPath;
-  if (path.empty() || first.RunsDone == 0) return true;
+  if (path.empty() || first.RunsDone == 0) return;
   std::string problem;
-  if (WriteTranscript(path, first.FirstRun.Lines, problem)) return true;
+  if (WriteExpectationLines(path, first.FirstRun.Lines, problem)) return;
   fprintf(stderr, "zelcheck: %s\n", problem.c_str());
-  return false;
+  report.FilesNotWritten.push_back(path);
 }
 
 }  // namespace
@@ -429,17 +449,18 @@ int RunChecks(CheckReport &report) {
   }
   if (guarded) AskShutdownQuestion(report);
   std::string recordNotes;
-  bool recorded = !guarded || RecordRuns(report, RunsToRecord(report), RunsStop(report),
-                                         recordNotes);
+  if (guarded)
+    NoteRecorded(report, RecordRuns(report, RunsToRecord(report), RunsStop(report), recordNotes));
   if (guarded) ReleaseAsZeltestDoes(report);
-  bool written = WriteExpectationFile(report);
+  WriteExpectationFile(report);
   report.ExitCode = bound && !guarded ? ExitBindingFailed : InvocationExitCode(report);
   // A file asked for and not written: the result says so too.
-  if (!written || !recorded) report.ExitCode = ExitBadUsage;
+  if (!report.FilesNotWritten.empty()) report.ExitCode = ExitBadUsage;
   report.ElapsedMicroseconds = MicrosecondsNow() - StartedAt;
-  if (!WriteJunitIfAsked(report)) report.ExitCode = ExitBadUsage;
+  WriteJunitIfAsked(report);
   Print(text ? ClosingSections(report) : JsonReport(report));
   // After the result, not amid the report lines that a comparison reads.
   fputs(recordNotes.c_str(), stderr);
+  CheckStandardOutput(report);
   return report.ExitCode;
 }

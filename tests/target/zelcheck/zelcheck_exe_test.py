@@ -381,13 +381,12 @@ def expect_unreadable(o):
 
 
 def expect_unwritable(o):
-    """Found when the runs are done: the report whole, the reason on stderr."""
+    """Found at the start, before the driver loads: the system's reason."""
     p = []
     expect_equal(p, "stderr", f"zelcheck: cannot write the expectation file {windows_path(o.case_dir)}"
-                 "\\no such folder\\e.txt: No such file or directory\n", o.err)
-    expect_equal(p, "report", HEALTHY, o.section("report"))
-    expect_equal(p, "result", ["  channel 20 is marked not valid (signal 128)",
-                               "  exit 4: a file asked for could not be written", ""], o.section("result"))
+                 "\\no such folder\\e.txt: Path not found (error 3)\n", o.err)
+    expect_equal(p, "stdout", "", o.out)
+    expect_equal(p, "journal (the driver is not loaded)", [], o.journal)
     return p
 
 
@@ -419,7 +418,7 @@ def many_wildcards_differ(o):
 def expect_unwritable_recording(o):
     p = []
     expect_equal(p, "stderr", f"zelcheck: cannot write the recording {windows_path(o.case_dir)}"
-                 "\\no such folder\\r.scn: No such file or directory\n", o.err)
+                 "\\no such folder\\r.scn: Path not found (error 3)\n", o.err)
     expect_equal(p, "stdout", "", o.out)
     expect_equal(p, "journal (the driver is not loaded)", [], o.journal)
     return p

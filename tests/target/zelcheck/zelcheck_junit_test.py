@@ -346,7 +346,7 @@ def unwritable(o):
     p = []
     expect_equal(p, "stderr", 1, len(o.err.splitlines()))
     expect_in(p, o.err, "zelcheck: cannot write the JUnit report ", "stderr")
-    expect_in(p, o.err, "no such folder\\report.xml: error 3 ", "stderr")
+    expect_in(p, o.err, "no such folder\\report.xml: Path not found (error 3)\n", "stderr")
     expect_equal(p, "stdout", "", o.out)
     expect_equal(p, "journal (the driver is not loaded)", [], o.journal)
     return p

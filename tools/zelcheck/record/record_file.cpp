@@ -1,12 +1,10 @@
 #include "record_file.h"
 
-#include <errno.h>
-#include <stdio.h>
-#include <string.h>
 #include <time.h>
 
 #include <windows.h>
 
+#include "output_file.h"
 #include "scenario_recorder.h"
 #include "sim_text.h"
 #include "zel_version.h"
@@ -29,16 +27,6 @@ long long FileBytes(const std::string &path) {
 
 }  // namespace
 
-bool RecordingWritable(const std::string &path, std::string &why) {
-  FILE *file = fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    why = strerror(errno);
-    return false;
-  }
-  fclose(file);
-  return true;
-}
-
 bool WriteRecording(const CheckReport &report, const std::vector<std::vector<CallRecord>> &runs,
                     const RecordingStop &stop, std::string &notes) {
   RecordingOrigin origin;
@@ -50,15 +38,9 @@ bool WriteRecording(const CheckReport &report, const std::vector<std::vector<Cal
   Recording recording = RecordScenario(runs, origin, stop, report.Contract);
   std::string text = WithSystemLineEnds(recording.Text);
   const std::string &path = report.Options.RecordPath;
-  FILE *file = fopen(path.c_str(), "wb");
-  bool written = file != nullptr && fwrite(text.data(), 1, text.size(), file) == text.size();
-  int error = errno;
-  if (file != nullptr && fclose(file) != 0 && written) {
-    written = false;
-    error = errno;
-  }
-  if (!written) {
-    notes = "zelcheck: cannot write the recording " + path + ": " + strerror(error) + "\n";
+  std::string reason;
+  if (!WriteWholeFile(path, text, reason)) {
+    notes = "zelcheck: " + CannotWriteMessage("the recording", path, reason) + "\n";
     return false;
   }
   notes = "zelcheck: recorded " + std::to_string(runs.size()) +

@@ -6,6 +6,7 @@
 #include "driver/driver_table.h"
 #include "report_sink.h"
 #include "search_map.h"
+#include "standard_output.h"
 #include "text_report.h"
 
 namespace {
@@ -39,6 +40,7 @@ void StartReport(const SearchRecord &search, const std::vector<std::string> &lin
 void Print(const std::string &text) {
   fputs(text.c_str(), stdout);
   fflush(stdout);
+  NoteStandardOutput();
 }
 
 void StartLiveRun(const CheckReport &report) {

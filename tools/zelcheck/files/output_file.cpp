@@ -1,0 +1,181 @@
+#include "output_file.h"
+
+#include <stdio.h>
+
+#include <windows.h>
+
+namespace {
+
+// The path in the system's wide characters, as the API calls below take it.
+std::wstring Wide(const std::string &text) {
+  int length = MultiByteToWideChar(CP_ACP, 0, text.data(), (int)text.size(), NULL, 0);
+  std::wstring wide((size_t)length, L'\0');
+  if (length > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), (int)text.size(), &wide[0], length);
+  return wide;
+}
+
+std::string Narrow(const std::wstring &wide) {
+  int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), (int)wide.size(), NULL, 0, NULL, NULL);
+  std::string text((size_t)length, '\0');
+  if (length > 0)
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), (int)wide.size(), &text[0], length, NULL, NULL);
+  return text;
+}
+
+// A full path longer than the classic limit is given to the system in its
+// long form, so that every file call takes the same paths.
+std::wstring ApiPath(const std::wstring &full) {
+  if (full.size() < MAX_PATH || full.compare(0, 4, L"\\\\?\\") == 0) return full;
+  if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+std::wstring FolderOf(const std::wstring &full) {
+  size_t slash = full.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring() : full.substr(0, slash + 1);
+}
+
+std::string Hex(unsigned long value) {
+  char text[16];
+  snprintf(text, sizeof text, "%lx", value);
+  return text;
+}
+
+// A new file in the folder of path, of a name no other file there has
+// (the process's id and a count); INVALID_HANDLE_VALUE with error set
+// when none can be made.
+HANDLE CreateTemporaryBeside(const std::wstring &path, DWORD flags, std::wstring &temporary,
+                             DWORD &error) {
+  static unsigned long made;
+  for (int tries = 0; tries < 100; ++tries) {
+    temporary = FolderOf(path) + Wide(TemporaryNamePrefix() + "-" + Hex(++made) + ".tmp");
+    HANDLE file = CreateFileW(ApiPath(temporary).c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | flags, NULL);
+    if (file != INVALID_HANDLE_VALUE) return file;
+    error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+bool WriteAll(HANDLE file, const std::string &text, DWORD &error) {
+  const DWORD Block = 1 << 16;
+  for (size_t done = 0; done < text.size();) {
+    DWORD size = text.size() - done < Block ? (DWORD)(text.size() - done) : Block;
+    DWORD written = 0;
+    if (!WriteFile(file, text.data() + done, size, &written, NULL)) {
+      error = GetLastError();
+      return false;
+    }
+    if (written == 0) {  // nothing taken and no error given: the disk is full
+      error = ERROR_DISK_FULL;
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
+
+// Writes text to the open file, flushes and closes it; false with error
+// set when any of it fails (the file is closed either way).
+bool WriteAndClose(HANDLE file, const std::string &text, DWORD &error) {
+  bool whole = WriteAll(file, text, error);
+  if (whole && !FlushFileBuffers(file)) {
+    error = GetLastError();
+    whole = false;
+  }
+  if (!CloseHandle(file) && whole) {
+    error = GetLastError();
+    whole = false;
+  }
+  return whole;
+}
+
+}  // namespace
+
+std::string SystemReason(unsigned long code) {
+  char text[512] = "";
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL,
+                                code, 0, text, sizeof text, NULL);
+  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
+                        text[length - 1] == ' ' || text[length - 1] == '.'))
+    --length;
+  std::string number = "error " + std::to_string(code);
+  return length == 0 ? number : std::string(text, length) + " (" + number + ")";
+}
+
+std::string TemporaryNamePrefix() {
+  return "zelcheck-" + Hex(GetCurrentProcessId());
+}
+
+bool ResolveOutputPath(std::string &path, std::string &reason) {
+  std::wstring given = Wide(path);
+  DWORD size = GetFullPathNameW(given.c_str(), 0, NULL, NULL);
+  std::wstring full(size, L'\0');
+  DWORD length = size == 0 ? 0 : GetFullPathNameW(given.c_str(), size, &full[0], NULL);
+  if (length == 0 || length >= size) {
+    reason = SystemReason(length == 0 ? GetLastError() : ERROR_BUFFER_OVERFLOW);
+    return false;
+  }
+  full.resize(length);
+  path = Narrow(full);
+  return true;
+}
+
+bool OutputWritable(const std::string &path, std::string &reason) {
+  std::wstring full = Wide(path);
+  DWORD attributes = GetFileAttributesW(ApiPath(full).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    reason = "it is a folder";
+    return false;
+  }
+  // The file as it stands is opened for writing, not emptied; where none
+  // is, one is made that goes again when closed, even if zelcheck is ended
+  // first: so the name itself is tried.
+  bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  HANDLE target = CreateFileW(ApiPath(full).c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                              exists ? OPEN_EXISTING : CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | (exists ? 0 : FILE_FLAG_DELETE_ON_CLOSE),
+                              NULL);
+  if (target == INVALID_HANDLE_VALUE) {
+    reason = SystemReason(GetLastError());
+    return false;
+  }
+  CloseHandle(target);
+  // And the new file of a unique name that the writing makes beside it.
+  std::wstring probe;
+  DWORD error = 0;
+  HANDLE file = CreateTemporaryBeside(full, FILE_FLAG_DELETE_ON_CLOSE, probe, error);
+  if (file == INVALID_HANDLE_VALUE) {
+    reason = SystemReason(error);
+    return false;
+  }
+  CloseHandle(file);
+  return true;
+}
+
+bool WriteWholeFile(const std::string &path, const std::string &text, std::string &reason) {
+  std::wstring full = Wide(path), temporary;
+  DWORD error = 0;
+  HANDLE file = CreateTemporaryBeside(full, 0, temporary, error);
+  if (file == INVALID_HANDLE_VALUE) {
+    reason = SystemReason(error);
+    return false;
+  }
+  bool whole = WriteAndClose(file, text, error);
+  if (whole && !MoveFileExW(ApiPath(temporary).c_str(), ApiPath(full).c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    error = GetLastError();
+    whole = false;
+  }
+  if (whole) return true;
+  DeleteFileW(ApiPath(temporary).c_str());
+  reason = SystemReason(error);
+  return false;
+}
+
+std::string CannotWriteMessage(const char *what, const std::string &path,
+                               const std::string &reason) {
+  return std::string("cannot write ") + what + " " + path + ": " + reason;
+}
