@@ -1,5 +1,6 @@
 #include "driver_exception.h"
 
+#include <ctype.h>
 #include <stdio.h>
 
 #include "call_trace.h"
@@ -83,6 +84,17 @@ std::string CallText(const CallRecord &call, const std::vector<CallRecord> &call
   return text;
 }
 
+// The system's loader lives in ntdll.dll: a fault there as the library
+// loads or is released is the loader's, reading what the file holds (its
+// headers, its import table), not the driver's DllMain's.
+bool InSystemLoader(const DriverException &raised) {
+  const char loader[] = "ntdll.dll";
+  if (raised.Module.size() != sizeof loader - 1) return false;
+  for (size_t i = 0; i < raised.Module.size(); ++i)
+    if (tolower((unsigned char)raised.Module[i]) != loader[i]) return false;
+  return true;
+}
+
 }  // namespace
 
 const char *ExceptionCodeName(uint32_t code) {
@@ -112,12 +124,14 @@ std::string DriverExceptionMessage(const DriverException &raised,
                     "or on a C++ exception that nothing in the driver caught";
     return text + " raised " + RaisedText(raised);
   }
-  std::string text = "the driver's DllMain " +
+  bool loader = !raised.Abort && InSystemLoader(raised);
+  std::string text = (loader ? "the system's loader " : "the driver's DllMain ") +
                      (raised.Abort ? std::string("called abort()")
                                    : "raised " + RaisedText(raised) + ",") +
                      (raised.Place == ExceptionAtLoad ? " as the library was loaded"
                                                       : " as the library was released "
                                                         "(FreeLibrary)");
+  if (loader) text += ": the library's headers or import table may be damaged";
   return text + (raised.CaughtFirst ? "; it was caught before it reached zelcheck" : "");
 }
 
