@@ -91,6 +91,51 @@ bool WriteAndClose(HANDLE file, const std::string &text, DWORD &error) {
   return whole;
 }
 
+// A path held open for a moment by someone else (another zelcheck's
+// rename or start check on the same path, a reader) refuses to be opened
+// or replaced, and one made or removed by another between two looks
+// changes its answer: such a step is tried again for a while.
+bool TryAgain(DWORD error, int &tries) {
+  bool passing = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+                 error == ERROR_FILE_EXISTS || error == ERROR_FILE_NOT_FOUND;
+  if (!passing || ++tries > 50) return false;
+  Sleep(20 + 10 * (tries % 5));
+  return true;
+}
+
+// Renames temporary over path.
+bool ReplaceWith(const std::wstring &temporary, const std::wstring &path, DWORD &error) {
+  for (int tries = 0;;) {
+    if (MoveFileExW(ApiPath(temporary).c_str(), ApiPath(path).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return true;
+    error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || !TryAgain(error, tries)) return false;
+  }
+}
+
+// The file at path as it stands is opened for writing, not emptied; where
+// none is, one is made that goes again when closed, even if zelcheck is
+// ended first: so the name itself is tried.
+bool TryTarget(const std::wstring &path, DWORD &error) {
+  for (int tries = 0;;) {
+    bool exists = GetFileAttributesW(ApiPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    HANDLE target = CreateFileW(ApiPath(path).c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                                exists ? OPEN_EXISTING : CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | (exists ? 0 : FILE_FLAG_DELETE_ON_CLOSE),
+                                NULL);
+    if (target != INVALID_HANDLE_VALUE) {
+      CloseHandle(target);
+      return true;
+    }
+    error = GetLastError();
+    // A file not found where one was seen a moment ago was removed: look again.
+    if (error == ERROR_FILE_NOT_FOUND && !exists) return false;
+    if (!TryAgain(error, tries)) return false;
+  }
+}
+
 }  // namespace
 
 std::string SystemReason(unsigned long code) {
@@ -129,23 +174,13 @@ bool OutputWritable(const std::string &path, std::string &reason) {
     reason = "it is a folder";
     return false;
   }
-  // The file as it stands is opened for writing, not emptied; where none
-  // is, one is made that goes again when closed, even if zelcheck is ended
-  // first: so the name itself is tried.
-  bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-  HANDLE target = CreateFileW(ApiPath(full).c_str(), GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
-                              exists ? OPEN_EXISTING : CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL | (exists ? 0 : FILE_FLAG_DELETE_ON_CLOSE),
-                              NULL);
-  if (target == INVALID_HANDLE_VALUE) {
-    reason = SystemReason(GetLastError());
+  DWORD error = 0;
+  if (!TryTarget(full, error)) {
+    reason = SystemReason(error);
     return false;
   }
-  CloseHandle(target);
   // And the new file of a unique name that the writing makes beside it.
   std::wstring probe;
-  DWORD error = 0;
   HANDLE file = CreateTemporaryBeside(full, FILE_FLAG_DELETE_ON_CLOSE, probe, error);
   if (file == INVALID_HANDLE_VALUE) {
     reason = SystemReason(error);
@@ -163,13 +198,7 @@ bool WriteWholeFile(const std::string &path, const std::string &text, std::strin
     reason = SystemReason(error);
     return false;
   }
-  bool whole = WriteAndClose(file, text, error);
-  if (whole && !MoveFileExW(ApiPath(temporary).c_str(), ApiPath(full).c_str(),
-                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    error = GetLastError();
-    whole = false;
-  }
-  if (whole) return true;
+  if (WriteAndClose(file, text, error) && ReplaceWith(temporary, full, error)) return true;
   DeleteFileW(ApiPath(temporary).c_str());
   reason = SystemReason(error);
   return false;
