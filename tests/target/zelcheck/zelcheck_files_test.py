@@ -39,6 +39,8 @@ from zelcheck_exe_test import FAST, HEALTHY, Case, expect_equal, expect_in, wind
 ROLES = {"--record": "the recording", "--junit": "the JUnit report",
          "--write-expect": "the expectation file"}
 OLD = "the earlier file, as it was\n"
+# The second driver built to move the current folder at each connect.
+WANDERING = None
 
 
 def temporaries(folder):
@@ -60,18 +62,19 @@ def refused(option, name, reason):
     return check
 
 
-def written(names, note_path=None):
-    """Each file written whole, nothing temporary left; with note_path the
-    recording's note names it in full."""
+def written(names, note_path=None, lines=HEALTHY):
+    """Each file written whole (an expectation file with lines, unless
+    None), nothing temporary left; with note_path the recording's note
+    names it in full."""
     def check(o):
         p = []
         for name in names:
             path = os.path.join(o.case_dir, name)
             size = os.path.getsize(path) if os.path.exists(path) else None
             expect_equal(p, f"{name[-40:]} written", True, bool(size))
-            if name.endswith(".txt") and size:
+            if name.endswith(".txt") and size and lines is not None:
                 with open(path, "rb") as f:
-                    expect_equal(p, "expectation lines", HEALTHY, f.read().decode("latin-1").split("\r\n")[:-1])
+                    expect_equal(p, "expectation lines", lines, f.read().decode("latin-1").split("\r\n")[:-1])
             if name.endswith(".xml") and size:
                 ET.parse(path)  # a whole XML file, else the check raises
         for folder, _, _ in os.walk(o.case_dir):
@@ -93,6 +96,19 @@ def unchanged(names):
         expect_equal(p, "temporary files left", [], temporaries(o.case_dir))
         return p
     return check
+
+
+def wine_prefix():
+    return subprocess.check_output(["bash", "-c", 'source "$0" && printf %s "$WINEPREFIX"',
+                                    base.OPTIONS.wine_env]).decode()
+
+
+def not_in_windows_folder(names):
+    """None of names in the Windows folder, where the wandering driver moves
+    the current folder."""
+    folder = os.path.join(wine_prefix(), "drive_c", "windows")
+    return [f"{name} written in the Windows folder" for name in names
+            if os.path.exists(os.path.join(folder, name))]
 
 
 def long_folder(case_dir):
@@ -153,6 +169,12 @@ def rows():
              ["--record", "r.scn", "--junit", "sub\\j.xml", "--write-expect", "e.txt"], 0,
              scenario=FAST, setup=lambda d: os.makedirs(os.path.join(d, "sub")) or {},
              check=written(["r.scn", os.path.join("sub", "j.xml"), "e.txt"], note_path="r.scn")),
+        Case("relative paths, a driver that moves the current folder: written where zelcheck started",
+             ["--dll", windows_path(WANDERING), "--record", "wandered.scn", "--junit", "wandered.xml",
+              "--write-expect", "wandered.txt"], 0,
+             check=lambda o: written(["wandered.scn", "wandered.xml", "wandered.txt"], lines=None)(o) +
+             not_in_windows_folder(
+                 ["wandered.scn", "wandered.xml", "wandered.txt"])),
         Case("killed in run 2: the earlier files as they were, nothing temporary left",
              ["--repeat", "3", "--timeout", "100", "--record", "{case}\\r.scn", "--junit",
               "{case}\\j.xml", "--write-expect", "{case}\\e.txt"], None,
@@ -337,7 +359,9 @@ def run_own(work):
 
 
 def main():
+    global WANDERING
     base.parse_options()
+    WANDERING = os.path.join(os.path.dirname(base.OPTIONS.program), "wandering", "ZELDRVR.DLL")
     status = base.run_cases(rows())
     with tempfile.TemporaryDirectory(prefix="zelcheck-files-") as work:
         failed = run_own(work)
