@@ -8,6 +8,7 @@
 #include "driver/library_search.h"
 #include "driver_search_folders.h"
 #include "exception_catch.h"
+#include "system_text.h"
 
 namespace {
 
@@ -189,14 +190,7 @@ std::string SystemErrorText(DWORD error, const std::string &file) {
     --length;
   // An exception code that DllMain raised comes back as the error itself.
   if (length == 0) return "(the system has no text for it)";
-  std::string message(text, length);
-  size_t insert = message.find("%1");
-  bool onlyFirst =
-      insert != std::string::npos && message.find("%1", insert + 2) == std::string::npos;
-  for (char n = '2'; n <= '9' && onlyFirst; ++n)
-    onlyFirst = message.find(std::string("%") + n) == std::string::npos;
-  if (onlyFirst) message.replace(insert, 2, file);
-  return message;
+  return WithFileInsert(std::string(text, length), file);
 }
 
 DriverException ReleaseDriverLibrary(HMODULE library) {
