@@ -2,37 +2,41 @@
 
 #include <stdio.h>
 
+#include <vector>
+
 #include <windows.h>
 
 namespace {
 
-// The path in the system's wide characters, as the API calls below take it.
-std::wstring Wide(const std::string &text) {
+// The system's file calls take paths in wide characters here (the ANSI
+// ones stop at MAX_PATH): the text of a path, ending in a zero.
+typedef std::vector<wchar_t> WideText;
+
+WideText WideOf(const std::string &text) {
   int length = MultiByteToWideChar(CP_ACP, 0, text.data(), (int)text.size(), NULL, 0);
-  std::wstring wide((size_t)length, L'\0');
+  WideText wide((size_t)length + 1, L'\0');
   if (length > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), (int)text.size(), &wide[0], length);
   return wide;
 }
 
-std::string Narrow(const std::wstring &wide) {
-  int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), (int)wide.size(), NULL, 0, NULL, NULL);
-  std::string text((size_t)length, '\0');
-  if (length > 0)
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), (int)wide.size(), &text[0], length, NULL, NULL);
+std::string NarrowOf(const wchar_t *wide, int length) {
+  int size = WideCharToMultiByte(CP_ACP, 0, wide, length, NULL, 0, NULL, NULL);
+  std::string text((size_t)size, '\0');
+  if (size > 0) WideCharToMultiByte(CP_ACP, 0, wide, length, &text[0], size, NULL, NULL);
   return text;
 }
 
-// A full path longer than the classic limit is given to the system in its
-// long form, so that every file call takes the same paths.
-std::wstring ApiPath(const std::wstring &full) {
-  if (full.size() < MAX_PATH || full.compare(0, 4, L"\\\\?\\") == 0) return full;
-  if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
+// A full path as the file calls take it: one longer than the classic limit
+// in its long form, so that every call takes the same paths.
+WideText ApiPath(const std::string &full) {
+  if (full.size() < MAX_PATH || full.compare(0, 4, "\\\\?\\") == 0) return WideOf(full);
+  if (full.compare(0, 2, "\\\\") == 0) return WideOf("\\\\?\\UNC\\" + full.substr(2));
+  return WideOf("\\\\?\\" + full);
 }
 
-std::wstring FolderOf(const std::wstring &full) {
-  size_t slash = full.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? std::wstring() : full.substr(0, slash + 1);
+std::string FolderOf(const std::string &full) {
+  size_t slash = full.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : full.substr(0, slash + 1);
 }
 
 std::string Hex(unsigned long value) {
@@ -44,12 +48,12 @@ std::string Hex(unsigned long value) {
 // A new file in the folder of path, of a name no other file there has
 // (the process's id and a count); INVALID_HANDLE_VALUE with error set
 // when none can be made.
-HANDLE CreateTemporaryBeside(const std::wstring &path, DWORD flags, std::wstring &temporary,
+HANDLE CreateTemporaryBeside(const std::string &path, DWORD flags, std::string &temporary,
                              DWORD &error) {
   static unsigned long made;
   for (int tries = 0; tries < 100; ++tries) {
-    temporary = FolderOf(path) + Wide(TemporaryNamePrefix() + "-" + Hex(++made) + ".tmp");
-    HANDLE file = CreateFileW(ApiPath(temporary).c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW,
+    temporary = FolderOf(path) + TemporaryNamePrefix() + "-" + Hex(++made) + ".tmp";
+    HANDLE file = CreateFileW(&ApiPath(temporary)[0], GENERIC_WRITE, 0, NULL, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL | flags, NULL);
     if (file != INVALID_HANDLE_VALUE) return file;
     error = GetLastError();
@@ -104,9 +108,9 @@ bool TryAgain(DWORD error, int &tries) {
 }
 
 // Renames temporary over path.
-bool ReplaceWith(const std::wstring &temporary, const std::wstring &path, DWORD &error) {
+bool ReplaceWith(const std::string &temporary, const std::string &path, DWORD &error) {
   for (int tries = 0;;) {
-    if (MoveFileExW(ApiPath(temporary).c_str(), ApiPath(path).c_str(),
+    if (MoveFileExW(&ApiPath(temporary)[0], &ApiPath(path)[0],
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       return true;
     error = GetLastError();
@@ -117,10 +121,10 @@ bool ReplaceWith(const std::wstring &temporary, const std::wstring &path, DWORD 
 // The file at path as it stands is opened for writing, not emptied; where
 // none is, one is made that goes again when closed, even if zelcheck is
 // ended first: so the name itself is tried.
-bool TryTarget(const std::wstring &path, DWORD &error) {
+bool TryTarget(const std::string &path, DWORD &error) {
   for (int tries = 0;;) {
-    bool exists = GetFileAttributesW(ApiPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-    HANDLE target = CreateFileW(ApiPath(path).c_str(), GENERIC_WRITE,
+    bool exists = GetFileAttributesW(&ApiPath(path)[0]) != INVALID_FILE_ATTRIBUTES;
+    HANDLE target = CreateFileW(&ApiPath(path)[0], GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
                                 exists ? OPEN_EXISTING : CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL | (exists ? 0 : FILE_FLAG_DELETE_ON_CLOSE),
@@ -154,34 +158,32 @@ std::string TemporaryNamePrefix() {
 }
 
 bool ResolveOutputPath(std::string &path, std::string &reason) {
-  std::wstring given = Wide(path);
-  DWORD size = GetFullPathNameW(given.c_str(), 0, NULL, NULL);
-  std::wstring full(size, L'\0');
-  DWORD length = size == 0 ? 0 : GetFullPathNameW(given.c_str(), size, &full[0], NULL);
+  WideText given = WideOf(path);
+  DWORD size = GetFullPathNameW(&given[0], 0, NULL, NULL);
+  WideText full((size_t)size + 1, L'\0');
+  DWORD length = size == 0 ? 0 : GetFullPathNameW(&given[0], size, &full[0], NULL);
   if (length == 0 || length >= size) {
     reason = SystemReason(length == 0 ? GetLastError() : ERROR_BUFFER_OVERFLOW);
     return false;
   }
-  full.resize(length);
-  path = Narrow(full);
+  path = NarrowOf(&full[0], (int)length);
   return true;
 }
 
 bool OutputWritable(const std::string &path, std::string &reason) {
-  std::wstring full = Wide(path);
-  DWORD attributes = GetFileAttributesW(ApiPath(full).c_str());
+  DWORD attributes = GetFileAttributesW(&ApiPath(path)[0]);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     reason = "it is a folder";
     return false;
   }
   DWORD error = 0;
-  if (!TryTarget(full, error)) {
+  if (!TryTarget(path, error)) {
     reason = SystemReason(error);
     return false;
   }
   // And the new file of a unique name that the writing makes beside it.
-  std::wstring probe;
-  HANDLE file = CreateTemporaryBeside(full, FILE_FLAG_DELETE_ON_CLOSE, probe, error);
+  std::string probe;
+  HANDLE file = CreateTemporaryBeside(path, FILE_FLAG_DELETE_ON_CLOSE, probe, error);
   if (file == INVALID_HANDLE_VALUE) {
     reason = SystemReason(error);
     return false;
@@ -191,15 +193,15 @@ bool OutputWritable(const std::string &path, std::string &reason) {
 }
 
 bool WriteWholeFile(const std::string &path, const std::string &text, std::string &reason) {
-  std::wstring full = Wide(path), temporary;
+  std::string temporary;
   DWORD error = 0;
-  HANDLE file = CreateTemporaryBeside(full, 0, temporary, error);
+  HANDLE file = CreateTemporaryBeside(path, 0, temporary, error);
   if (file == INVALID_HANDLE_VALUE) {
     reason = SystemReason(error);
     return false;
   }
-  if (WriteAndClose(file, text, error) && ReplaceWith(temporary, full, error)) return true;
-  DeleteFileW(ApiPath(temporary).c_str());
+  if (WriteAndClose(file, text, error) && ReplaceWith(temporary, path, error)) return true;
+  DeleteFileW(&ApiPath(temporary)[0]);
   reason = SystemReason(error);
   return false;
 }

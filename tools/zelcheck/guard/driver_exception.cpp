@@ -1,6 +1,5 @@
 #include "driver_exception.h"
 
-#include <ctype.h>
 #include <stdio.h>
 
 #include "call_trace.h"
@@ -90,8 +89,10 @@ std::string CallText(const CallRecord &call, const std::vector<CallRecord> &call
 bool InSystemLoader(const DriverException &raised) {
   const char loader[] = "ntdll.dll";
   if (raised.Module.size() != sizeof loader - 1) return false;
-  for (size_t i = 0; i < raised.Module.size(); ++i)
-    if (tolower((unsigned char)raised.Module[i]) != loader[i]) return false;
+  for (size_t i = 0; i < raised.Module.size(); ++i) {
+    char c = raised.Module[i];
+    if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != loader[i]) return false;
+  }
   return true;
 }
 
