@@ -11,7 +11,7 @@
 
 // Makes each path options name for writing a full path, against the
 // current folder as it is at the start, and checks that each can be
-// written, without creating or emptying any. Returns false, with problem
+// written, leaving nothing made or emptied. Returns false, with problem
 // holding the message for the first that cannot, otherwise true.
 bool PrepareOutputFiles(CheckOptions &options, std::string &problem);
 
