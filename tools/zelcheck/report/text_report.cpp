@@ -8,6 +8,7 @@
 #include "resource_report.h"
 #include "run_outcome.h"
 #include "soak_progress.h"
+#include "terminal_text.h"
 
 namespace {
 
@@ -379,5 +380,6 @@ std::string WholeTextReport(const CheckReport &report) {
   std::string text = BindingSection(report.Binding);
   for (const CheckReport &unit : report.EarlierUnits)
     text += (unit.RunsDone > 0 ? FirstRunSections(unit) : "") + UnitSections(unit);
-  return text + (report.RunsDone > 0 ? FirstRunSections(report) : "") + ClosingSections(report);
+  text += (report.RunsDone > 0 ? FirstRunSections(report) : "") + ClosingSections(report);
+  return TerminalText(text);
 }
