@@ -19,6 +19,7 @@ Usage: pasted_output_test.py --source DIR --build WIN32_BUILD [--show]
 import argparse
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -178,7 +179,7 @@ def main():
                 failed += 1
                 print(f"FAIL {where}\n  pasted:\n" + "".join(f"    {l}\n" for l in want) +
                       "  printed (masked):\n" + "".join(f"    {l}\n" for l in got))
-        subprocess.run(["rm", "-rf", folder])
+        shutil.rmtree(folder)
     print(f"{checked - failed} of {checked} pasted commands print what the docs show")
     if checked == 0:
         print("no pasted block found: the marker is " + MARKER)
