@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "scenario_messages.h"
+
 namespace {
 
 uint32_t FloatBits(float value) {
@@ -103,7 +105,7 @@ std::string Trim(const std::string &text) {
   return text.substr(first, last - first + 1);
 }
 
-std::string Quoted(const std::string &text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string &text) { return "\"" + ShownBytes(text) + "\""; }
 
 bool StartsWith(const std::string &text, const char *prefix) {
   return text.compare(0, std::strlen(prefix), prefix) == 0;
@@ -173,7 +175,7 @@ bool ParseBytes(const std::string &text, std::vector<uint8_t> &bytes, std::strin
     for (char c : text.substr(4)) {
       if (c == ' ' || c == '\t') continue;
       if (HexDigit(c) < 0) {
-        why = Quoted(text) + ": '" + std::string(1, c) + "' is not a hex digit";
+        why = Quoted(text) + ": '" + ShownBytes(std::string(1, c)) + "' is not a hex digit";
         return false;
       }
       digits += c;

@@ -737,6 +737,30 @@ TEST(SimDll, RefusedScenarioLeavesTheCardAbsent) {
   }
 }
 
+// A refusal quotes the file's bytes escaped: a CR in a key leaves the
+// journal's lines whole, an escape sequence never reaches stderr raw; a
+// file with a byte-order mark is named as such.
+TEST(SimDll, RefusalsShowTheFilesBytesEscaped) {
+  const struct {
+    std::string Text;
+    std::string Refusal;  // after "error <path>:1: "
+  } cases[] = {
+      {"a\rb\x1b[2J=1\n", "unknown key \"a\\x0Db\\x1B[2J\""},
+      {"\xef\xbb\xbf" "delay_ms=0\n",
+       "the file begins with a UTF-8 byte-order mark (bytes EF BB BF): save it as plain text "
+       "(ANSI, or UTF-8 without a byte-order mark)"},
+  };
+  for (const auto &row : cases) {
+    LoadedSim sim;
+    ASSERT_TRUE(LoadSimText(row.Text, sim));
+    std::string path = TempFile("scenario.scn");
+    std::vector<std::string> got = UnloadSim(sim);
+    ASSERT_GE(got.size(), 2u) << Shown(got);
+    EXPECT_EQ("error " + path + ":1: " + row.Refusal, got[0]) << Shown(got);
+    EXPECT_EQ("scenario refused " + path + ": card absent", got[1]) << Shown(got);
+  }
+}
+
 // Texts in the journal: printable ASCII as it is, the rest (and " and \)
 // as \xHH, cut at 80 bytes when no zero ends them.
 TEST(SimDll, JournalEscapesAndBoundsTexts) {

@@ -671,6 +671,21 @@ def escaped_version(o):
     return p
 
 
+# A version text that sets the colour and a stream text that sets the
+# terminal's title (ESC ] ... BEL).
+ESCAPE_SEQUENCES = "version=hex:1B 5B 33 31 6D 52 45 44 1B 5B 30 6D 00\nstring=hex:1B 5D 30 3B 58 07 41 00\n"
+
+
+def escape_sequences_shown(o):
+    """The text report shows the driver's control bytes as \\xNN, never raw."""
+    p = []
+    expect_in(p, o.out, "\nZELSTRING Stat=1, Str=\\x1B]0;X\\x07A     ,\n", "the stream text")
+    expect_in(p, o.out, "\nDLL Version = \\x1B[31mRED\\x1B[0m\n", "the version text")
+    expect_equal(p, "control bytes on stdout", [],
+                 sorted({c for c in o.out if ord(c) < 0x20 and c != "\n"}))
+    return p
+
+
 
 def not_loadable_says_missing(o):
     p = not_loadable(o)
@@ -1260,6 +1275,8 @@ def cases():
              check=helper_not_beside),
         Case("driver text with quote, backslash, tab and code page bytes, JSON", ["--json"], 0,
              scenario=FAST + "version=hex:22 5C 09 E9 41 01 00\n", check=escaped_version),
+        Case("driver texts with escape sequences: the text report shows them escaped", [], 0,
+             scenario=FAST + ESCAPE_SEQUENCES, check=escape_sequences_shown),
         # --- conventions
         Case("--version", ["--version"], 0, check=version_line),
         Case("--version through wine-run --console: nothing on stderr", ["--version"], 0,

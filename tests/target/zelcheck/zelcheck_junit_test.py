@@ -353,9 +353,10 @@ def unwritable(o):
 
 
 CONTROL_VERSION = "version=hex:01 1F 0B 80 3C 26 22 0D 41 E9 00\n"
-# What the line shows after the parse: control pictures for the bytes XML
-# cannot carry, the carriage return kept, the rest as Windows-1252 means it.
-CONTROL_SHOWN = "DLL Version = \u2401\u241f\u240b\u20ac<&\"\rA\u00e9"
+# What the line shows after the parse: the control bytes as the text report
+# prints them (\xNN), the rest as Windows-1252 means it. (The control
+# pictures for what XML cannot carry are the unit test's.)
+CONTROL_SHOWN = "DLL Version = \\x01\\x1F\\x0B\u20ac<&\"\\x0DA\u00e9"
 
 
 def rows():
@@ -513,7 +514,7 @@ def rows():
                                 "as zeltest's does", NOT_ANSWERED),
                  problem("Zel_Tx", "failure",
                          re.escape("Zel_Tx is not exported; the library exports _Zel_Tx@20")))),
-        Case("control bytes in a driver text: pictures for what XML cannot carry",
+        Case("control bytes in a driver text: shown escaped, as stdout shows them",
              JUNIT, 0, scenario=FAST + CONTROL_VERSION,
              check=report_check(healthy_cases(1), system_out_has(CONTROL_SHOWN + "\n"))),
         Case("the card in use at the end: zeltest would keep the library", JUNIT, 0,

@@ -285,7 +285,7 @@ def every_unit(o):
     expect_equal(p, "unit 7's own result", ["  channel 20 is marked not valid (signal 128)",
                                             "  exit 0: all as expected"],
                  after_heading(o, "== result (unit 7)"))
-    expect_equal(p, "result", ["  unit 3: exit 0: all as expected", "  unit 7: exit 0: all as expected",
+    expect_equal(p, "result", ["  units 3 7: exit 0: all as expected",
                                "  exit 0: all as expected", ""], after_heading(o, "== result"))
     expect_equal(p, "two runs, the shutdown question once", 2 * FULL_RUN + ["Zel_CardInUse"],
                  o.driver_calls())

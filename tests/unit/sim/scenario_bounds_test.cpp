@@ -14,6 +14,13 @@
 #if defined(__linux__)
 #include <sys/resource.h>
 #endif
+#if defined(_WIN32)
+#include <process.h>
+#define ProcessId _getpid
+#else
+#include <unistd.h>
+#define ProcessId getpid
+#endif
 
 #include "same_scenario.h"
 #include "scenario.h"
@@ -94,8 +101,10 @@ TEST(ScenarioBounds, CheckModeKeepsTheFirstRefusalsAndCountsThemAll) {
   EXPECT_EQ("t.scn:100: expected key=value, got \"x\"", check.Refusals.back());
 }
 
+// A name of this process's own: the host and sanitizer builds of several
+// checkouts may run this test at the same time in one temporary folder.
 std::string TempPath(const char *name) {
-  return testing::TempDir() + "zel_scenario_bounds_" + name;
+  return testing::TempDir() + "zel_scenario_bounds_" + std::to_string(ProcessId()) + "_" + name;
 }
 
 void WriteFile(const std::string &path, const std::string &text) {

@@ -545,13 +545,13 @@ TEST(JunitReport, CountsAgreeWithTheCases) {
   EXPECT_EQ("</testsuite>\n</testsuites>\n", xml.substr(xml.size() - 27));
 }
 
-// Driver bytes reach the suite's system-out as the text report has them,
-// made safe: a control byte as its picture, a code page byte as UTF-8.
+// Driver bytes reach the suite's system-out as the text report prints
+// them, made safe: a control byte as \xNN, a code page byte as UTF-8.
 TEST(JunitReport, DriverTextsInTheSystemOutAreMadeSafe) {
   CheckReport report = HealthyReport(1);
   report.FirstRun.Lines.push_back(std::string("DLL Version = \x01\x80<&", 18));
   std::string xml = JunitReport(report);
-  EXPECT_NE(std::string::npos, xml.find("DLL Version = \xE2\x90\x81\xE2\x82\xAC&lt;&amp;\n"));
+  EXPECT_NE(std::string::npos, xml.find("DLL Version = \\x01\xE2\x82\xAC&lt;&amp;\n"));
   EXPECT_EQ(std::string::npos, xml.find('\x01'));
 }
 

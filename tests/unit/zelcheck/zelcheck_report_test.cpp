@@ -1,12 +1,14 @@
 // What zelcheck concludes: the exit code's order of precedence, what a
 // stack difference says of the driver's build, the transcript it compares
-// with, and the online units in short form.
+// with, the online units in short form, and driver text made safe for a
+// terminal.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "check_report.h"
+#include "terminal_text.h"
 #include "text_report.h"
 #include "transcript.h"
 
@@ -165,6 +167,33 @@ TEST(TextReport, OnlineUnitsInRanges) {
       {{1, 2, 4, 5, 6, 9, 50}, "1-2 4-6 9 50"},
   };
   for (const auto &c : cases) EXPECT_EQ(c.Text, UnitRanges(c.Units)) << c.Text;
+}
+
+TEST(TerminalText, ControlBytesShownEscapedTheRestAsItStands) {
+  const struct {
+    std::string Text, Shown;
+    const char *Reason;
+  } cases[] = {
+      {"Chan1=1.5, Sig=0,\n", "Chan1=1.5, Sig=0,\n", "plain text and its line feed"},
+      {"\x1b[31mred\x1b[0m\n", "\\x1B[31mred\\x1B[0m\n", "an escape sequence"},
+      {std::string("a\0b", 3), "a\\x00b", "a zero byte"},
+      {"\r\t\x01\x1f\x7f", "\\x0D\\x09\\x01\\x1F\\x7F", "CR, tab, the ends of C0, DEL"},
+      {"\x80\x9b\xe9\xff \\ \"", "\x80\x9b\xe9\xff \\ \"", "high bytes, backslash, quote"},
+      {"\\x1B", "\\x1B", "already shown: applying it again changes nothing"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(c.Shown, TerminalText(c.Text)) << c.Reason;
+}
+
+TEST(TerminalText, WholeReportShowsTheDriversControlBytesEscaped) {
+  CheckReport report;
+  report.Binding.Loaded = true;
+  report.RunsDone = 1;
+  report.FirstRun.Lines = {"ZELSTRING Stat=1, Str=\x1b]0;x\x07      ,",
+                           "DLL Version = \x1b[2J\x80"};
+  std::string text = WholeTextReport(report);
+  EXPECT_NE(std::string::npos, text.find("Str=\\x1B]0;x\\x07      ,\n")) << text;
+  EXPECT_NE(std::string::npos, text.find("DLL Version = \\x1B[2J\x80\n")) << text;
+  EXPECT_EQ(std::string::npos, text.find('\x1b')) << text;
 }
 
 }  // namespace

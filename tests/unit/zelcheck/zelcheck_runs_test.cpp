@@ -191,6 +191,49 @@ struct ProgressCase {
   const char *Line;
 };
 
+// Units in a row with the same exit code share a line of the result.
+TEST(TextReport, UnitOutcomesInRangesOfTheSameCode) {
+  const struct {
+    std::vector<std::pair<int, bool>> Units;  // unit, its run failed
+    const char *Lines;
+    const char *Reason;
+  } cases[] = {
+      {{{3, false}, {4, false}, {5, false}, {50, false}},
+       "  units 3-5 50: exit 0: all as expected\n", "every unit alike: one line"},
+      {{{3, false}, {7, true}},
+       "  unit 3: exit 0: all as expected\n  unit 7: exit 5: the driver test did not get through\n",
+       "two codes, two lines"},
+      {{{3, false}, {4, false}, {7, true}, {9, false}},
+       "  units 3-4: exit 0: all as expected\n"
+       "  unit 7: exit 5: the driver test did not get through\n"
+       "  unit 9: exit 0: all as expected\n",
+       "only units in a row are joined"},
+  };
+  for (const auto &c : cases) {
+    CheckReport report = Bound(1, false);
+    report.Options.Unit = AllUnits;
+    for (size_t i = 0; i < c.Units.size(); ++i) {
+      CheckReport unit = Bound(1, false);
+      unit.Options.Unit = AllUnits;
+      unit.RunsDone = 1;
+      unit.UnitTested = c.Units[i].first;
+      if (c.Units[i].second) unit.FailedRun = 1;
+      unit.ExitCode = DecideExitCode(unit);
+      if (i + 1 < c.Units.size()) {
+        report.EarlierUnits.push_back(unit);
+      } else {
+        unit.EarlierUnits = report.EarlierUnits;
+        report = unit;
+      }
+    }
+    report.ExitCode = InvocationExitCode(report);
+    std::string text = ClosingSections(report);
+    std::string section = text.substr(text.rfind("== result\n") + 10);
+    EXPECT_EQ(c.Lines + std::string("  exit ") + std::to_string(report.ExitCode) + ": ",
+              section.substr(0, section.rfind("  exit ") + 7 + 3)) << c.Reason << "\n" << text;
+  }
+}
+
 TEST(SoakProgress, RunsFailuresRateAndTimeLeft) {
   const ProgressCase cases[] = {
       {1, 0, 300, 90000, "zelcheck: 1 run, 0 failed, 3.3 runs/s, 1:30 left"},

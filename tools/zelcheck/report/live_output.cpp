@@ -7,6 +7,7 @@
 #include "report_sink.h"
 #include "search_map.h"
 #include "standard_output.h"
+#include "terminal_text.h"
 #include "text_report.h"
 
 namespace {
@@ -38,7 +39,7 @@ void StartReport(const SearchRecord &search, const std::vector<std::string> &lin
 }  // namespace
 
 void Print(const std::string &text) {
-  fputs(text.c_str(), stdout);
+  fputs(TerminalText(text).c_str(), stdout);
   fflush(stdout);
   NoteStandardOutput();
 }

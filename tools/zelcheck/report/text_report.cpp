@@ -8,6 +8,7 @@
 #include "resource_report.h"
 #include "run_outcome.h"
 #include "soak_progress.h"
+#include "terminal_text.h"
 
 namespace {
 
@@ -205,16 +206,41 @@ bool ResultByUnit(const CheckReport &report) {
   return report.Options.Unit == AllUnits && report.RunsDone > 0;
 }
 
+// One line per unit's outcome, units in a row with the same exit code on
+// one line ("units 1-48: exit 0: ..."), in the order they were tested.
+std::string UnitOutcomeLines(const CheckReport &report) {
+  struct Outcome {
+    int Unit;          // 0: no unit to name ("no card found")
+    std::string Name;  // the name of a lone unit
+    int Code;
+  };
+  std::vector<Outcome> outcomes;
+  for (const CheckReport &unit : report.EarlierUnits)
+    outcomes.push_back({ShownUnit(unit, unit.FirstRun.Search), UnitName(unit), unit.ExitCode});
+  outcomes.push_back({ShownUnit(report, report.FirstRun.Search), UnitName(report),
+                      DecideExitCode(report)});
+  std::string text;
+  for (size_t i = 0; i < outcomes.size();) {
+    size_t end = i + 1;
+    while (end < outcomes.size() && outcomes[i].Unit > 0 && outcomes[end].Unit > 0 &&
+           outcomes[end].Code == outcomes[i].Code)
+      ++end;
+    std::vector<int> units;
+    for (size_t j = i; j < end; ++j) units.push_back(outcomes[j].Unit);
+    std::string name = end - i > 1 ? "units " + UnitRanges(units) : outcomes[i].Name;
+    text += "  " + name + ": " + ExitText(outcomes[i].Code) + "\n";
+    i = end;
+  }
+  return text;
+}
+
 // With --unit all: the outcome of each unit, then the invocation's.
 std::string ResultSection(const CheckReport &report) {
   std::string text = "== result\n";
   if (report.Hung.Happened) text += "  " + report.Hung.Message + "\n";
   if (report.Exception.Happened) text += "  " + report.Exception.Message + "\n";
   if (!ResultByUnit(report)) return text + UnitResultLines(report) + ExitLine(report.ExitCode);
-  for (const CheckReport &unit : report.EarlierUnits)
-    text += "  " + UnitName(unit) + ": " + ExitText(unit.ExitCode) + "\n";
-  text += "  " + UnitName(report) + ": " + ExitText(DecideExitCode(report)) + "\n";
-  return text + ExitLine(report.ExitCode);
+  return text + UnitOutcomeLines(report) + ExitLine(report.ExitCode);
 }
 
 // With --unit all, a unit's own result, at the end of its sections.
@@ -379,5 +405,6 @@ std::string WholeTextReport(const CheckReport &report) {
   std::string text = BindingSection(report.Binding);
   for (const CheckReport &unit : report.EarlierUnits)
     text += (unit.RunsDone > 0 ? FirstRunSections(unit) : "") + UnitSections(unit);
-  return text + (report.RunsDone > 0 ? FirstRunSections(report) : "") + ClosingSections(report);
+  text += (report.RunsDone > 0 ? FirstRunSections(report) : "") + ClosingSections(report);
+  return TerminalText(text);
 }
