@@ -66,8 +66,10 @@ class Outcome:
     err: str   # stderr; from a terminal (stderr_terminal) without its escape sequences
     journal: List[str]
     case_dir: str
-    # (seconds since the start, resident kB) twice a second (sample_memory)
+    # (runs begun, resident kB) while it ran, and the peak resident kB of
+    # the whole process (sample_memory)
     memory: List[tuple] = field(default_factory=list)
+    peak_kb: int = 0
 
     def section(self, title):
         """The lines of the "== title..." section, without the heading."""
@@ -107,7 +109,8 @@ class Case:
     merged: bool = False
     # stderr is a terminal (a pseudo-terminal the test reads), not a file.
     stderr_terminal: bool = False
-    # The process's resident memory is sampled while it runs.
+    # The process's resident memory is sampled while it runs, with the runs
+    # begun so far (the journal's Zel_Connect lines), and its peak taken.
     sample_memory: bool = False
 
 
@@ -144,7 +147,7 @@ class Runner:
             command = ["bash", wine_run, "--console", program] + args
             env["DISPLAY"] = ":987"
         terminal = TerminalReader() if case.stderr_terminal else None
-        memory = []
+        memory, peak = [], 0
         with open(out_path, "wb") as out, open(err_path, "wb") as err:
             process = subprocess.Popen(
                 command,
@@ -153,14 +156,14 @@ class Runner:
             if terminal:
                 terminal.started()
             if case.sample_memory:
-                memory = sample_memory(process)
-            if case.while_running is None:
+                memory, code, peak = sample_memory(process, journal)
+            elif case.while_running is None:
                 code = process.wait(timeout=120)
             else:
                 code = wait_for_output(process, out_path, case.while_running, read)
         lines = read(journal).splitlines() if os.path.exists(journal) else []
         err_text = terminal.text() if terminal else read(err_path)
-        return Outcome(code, read(out_path), err_text, lines, case_dir, memory)
+        return Outcome(code, read(out_path), err_text, lines, case_dir, memory, peak)
 
 
 class TerminalReader:
@@ -197,20 +200,38 @@ class TerminalReader:
         return re.sub(r"\x1b\[[0-9;?]*[A-Za-z]", "", text)
 
 
-def sample_memory(process):
+def sample_memory(process, journal, seconds=300):
     """Resident memory of process (Wine runs the program in the process it
-    was started as) twice a second until it ends: [(seconds, kB)]."""
-    samples, start = [], time.monotonic()
-    while process.poll() is None:
+    was started as) ten times a second until it ends, each with the runs
+    begun by then as the journal counts them. Counted in runs, not seconds,
+    so that a busy machine only samples fewer runs apart. Returns the
+    samples [(runs, kB)], the exit code and the peak resident kB."""
+    samples, runs, offset = [], 0, 0
+    deadline = time.monotonic() + seconds
+    while True:
+        pid, status, usage = os.wait4(process.pid, os.WNOHANG)
+        if pid:
+            process.returncode = os.waitstatus_to_exitcode(status)
+            return samples, process.returncode, usage.ru_maxrss
+        if time.monotonic() > deadline:
+            process.kill()
+        try:
+            with open(journal, "rb") as f:
+                f.seek(offset)
+                chunk = f.read()
+            complete = chunk.rfind(b"\n") + 1
+            runs += (b"\n" + chunk[:complete]).count(b"\nZel_Connect ")  # whole lines
+            offset += complete
+        except OSError:
+            pass
         try:
             with open(f"/proc/{process.pid}/status") as f:
                 for line in f:
                     if line.startswith("VmRSS:"):
-                        samples.append((time.monotonic() - start, int(line.split()[1])))
+                        samples.append((runs, int(line.split()[1])))
         except OSError:
-            break
-        time.sleep(0.5)
-    return samples
+            pass
+        time.sleep(0.1)
 
 
 def wait_for_output(process, out_path, texts, read, seconds=60):

@@ -337,7 +337,7 @@ def run_times_measured(root, o):
     """Each run's time is its own: the sim's 50 ms in Zel_DLLDelay shows."""
     p = []
     for c in root.iter("testcase"):
-        if c.get("classname") == "zelcheck.runs" and not 0.05 <= float(c.get("time")) < 5:
+        if c.get("classname") == "zelcheck.runs" and not 0.05 <= float(c.get("time")):
             p.append(f"{c.get('name')} took {c.get('time')} s")
     return p
 

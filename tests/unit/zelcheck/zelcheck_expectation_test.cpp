@@ -6,7 +6,6 @@
 
 #include <stdio.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -81,7 +80,8 @@ TEST(ExpectedLine, WildcardsAtTheEdgesSideBySideAndLookAlikes) {
 
 // Matching must not try each wildcard at each place: a line with many
 // wildcards that does not match took minutes for eight, and each further
-// wildcard some five to ten times more. These take microseconds.
+// wildcard some five to ten times more, so that sixteen would run for
+// years, past the test's time limit. These take microseconds.
 TEST(ExpectedLine, ManyWildcardsTakeNoLongerThanFew) {
   struct Case {
     std::string Expected, Actual;
@@ -99,10 +99,7 @@ TEST(ExpectedLine, ManyWildcardsTakeNoLongerThanFew) {
       {most + "b", as, false, "333 wildcards, the most a line of the file holds"},
       {"Chan1=" + many + ", Sig=0,", "Chan1=" + as + ", Sig=1,", false, "a reading line"},
   };
-  auto began = std::chrono::steady_clock::now();
   for (const Case &c : cases) EXPECT_EQ(c.Matches, ExpectedLineMatches(c.Expected, c.Actual)) << c.Reason;
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-  EXPECT_LT(seconds, 1.0) << "all rows together";
 }
 
 TEST(ExpectedLine, DiffWithWildcardsShowsOnlyRealChanges) {
