@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "scenario_forms.h"
+
 namespace {
 
 const size_t TextBytes = 80;  // every text buffer the program hands over
@@ -81,14 +83,69 @@ std::string TextField(const char *name, const char *text) {
          (length < TextBytes ? "" : "...");
 }
 
+std::string NumberField(DriverArgumentName name, long value) {
+  return NumberField(DriverArgumentNames[name], value);
+}
+
+std::string TableField(DriverArgumentName name, const int16_t *entries, size_t count) {
+  return TableField(DriverArgumentNames[name], entries, count);
+}
+
+std::string ReadingsField(DriverArgumentName name, const float *values, size_t count) {
+  return ReadingsField(DriverArgumentNames[name], values, count);
+}
+
+std::string BytesField(DriverArgumentName name, const void *bytes, size_t count) {
+  return BytesField(DriverArgumentNames[name], bytes, count);
+}
+
+namespace {
+
+// The 16-bit value at pointee, low byte first, read byte by byte.
+int16_t Int16At(const void *pointee) {
+  const unsigned char *bytes = static_cast<const unsigned char *>(pointee);
+  return static_cast<int16_t>(bytes[0] | bytes[1] << 8);
+}
+
+bool OnlyWritten(const DriverArgument &argument) {
+  bool buffer = argument.Kind == KindText || argument.Kind == KindReadings ||
+                argument.Kind == KindSignals;
+  return buffer && argument.Access == AccessOut;
+}
+
+std::string ReceivedField(const DriverArgument &argument, const ReceivedArgument &received) {
+  if (argument.Kind == KindValue32) return NumberField(argument.Name, received.Value);
+  if (received.Pointee == nullptr) return std::string(" ") + argument.Name + "=null";
+  if (argument.Kind == KindCardAddress)
+    return HexField(argument.Name, static_cast<uint16_t>(Int16At(received.Pointee)));
+  if (argument.Kind == KindOnlineTable) {
+    int16_t table[ZelUnitCount];
+    std::memcpy(table, received.Pointee, sizeof table);
+    return TableField(argument.Name, table, ZelUnitCount);
+  }
+  if (argument.Kind == KindText)
+    return TextField(argument.Name, static_cast<const char *>(received.Pointee));
+  return NumberField(argument.Name, Int16At(received.Pointee));
+}
+
+}  // namespace
+
+std::string ReceivedText(int entry, const ReceivedArgument *arguments) {
+  const DriverArgumentList &list = DriverEntryArguments[entry];
+  std::string text = DriverEntryNames[entry];
+  for (int i = 0; i < list.Count; ++i)
+    if (!OnlyWritten(list.Arguments[i])) text += ReceivedField(list.Arguments[i], arguments[i]);
+  return text;
+}
+
 std::string BytesValue(const std::vector<uint8_t> &bytes) {
   bool plain = !bytes.empty() && bytes.size() < TextBytes && bytes.back() == 0 &&
                bytes.size() > 1 && bytes.front() != ' ' && bytes[bytes.size() - 2] != ' ';
   for (size_t i = 0; plain && i + 1 < bytes.size(); ++i)
     plain = bytes[i] >= 0x20 && bytes[i] <= 0x7E;
   std::string text(bytes.begin(), bytes.end() - (plain ? 1 : 0));
-  if (plain && text.compare(0, 4, "hex:") != 0) return text;
-  std::string hex = "hex:";
+  if (plain && text.compare(0, sizeof SimHexPrefix - 1, SimHexPrefix) != 0) return text;
+  std::string hex = SimHexPrefix;
   for (size_t i = 0; i < bytes.size(); ++i) {
     char pair[4];
     std::snprintf(pair, sizeof pair, "%02X", bytes[i]);

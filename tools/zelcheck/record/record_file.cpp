@@ -61,8 +61,8 @@ bool WriteRecording(const CheckReport &report, const std::vector<std::vector<Cal
     notes = "zelcheck: cannot write the recording " + path + ": " + strerror(error) + "\n";
     return false;
   }
-  notes = "zelcheck: recorded " + std::to_string(runs.size()) +
-          (runs.size() == 1 ? " run" : " runs") + " in " + path + "\n";
+  notes = "zelcheck: recorded " + std::to_string(recording.Runs) +
+          (recording.Runs == 1 ? " run" : " runs") + " in " + path + "\n";
   if (!recording.Partial.empty())
     notes += "zelcheck: the recording is partial: " + recording.Partial + "\n";
   for (const std::string &note : recording.Unplayable)

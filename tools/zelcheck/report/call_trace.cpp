@@ -66,7 +66,7 @@ std::vector<std::string> FloatValues(const std::vector<uint8_t> &bytes) {
   return values;
 }
 
-bool PerCard(int entry) { return ArgumentPosition(entry, "CardHandle") >= 0; }
+bool PerCard(int entry) { return ArgumentPosition(entry, ZelArgCardHandle) >= 0; }
 
 }  // namespace
 
