@@ -3,11 +3,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "driver/driver_arguments.h"
+#include "text_formats.h"
 
 namespace {
 
@@ -91,9 +91,7 @@ std::string SimCrashKindText(const SimCrash &crash) {
   for (const auto &known : CrashKindNames)
     if (crash.Kind == known.Kind) return known.Name;
   if (crash.Kind != SimCrashRaise) return "";
-  char code[16];
-  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(crash.Code));
-  return code;
+  return Hex8(crash.Code);
 }
 
 std::string Trim(const std::string &text) {

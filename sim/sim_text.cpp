@@ -1,9 +1,9 @@
 #include "sim_text.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "scenario_forms.h"
+#include "text_formats.h"
 
 namespace {
 
@@ -18,9 +18,7 @@ std::string Escaped(const unsigned char *bytes, size_t count) {
     if (c >= 0x20 && c <= 0x7E && c != '"' && c != '\\') {
       text += static_cast<char>(c);
     } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      text += hex;
+      text += HexEscape(c);
     }
   }
   return text;
@@ -33,9 +31,7 @@ std::string NumberField(const char *name, long value) {
 }
 
 std::string HexField(const char *name, unsigned value) {
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "%04X", value);
-  return std::string(" ") + name + "=" + hex;
+  return std::string(" ") + name + "=" + Hex4(value);
 }
 
 std::string TableField(const char *name, const int16_t *entries, size_t count) {
@@ -52,15 +48,10 @@ std::string TableField(const char *name, const int16_t *entries, size_t count) {
 std::string ReadingsValue(const float *values, size_t count) {
   std::string text;
   for (size_t i = 0; i < count; ++i) {
-    char reading[32];
     uint32_t bits;
     std::memcpy(&bits, &values[i], sizeof bits);
-    if ((bits & 0x7F800000u) != 0x7F800000u) {
-      std::snprintf(reading, sizeof reading, "%.9g", static_cast<double>(values[i]));
-    } else {
-      std::snprintf(reading, sizeof reading, "0x%08X", static_cast<unsigned>(bits));
-    }
-    text += (i ? "," : "") + std::string(reading);
+    bool finite = (bits & 0x7F800000u) != 0x7F800000u;
+    text += (i ? "," : "") + (finite ? ReadingDecimal(values[i]) : Hex8(bits));
   }
   return text;
 }
@@ -146,25 +137,13 @@ std::string BytesValue(const std::vector<uint8_t> &bytes) {
   std::string text(bytes.begin(), bytes.end() - (plain ? 1 : 0));
   if (plain && text.compare(0, sizeof SimHexPrefix - 1, SimHexPrefix) != 0) return text;
   std::string hex = SimHexPrefix;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    char pair[4];
-    std::snprintf(pair, sizeof pair, "%02X", bytes[i]);
-    hex += (i ? " " : "") + std::string(pair);
-  }
+  for (size_t i = 0; i < bytes.size(); ++i) hex += (i ? " " : "") + HexByte(bytes[i]);
   return hex;
 }
 
-std::string HexAddressValue(uint16_t address) {
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "%04X", address);
-  return hex;
-}
+std::string HexAddressValue(uint16_t address) { return Hex4(address); }
 
-std::string ReadingBitsValue(uint32_t bits) {
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(bits));
-  return hex;
-}
+std::string ReadingBitsValue(uint32_t bits) { return Hex8(bits); }
 
 std::string Int16ListValue(const int16_t *entries, size_t count) {
   std::string text;

@@ -9,17 +9,10 @@
 
 #include "scenario_recorder.h"
 #include "sim_text.h"
+#include "text_formats.h"
 #include "zel_version.h"
 
 namespace {
-
-std::string UtcNow() {
-  time_t now = time(nullptr);
-  char text[32] = "";
-  struct tm *utc = gmtime(&now);
-  if (utc != nullptr) strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", utc);
-  return text;
-}
 
 long long FileBytes(const std::string &path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
@@ -42,7 +35,7 @@ bool RecordingWritable(const std::string &path, std::string &why) {
 bool WriteRecording(const CheckReport &report, const std::vector<std::vector<CallRecord>> &runs,
                     const RecordingStop &stop, std::string &notes) {
   RecordingOrigin origin;
-  origin.RecordedAt = UtcNow();
+  origin.RecordedAt = UtcReadableTime(time(nullptr));
   origin.LibraryPath = report.Binding.LoadedPath;
   origin.LibraryBytes = FileBytes(report.Binding.LoadedPath);
   origin.CheckerVersion = ZEL_VERSION_TEXT;
