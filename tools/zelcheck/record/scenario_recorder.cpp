@@ -368,16 +368,16 @@ const size_t FrameBytes = 16 * 1024;
 // The limit of the sim's that a run would pass, or "" when the sim reads
 // it: run.N keys up to run SimMaxRuns (cardLines: what the run changes),
 // numeric sets up to SimMaxNumericSets, and the file within
-// SimMaxFileBytes (written: the bytes so far, lines: the run's).
-std::string SimLimitPassed(const RunReader &run, const std::string &cardLines,
-                           const std::string &lines, size_t written) {
+// SimMaxFileBytes (bytes: what the runs up to this one take, with their
+// notes).
+std::string SimLimitPassed(const RunReader &run, const std::string &cardLines, size_t bytes) {
   if (run.Run > SimMaxRuns && !cardLines.empty())
     return "the sim reads the answers of at most " + std::to_string(SimMaxRuns) +
            " runs (run.N.KEY)";
   if (run.LastSet > SimMaxNumericSets)
     return "the sim reads at most " + std::to_string(SimMaxNumericSets) +
            " sets of readings (values.N, signals.N)";
-  if (written + FileBytes(lines) + FrameBytes > (size_t)SimMaxFileBytes)
+  if (bytes + FrameBytes > (size_t)SimMaxFileBytes)
     return "the sim reads files of at most " + std::to_string(SimMaxFileBytes >> 20) + " MB";
   return "";
 }
@@ -397,6 +397,72 @@ void CutBefore(int run, size_t runs, const CallRecord &first, const std::string 
                                 ": " + left + " not recorded; the sim hangs there instead");
 }
 
+// The runs read so far: the file's body, the card they leave and the
+// bytes the file takes with their notes.
+struct RecordedRuns {
+  std::string Body;
+  CardKeys SoFar;
+  size_t Bytes = 0;
+  size_t Count = 0;
+};
+
+// Reads run number (its calls) into its lines: the calls, what its card
+// changes from the runs before and its numeric sets; cardLines gets the
+// changes alone.
+std::string ReadRun(int number, const std::vector<CallRecord> &calls, const CardKeys &sofar,
+                    RunReader &run, Recorder &recorder, std::string &cardLines) {
+  run.Run = number;
+  run.Unplayable = &recorder.Unplayable;
+  std::string lines =
+      "\n# run " + std::to_string(number) + ": " + std::to_string(calls.size()) + " calls\n";
+  for (const CallRecord &call : calls) {
+    lines += "# call " + CallText(call) + "\n";
+    ReadCall(call, run, recorder);
+  }
+  cardLines = CardLines(number, run.Card, sofar);
+  lines += cardLines;
+  for (const std::string &line : run.NumericLines) lines += line + "\n";
+  return lines;
+}
+
+// Adds run number (of all runs) to recorded when the sim can read it;
+// otherwise takes back what reading it noted, ends the recording before it
+// and returns false.
+bool RecordRun(const std::vector<std::vector<CallRecord>> &all, size_t number,
+               const std::map<int, size_t> &faultBytes, RecordedRuns &recorded,
+               Recorder &recorder) {
+  const std::vector<CallRecord> &calls = all[number - 1];
+  RecorderTally before = recorder;
+  size_t notesBefore = recorder.Unplayable.size();
+  RunReader run;
+  std::string cardLines;
+  std::string lines = ReadRun((int)number, calls, recorded.SoFar, run, recorder, cardLines);
+  size_t bytes = recorded.Bytes + FileBytes(lines);
+  for (size_t i = notesBefore; i < recorder.Unplayable.size(); ++i)
+    bytes += FileBytes(NoteLine(recorder.Unplayable[i]));
+  auto faults = faultBytes.find((int)number);
+  if (faults != faultBytes.end()) bytes += faults->second;
+  std::string limit = SimLimitPassed(run, cardLines, bytes);
+  if (!limit.empty() && !calls.empty()) {
+    static_cast<RecorderTally &>(recorder) = before;
+    recorder.Unplayable.resize(notesBefore);
+    CutBefore((int)number, all.size(), calls.front(), limit, recorder);
+    return false;
+  }
+  RememberCard(run.Card, recorded.SoFar);
+  recorded.Body += lines;
+  recorded.Bytes = bytes;
+  recorded.Count = number;
+  return true;
+}
+
+std::string ShutdownLines(const Recorder &recorder) {
+  if (recorder.CardInUse.empty())
+    return "\n# Zel_CardInUse was not asked: card_in_use keeps the sim's default\n";
+  return "\n# the shutdown question\n" + std::string(SimKeyName(SimKeyCardInUse)) + "=" +
+         recorder.CardInUse + "\n";
+}
+
 }  // namespace
 
 Recording RecordScenario(const std::vector<std::vector<CallRecord>> &runs,
@@ -404,56 +470,23 @@ Recording RecordScenario(const std::vector<std::vector<CallRecord>> &runs,
                          const std::vector<ContractFault> &faults) {
   Recorder recorder;
   recorder.Stop = stop;
-  std::string body;
-  CardKeys sofar;
+  RecordedRuns recorded;
   std::map<int, size_t> faultBytes = FaultNoteBytes(faults);
-  size_t written = 0, recorded = 0;
-  for (size_t r = 0; r < runs.size(); ++r) {
-    RunReader run;
-    run.Run = (int)r + 1;
-    run.Unplayable = &recorder.Unplayable;
-    RecorderTally before = recorder;
-    size_t notesBefore = recorder.Unplayable.size();
-    std::string lines = "\n# run " + std::to_string(run.Run) + ": " +
-                        std::to_string(runs[r].size()) + " calls\n";
-    for (const CallRecord &call : runs[r]) {
-      lines += "# call " + CallText(call) + "\n";
-      ReadCall(call, run, recorder);
-    }
-    std::string cardLines = CardLines(run.Run, run.Card, sofar);
-    lines += cardLines;
-    for (const std::string &line : run.NumericLines) lines += line + "\n";
-    for (size_t i = notesBefore; i < recorder.Unplayable.size(); ++i)
-      written += FileBytes(NoteLine(recorder.Unplayable[i]));
-    written += faultBytes[run.Run];
-    std::string limit = SimLimitPassed(run, cardLines, lines, written);
-    if (!limit.empty() && !runs[r].empty()) {
-      static_cast<RecorderTally &>(recorder) = before;
-      recorder.Unplayable.resize(notesBefore);
-      CutBefore(run.Run, runs.size(), runs[r].front(), limit, recorder);
-      break;
-    }
-    written += FileBytes(lines);
-    RememberCard(run.Card, sofar);
-    body += lines;
-    recorded = r + 1;
-  }
-  body += recorder.CardInUse.empty()
-              ? "\n# Zel_CardInUse was not asked: card_in_use keeps the sim's default\n"
-              : "\n# the shutdown question\n" + std::string(SimKeyName(SimKeyCardInUse)) + "=" +
-                    recorder.CardInUse + "\n";
+  for (size_t number = 1; number <= runs.size(); ++number)
+    if (!RecordRun(runs, number, faultBytes, recorded, recorder)) break;
+  std::string body = recorded.Body + ShutdownLines(recorder);
   const RecordingStop &stopped = recorder.Stop;
   std::string where = CallName(stopped.Run, stopped.Call,
                                recorder.StopOrdinal ? recorder.StopEntry : std::string());
   body += StopLines(recorder, where);
   body += DelayLines(recorder);
-  NoteFaults(faults, recorded, recorder);
+  NoteFaults(faults, recorded.Count, recorder);
   Recording recording;
-  recording.Runs = (int)recorded;
+  recording.Runs = (int)recorded.Count;
   if (recorder.StopOrdinal != 0)
     recording.Partial = (recorder.Cut ? "the recording ends at " : "the runs stopped at ") + where +
                         ": " + stopped.Why + "; replayed, the sim stops answering at that call";
-  recording.Text = Header(origin, recorder, recorded);
+  recording.Text = Header(origin, recorder, recorded.Count);
   for (const std::string &note : recorder.Unplayable) recording.Text += NoteLine(note);
   recording.Text += body;
   recording.Unplayable = recorder.Unplayable;
