@@ -184,6 +184,7 @@ void CommitFaultAccesses(int entry, const std::vector<SimFaultWrite> &places, bo
     if (place.Entry != DriverEntryNames[entry]) continue;
     int i = 0;
     for (void *address : arguments) {
+      if (i == list.Count) break;
       const char *name = list.Arguments[i++].Name;
       if (place.Argument != name) continue;
       WriteJournalLine(std::string(write ? "fault_write " : "fault_read ") +
@@ -207,7 +208,8 @@ void CommitFaults(int entry, std::initializer_list<void *> arguments) {
 std::string Received(int entry, std::initializer_list<const void *> pointees) {
   ReceivedArgument arguments[MaxEntryArguments] = {};
   int i = 0;
-  for (const void *pointee : pointees) arguments[i++].Pointee = pointee;
+  for (const void *pointee : pointees)
+    if (i < MaxEntryArguments) arguments[i++].Pointee = pointee;
   return ReceivedText(entry, arguments);
 }
 
