@@ -33,6 +33,8 @@ std::string HexEscape(uint8_t value) { return Printed("\\x%02X", value); }
 
 std::string HexOffset(uint32_t value) { return Printed("+0x%X", static_cast<unsigned>(value)); }
 
+std::string Decimal(unsigned long long value) { return std::to_string(value); }
+
 std::string ReadingDecimal(float value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));

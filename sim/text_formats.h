@@ -18,6 +18,9 @@ std::string HexByte(uint8_t value);
 std::string HexEscape(uint8_t value);
 std::string HexOffset(uint32_t value);
 
+// A whole number in decimal: "4096".
+std::string Decimal(unsigned long long value);
+
 // A reading in decimal with the digits that give the float back exactly
 // (%.9g): "1.5", "-0.333333343". Only for a finite reading: loading a
 // signalling NaN may raise an x87 exception where the caller unmasked it.

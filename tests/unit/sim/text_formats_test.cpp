@@ -23,6 +23,8 @@ TEST(TextFormats, HexDecimalAndTimeForms) {
       {HexEscape('"'), "\\x22", "a byte escaped in a quoted text"},
       {HexOffset(0), "+0x0", "an offset of 0"},
       {HexOffset(0x1A2B), "+0x1A2B", "an offset in as few digits as it takes"},
+      {Decimal(4096), "4096", "a whole number"},
+      {Decimal(4294967296ull), "4294967296", "past 32 bits"},
       {ReadingDecimal(1.5f), "1.5", "no more digits than it takes"},
       {ReadingDecimal(-1.0f / 3), "-0.333333343", "nine significant digits: the float exactly"},
       {ReadingDecimal(3.0e38f), "3.00000001e+38", "large: with an exponent"},
