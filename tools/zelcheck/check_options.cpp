@@ -4,6 +4,7 @@
 
 #include "decimal_number.h"
 #include "driver/driver_table.h"
+#include "text_formats.h"  // Hex4
 
 namespace {
 
@@ -295,8 +296,7 @@ std::string AddressTextNote(const std::string &text, unsigned used) {
     if (!IsHexDigit(text[i]))
       notes.push_back(std::string("'") + text[i] + "' is not a hex digit and counts 0");
   if (notes.empty()) return "";
-  char address[8];
-  snprintf(address, sizeof address, "%04X", used & 0xFFFF);
+  std::string address = Hex4(used);
   std::string note = "--addr \"" + text + "\": ";
   for (size_t i = 0; i < notes.size(); ++i) note += (i ? "; " : "") + notes[i];
   return note + ": the search starts at " + address;

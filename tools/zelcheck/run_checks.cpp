@@ -27,6 +27,7 @@
 #include "standard_output.h"
 #include "test/card_search.h"
 #include "text_report.h"
+#include "text_formats.h"
 #include "transcript.h"
 #include "watchdog.h"
 
@@ -39,11 +40,7 @@ int64_t RunStartedAt;  // and when the current run began
 // JUnit report.
 void NoteWhenAndWhere(CheckReport &report) {
   StartedAt = MicrosecondsNow();
-  time_t now = time(nullptr);
-  char text[32] = "";
-  struct tm *utc = gmtime(&now);
-  if (utc != nullptr) strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", utc);
-  report.StartedAt = text;
+  report.StartedAt = UtcIsoTime(time(nullptr));
   char name[MAX_COMPUTERNAME_LENGTH + 1] = "";
   DWORD size = sizeof name;
   if (GetComputerNameA(name, &size)) report.HostName = name;

@@ -501,6 +501,11 @@ def replays_as(code, hang_key, result_head, args=()):
 
 
 PARTIAL = "the runs stopped at {}: {}; replayed, the sim stops answering at that call"
+SETS_LIMIT = "the sim reads at most 10000 sets of readings (values.N, signals.N)"
+SETS_CUT = (f"the recording ends at run 10001, call 1 (Zel_Connect): {SETS_LIMIT}; replayed, "
+            "the sim stops answering at that call")
+SETS_CUT_NOTE = (f"run 10001, call 1 (Zel_Connect): {SETS_LIMIT}: runs 10001 to 10002 are not "
+                 "recorded; the sim hangs there instead")
 CDECL_STOP = ("run 1, call 5 (Zel_Test): a contract fault stopped the run there; the sim hangs "
               "there instead")
 
@@ -1247,6 +1252,16 @@ def cases():
                  r'\(Zel_Numeric\): the contract fault "Zel_Numeric changed EBX: before '
                  r'0x[0-9A-F]{8}, after 0x5A5A5A5A"; the sim keeps the contract\n', o.err)
              else [f"stderr: {o.err!r}"]),
+        # Readings that change every run, two units: 10002 runs, one numeric
+        # set each, where the sim reads 10000 sets. The recording keeps the
+        # runs the sim can read, ends where it could not, and the sim reads
+        # it whole: its replay gets through, and stops at run 10001.
+        Case("--unit all --repeat 5001 --record: written only as far as the sim reads",
+             ["--unit", "all", "--repeat", "5001", "--record", "{case}\\r.scn"], 1,
+             scenario=FAST + "online=3,7\nvalues_per_run=1\n",
+             check=lambda o: recording_stderr(10000, SETS_CUT, [SETS_CUT_NOTE])(o) +
+             replays_as(0, "hang=Zel_Connect:10001",
+                        [CHANNEL_20_REMARK, "  exit 0: all as expected"])(o)),
         Case("--repeat 0", ["--repeat", "0"], 4, check=bad_usage("--repeat needs a whole number")),
         Case("unknown option", ["--bogus"], 4, check=bad_usage("unknown option --bogus")),
         Case("positional argument", ["ZELDRVR.DLL"], 4,

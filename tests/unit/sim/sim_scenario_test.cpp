@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "driver/driver_arguments.h"
 #include "same_scenario.h"
 #include "scenario.h"
 
@@ -598,6 +599,25 @@ TEST(SimScenario, RefusalsNameTheFilesFormAndShowItsBytesEscaped) {
 
 // What Zel_Numeric writes for a reading: plus values_per_run times
 // (run - 1) and values_per_unit times the unit; by bit patterns.
+// fault_write and fault_read take every pointer argument of every entry
+// point by the name the driver's argument lists give it, and none passed
+// by value.
+TEST(SimScenario, FaultPlacesAreTheDriversPointerArguments) {
+  for (int entry = 0; entry < ZelEntryPointCount; ++entry) {
+    const DriverArgumentList &list = DriverEntryArguments[entry];
+    for (int i = 0; i < list.Count; ++i) {
+      std::string place = std::string(DriverEntryNames[entry]) + "." + list.Arguments[i].Name;
+      SimScenario s = DefaultScenario();
+      std::string error;
+      bool read = ParseScenario("fault_read=" + place + ":1", "t.scn", s, error);
+      EXPECT_EQ(list.Arguments[i].Kind != KindValue32, read) << place << ": " << error;
+      if (read) {
+        EXPECT_EQ(list.Arguments[i].Name, s.FaultReads.at(0).Argument) << place;
+      }
+    }
+  }
+}
+
 TEST(SimScenario, ReadingsInRunAddTheirSteps) {
   const struct {
     const char *Reason;

@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "call_trace.h"
+#include "text_formats.h"
 
 namespace {
 
@@ -44,12 +45,6 @@ const struct {
 // Bit 29 of an exception code marks a code of an application's own.
 enum : uint32_t { ApplicationCodeBit = 0x20000000 };
 
-std::string Hex8(uint32_t value) {
-  char text[16];
-  snprintf(text, sizeof text, "0x%08X", (unsigned)value);
-  return text;
-}
-
 std::string CodeText(uint32_t code) {
   const char *name = ExceptionCodeName(code);
   std::string text = "exception " + Hex8(code) + " (";
@@ -75,11 +70,7 @@ std::string CallText(const CallRecord &call, const std::vector<CallRecord> &call
                                   : "at the end, ";
   text += std::string(DriverEntryNames[call.Entry]) + "(" + EntryArgumentsText(call) + ")";
   uint16_t address;
-  if (CallCardAddress(calls, call, address)) {
-    char at[16];
-    snprintf(at, sizeof at, " at %04X", address);
-    text += at;
-  }
+  if (CallCardAddress(calls, call, address)) text += " at " + Hex4(address);
   return text;
 }
 
@@ -106,9 +97,7 @@ const char *ExceptionCodeName(uint32_t code) {
 
 std::string FaultAddressText(const DriverException &raised) {
   if (raised.Module.empty()) return Hex8(raised.Address) + " (in no module)";
-  char offset[16];
-  snprintf(offset, sizeof offset, "+0x%X", (unsigned)raised.Offset);
-  return raised.Module + offset;
+  return raised.Module + HexOffset(raised.Offset);
 }
 
 std::string RaisedText(const DriverException &raised) {

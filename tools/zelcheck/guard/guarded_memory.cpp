@@ -7,6 +7,7 @@
 
 #include "contract_checks.h"
 #include "fill_pattern.h"
+#include "text_formats.h"
 
 namespace {
 
@@ -45,11 +46,7 @@ int PointeeBytes(int entry, int argument) {
 
 std::string HexBytes(const uint8_t *bytes, int count) {
   std::string text;
-  for (int i = 0; i < count; ++i) {
-    char hex[4];
-    snprintf(hex, sizeof hex, "%s%02X", i ? " " : "", bytes[i]);
-    text += hex;
-  }
+  for (int i = 0; i < count; ++i) text += (i ? " " : "") + HexByte(bytes[i]);
   return text;
 }
 

@@ -7,17 +7,10 @@
 #include "output_file.h"
 #include "scenario_recorder.h"
 #include "sim_text.h"
+#include "text_formats.h"
 #include "zel_version.h"
 
 namespace {
-
-std::string UtcNow() {
-  time_t now = time(nullptr);
-  char text[32] = "";
-  struct tm *utc = gmtime(&now);
-  if (utc != nullptr) strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", utc);
-  return text;
-}
 
 long long FileBytes(const std::string &path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
@@ -30,7 +23,7 @@ long long FileBytes(const std::string &path) {
 bool WriteRecording(const CheckReport &report, const std::vector<std::vector<CallRecord>> &runs,
                     const RecordingStop &stop, std::string &notes) {
   RecordingOrigin origin;
-  origin.RecordedAt = UtcNow();
+  origin.RecordedAt = UtcReadableTime(time(nullptr));
   origin.LibraryPath = report.Binding.LoadedPath;
   origin.LibraryBytes = FileBytes(report.Binding.LoadedPath);
   origin.CheckerVersion = ZEL_VERSION_TEXT;
@@ -43,8 +36,8 @@ bool WriteRecording(const CheckReport &report, const std::vector<std::vector<Cal
     notes = "zelcheck: " + CannotWriteMessage("the recording", path, reason) + "\n";
     return false;
   }
-  notes = "zelcheck: recorded " + std::to_string(runs.size()) +
-          (runs.size() == 1 ? " run" : " runs") + " in " + path + "\n";
+  notes = "zelcheck: recorded " + std::to_string(recording.Runs) +
+          (recording.Runs == 1 ? " run" : " runs") + " in " + path + "\n";
   if (!recording.Partial.empty())
     notes += "zelcheck: the recording is partial: " + recording.Partial + "\n";
   for (const std::string &note : recording.Unplayable)

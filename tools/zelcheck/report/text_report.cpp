@@ -9,6 +9,7 @@
 #include "run_outcome.h"
 #include "soak_progress.h"
 #include "terminal_text.h"
+#include "text_formats.h"
 
 namespace {
 
@@ -306,12 +307,6 @@ std::string RepeatSection(const CheckReport &report) {
 std::string ShutdownNote(const ShutdownAnswer &answer) {
   if (!answer.Answered || answer.InUse == 0 || answer.InUse == 1) return "";
   return "the answer is neither 0 nor 1; zeltest reads every answer but 0 as in use";
-}
-
-std::string Hex4(unsigned value) {
-  char text[8];
-  snprintf(text, sizeof text, "%04X", value & 0xFFFF);
-  return text;
 }
 
 std::string UnitRanges(const std::vector<int> &units) {

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "sim_text.h"
+#include "text_formats.h"  // Decimal
 
 namespace {
 
@@ -18,13 +19,6 @@ size_t NextLine(const std::string &text, size_t start, size_t &stop) {
 }
 
 const size_t AnyTextBytes = sizeof EXPECT_ANY_TEXT - 1;
-
-// value in decimal, for the messages (one copy of the conversion).
-std::string Decimal(size_t value) {
-  char text[24];
-  snprintf(text, sizeof text, "%u", (unsigned)value);
-  return text;
-}
 
 }  // namespace
 
