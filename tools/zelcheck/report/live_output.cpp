@@ -37,7 +37,7 @@ void StartReport(const SearchRecord &search, const std::vector<std::string> &lin
 }  // namespace
 
 void Print(const std::string &text) {
-  fputs(text.c_str(), stdout);
+  fwrite(text.data(), 1, text.size(), stdout);  // whole, a zero byte included
   fflush(stdout);
 }
 
