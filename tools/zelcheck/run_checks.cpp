@@ -15,6 +15,7 @@
 #include "driver_loader.h"
 #include "entry_binding.h"
 #include "exception_catch.h"
+#include "guarded_memory.h"
 #include "json_report.h"
 #include "junit_file.h"
 #include "live_output.h"
@@ -68,12 +69,18 @@ bool BindDriverTable(CheckReport &report) {
 }
 
 // A library that loaded is guarded even when binding failed, for the
-// shutdown question. Returns false when the guards cannot be had.
-bool GuardDriverTable(const CheckOptions &options, bool bound) {
-  if (!InstallCallGuards(DriverTable, options.CheckContract)) {
-    fprintf(stderr, "zelcheck: no guarded memory for the contract checks (try --no-contract)\n");
+// shutdown question. Returns false, zelcheck's failure noted, when the
+// guards cannot be had: binding went as it went, but nothing can be checked.
+bool GuardDriverTable(CheckReport &report, bool bound) {
+  const CheckOptions &options = report.Options;
+  uint32_t seed = options.SeedGiven ? options.Seed : PatternSeedFromClock();
+  if (!InstallCallGuards(DriverTable, options.CheckContract, seed)) {
+    report.ZelcheckFailure = "no guarded memory for the contract checks (try --no-contract)";
+    fprintf(stderr, "zelcheck: %s\n", report.ZelcheckFailure.c_str());
     return false;
   }
+  report.PatternFilled = options.CheckContract;
+  report.PatternSeed = seed;
   DriverBound = bound ? 1 : 0;
   return true;
 }
@@ -212,7 +219,7 @@ bool EndedByFault(const CheckReport &report) {
 // --unit all: report, whose unit is done, joins the earlier units, and
 // report starts afresh for unit, with what holds for every unit kept.
 void StartNextUnit(CheckReport &report, int unit) {
-  report.ExitCode = DecideExitCode(report);
+  report.ExitCode = UnitExitCode(report);
   if (!report.Options.Json) Print(UnitSections(report));
   CheckReport next;
   next.Options = report.Options;
@@ -357,8 +364,40 @@ void ReleaseAsZeltestDoes(CheckReport &report) {
   report.Exception = ReleaseDriverLibrary((HMODULE)DriverTable.Library);
 }
 
-bool WriteJunitIfAsked(const CheckReport &report) {
-  return report.Options.JunitPath.empty() || WriteJunitFile(report);
+// Writes the first run's lines, of the first unit tested.
+bool WriteExpectationFile(const CheckReport &report) {
+  const CheckReport &first = report.EarlierUnits.empty() ? report : report.EarlierUnits.front();
+  const std::string &path = report.Options.WriteExpectPath;
+  if (path.empty() || first.RunsDone == 0) return true;
+  std::string problem;
+  if (WriteTranscript(path, first.FirstRun.Lines, problem)) return true;
+  fprintf(stderr, "zelcheck: %s\n", problem.c_str());
+  return false;
+}
+
+// The end of every invocation that gets as far as its report, after the
+// runs as after a hang: the expectation file, the exit code from all that
+// was recorded, the JUnit file (which holds the code) and the report;
+// notes (the recording's) go to stderr after the result, not amid the
+// report lines that a comparison reads. Returns the exit code.
+int FinishInvocation(CheckReport &report, const std::string &notes) {
+  if (!WriteExpectationFile(report))
+    NoteFileNotWritten(report, "the expectation file " + report.Options.WriteExpectPath);
+  report.ExitCode = DecideExitCode(report);
+  report.ElapsedMicroseconds = MicrosecondsNow() - StartedAt;
+  if (!report.Options.JunitPath.empty() && !WriteJunitFile(report)) {
+    NoteFileNotWritten(report, "the JUnit report " + report.Options.JunitPath);
+    report.ExitCode = DecideExitCode(report);
+  }
+  ClearSoakProgress();
+  if (report.Options.Json) {
+    Print(JsonReport(report));
+  } else {
+    EndLiveRun(report);
+    Print(ClosingSections(report));
+  }
+  fputs(notes.c_str(), stderr);
+  return report.ExitCode;
 }
 
 // On the watchdog thread: the report (context) as it stands, with the
@@ -383,32 +422,12 @@ void FinishAfterHang(const CallRecord &call, void *context) {
     NoteResourceFindings(report);  // the shutdown question's come after them
   }
   std::string recordNotes;
-  bool recorded = RecordHungRuns(report, call, recordNotes);
-  report.ExitCode = recorded ? InvocationExitCode(report) : ExitBadUsage;
-  report.ElapsedMicroseconds = MicrosecondsNow() - StartedAt;
-  if (!WriteJunitIfAsked(report)) report.ExitCode = ExitBadUsage;
-  ClearSoakProgress();
-  if (report.Options.Json) {
-    Print(JsonReport(report));
-  } else {
-    EndLiveRun(report);
-    Print(ClosingSections(report));
-  }
-  fputs(recordNotes.c_str(), stderr);
+  if (!RecordHungRuns(report, call, recordNotes))
+    NoteFileNotWritten(report, "the recording " + report.Options.RecordPath);
+  int code = FinishInvocation(report, recordNotes);
   fflush(stdout);
   fflush(stderr);
-  ExitProcess((UINT)report.ExitCode);
-}
-
-// Writes the first run's lines, of the first unit tested.
-bool WriteExpectationFile(const CheckReport &report) {
-  const CheckReport &first = report.EarlierUnits.empty() ? report : report.EarlierUnits.front();
-  const std::string &path = report.Options.WriteExpectPath;
-  if (path.empty() || first.RunsDone == 0) return true;
-  std::string problem;
-  if (WriteTranscript(path, first.FirstRun.Lines, problem)) return true;
-  fprintf(stderr, "zelcheck: %s\n", problem.c_str());
-  return false;
+  ExitProcess((UINT)code);
 }
 
 }  // namespace
@@ -419,7 +438,7 @@ int RunChecks(CheckReport &report) {
   bool text = !report.Options.Json;
   bool bound = BindDriverTable(report);
   if (text) Print(BindingSection(report.Binding));
-  bool guarded = report.Binding.Loaded && GuardDriverTable(report.Options, bound);
+  bool guarded = report.Binding.Loaded && GuardDriverTable(report, bound);
   if (guarded) StartWatchdog(report.Options.TimeoutMilliseconds, FinishAfterHang, &report);
   if (guarded && bound) {
     if (report.Options.Unit == AllUnits)
@@ -429,17 +448,8 @@ int RunChecks(CheckReport &report) {
   }
   if (guarded) AskShutdownQuestion(report);
   std::string recordNotes;
-  bool recorded = !guarded || RecordRuns(report, RunsToRecord(report), RunsStop(report),
-                                         recordNotes);
+  if (guarded && !RecordRuns(report, RunsToRecord(report), RunsStop(report), recordNotes))
+    NoteFileNotWritten(report, "the recording " + report.Options.RecordPath);
   if (guarded) ReleaseAsZeltestDoes(report);
-  bool written = WriteExpectationFile(report);
-  report.ExitCode = bound && !guarded ? ExitBindingFailed : InvocationExitCode(report);
-  // A file asked for and not written: the result says so too.
-  if (!written || !recorded) report.ExitCode = ExitBadUsage;
-  report.ElapsedMicroseconds = MicrosecondsNow() - StartedAt;
-  if (!WriteJunitIfAsked(report)) report.ExitCode = ExitBadUsage;
-  Print(text ? ClosingSections(report) : JsonReport(report));
-  // After the result, not amid the report lines that a comparison reads.
-  fputs(recordNotes.c_str(), stderr);
-  return report.ExitCode;
+  return FinishInvocation(report, recordNotes);
 }

@@ -126,7 +126,7 @@ def crash_in_call(entry, kind, raised, function):
             raised if raised == ABORT else "raised " + raised)
         message_check(p, "message", "  " + said, result[0] if result else None, function)
         remarks = [REMARK] if NUMBER[entry] > NUMBER["Zel_Numeric"] else []
-        expect_equal(p, "result after the message", remarks + [EXIT_7], result[1:])
+        expect_equal(p, "result after the message", remarks + [base.SEED, EXIT_7], result[1:])
         if entry in ("Zel_Connect", "Zel_Init"):
             expect_equal(p, "search", ["  C800  handle 1  (Zel_Init raised an exception)"
                                        if entry == "Zel_Init" else
@@ -237,7 +237,7 @@ def recording_written(o):
     expect_in(p, text, '# call Zel_Tx UnitAddress=3 Command="RE;SE;ST;TR"', "the recording")
     expect_in(p, text, "address.C800.init_status=0\n", "the recording")
     expect_in(p, text, "\nhang=Zel_Tx:1\n", "the recording")
-    expect_equal(p, "report still whole", [EXIT_7, ""], o.section("result")[1:])
+    expect_equal(p, "report still whole", [base.SEED, EXIT_7, ""], o.section("result")[1:])
     return p
 
 
@@ -322,7 +322,7 @@ def at_release(message, function, journal_end, caught_first=True):
                       "released (FreeLibrary)" +
                       ("; it was caught before it reached zelcheck" if caught_first else ""),
                       result[0] if result else None, function)
-        expect_equal(p, "result after the message", [REMARK, EXIT_7, ""], result[1:])
+        expect_equal(p, "result after the message", [REMARK, base.SEED, EXIT_7, ""], result[1:])
         expect_equal(p, "driver calls", FULL_RUN + ["Zel_CardInUse"], o.driver_calls())
         expect_equal(p, "journal ends", journal_end, o.journal[-2:])
         return p

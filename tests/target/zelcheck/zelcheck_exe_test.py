@@ -55,6 +55,16 @@ FULL_RUN = ["Zel_Connect", "Zel_Init", "Zel_Tx", "Zel_DLLDelay", "Zel_Test", "Ze
             "Zel_Test", "Zel_Numeric", "Zel_PowerOff", "Zel_Disconnect", "Zel_DLLVersion"]
 
 
+# The result's line naming the fill pattern's seed, as Outcome.section
+# gives it: every report of a run with the contract checked holds it.
+SEED_PATTERN = re.compile(r"  fill pattern seed \d+ \(--seed \d+ fills alike\)")
+SEED = "  fill pattern seed S (--seed S fills alike)"
+
+
+def without_seed(text):
+    return SEED_PATTERN.sub(SEED, text)
+
+
 def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
@@ -70,9 +80,10 @@ class Outcome:
     memory: List[tuple] = field(default_factory=list)
 
     def section(self, title):
-        """The lines of the "== title..." section, without the heading."""
+        """The lines of the "== title..." section, without the heading; the
+        fill pattern's seed, which changes from run to run, as S."""
         lines, inside = [], False
-        for line in self.out.split("\n"):
+        for line in without_seed(self.out).split("\n"):
             if line.startswith("== "):
                 inside = line[3:].startswith(title)
                 continue
@@ -262,7 +273,7 @@ def healthy_text(o):
                  o.section("shutdown"))
     expect_equal(p, "the journal ends with the release", "unloaded FreeLibrary",
                  o.journal[-1] if o.journal else None)
-    expect_equal(p, "result", [CHANNEL_20_REMARK, "  exit 0: all as expected", ""],
+    expect_equal(p, "result", [CHANNEL_20_REMARK, SEED, "  exit 0: all as expected", ""],
                  o.section("result"))
     expect_equal(p, "no trace unless asked", False, "== trace" in o.out)
     return p
@@ -342,7 +353,7 @@ def no_card_text(o):
                                HEALTHY[-1]], o.section("report"))
     expect_equal(p, "result", ["  run 1 did not get through:",
                                '    the report says "ERROR - Could Not Locate ZEL Adaptor Card"',
-                               "  exit 5: the driver test did not get through", ""],
+                               SEED, "  exit 5: the driver test did not get through", ""],
                  o.section("result"))
     return p
 
@@ -354,7 +365,7 @@ def expectation_differs(o):
         " " + HEALTHY[5], " " + HEALTHY[6], " " + HEALTHY[7],
         "-Chan1=2.5, Sig=0,", "+Chan1=1.5, Sig=0,",
         " " + HEALTHY[9], " " + HEALTHY[10]], o.section("expectation"))
-    expect_equal(p, "result", [CHANNEL_20_REMARK, "  exit 1: the report differs from the "
+    expect_equal(p, "result", [CHANNEL_20_REMARK, SEED, "  exit 1: the report differs from the "
                                "expectation or between repeats", ""], o.section("result"))
     return p
 
@@ -386,8 +397,9 @@ def expect_unwritable(o):
     expect_equal(p, "stderr", f"zelcheck: cannot write the expectation file {windows_path(o.case_dir)}"
                  "\\no such folder\\e.txt: No such file or directory\n", o.err)
     expect_equal(p, "report", HEALTHY, o.section("report"))
-    expect_equal(p, "result", ["  channel 20 is marked not valid (signal 128)",
-                               "  exit 4: a file asked for could not be written", ""], o.section("result"))
+    expect_equal(p, "result", ["  channel 20 is marked not valid (signal 128)", SEED,
+                               "  exit 4: a file asked for could not be written", ""],
+                 o.section("result"))
     return p
 
 
@@ -549,7 +561,7 @@ def wrong_convention_text(o):
     # shutdown question included.
     expect_equal(p, "driver calls", ["Zel_Connect", "Zel_Init", "Zel_Tx", "Zel_DLLDelay",
                                      "Zel_Test"], o.driver_calls())
-    expect_equal(p, "result", ["  exit 3: contract fault", ""], o.section("result"))
+    expect_equal(p, "result", [SEED, "  exit 3: contract fault", ""], o.section("result"))
     return p
 
 
@@ -779,7 +791,7 @@ def test_failed(report, reasons):
         expect_equal(p, "report", report, o.section("report"))
         expect_equal(p, "result", ["  run 1 did not get through:"] +
                      ["    " + r for r in reasons] +
-                     ["  exit 5: the driver test did not get through", ""], o.section("result"))
+                     [SEED, "  exit 5: the driver test did not get through", ""], o.section("result"))
         return p
     return check
 
@@ -787,7 +799,7 @@ def test_failed(report, reasons):
 def stream3_idle(o):
     p = []
     expect_equal(p, "result", ["  stream 3 gave status 0, not 1: it was not read",
-                               CHANNEL_20_REMARK, "  exit 0: all as expected", ""],
+                               CHANNEL_20_REMARK, SEED, "  exit 0: all as expected", ""],
                  o.section("result"))
     return p
 
