@@ -231,6 +231,8 @@ void StartNextUnit(CheckReport &report, int unit) {
   next.StartedAt = report.StartedAt;
   next.HostName = report.HostName;
   next.BindingMicroseconds = report.BindingMicroseconds;
+  next.PatternFilled = report.PatternFilled;
+  next.PatternSeed = report.PatternSeed;
   next.RecordedCalls = std::move(report.RecordedCalls);
   next.EarlierUnits = std::move(report.EarlierUnits);
   next.Unit = unit;
