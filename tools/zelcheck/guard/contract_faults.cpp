@@ -16,10 +16,6 @@ const char *ContractKindName(ContractKind kind) {
   return (unsigned)kind < ContractKindCount ? ContractKindTable[kind].Name : "unknown";
 }
 
-const char *ContractKindMeaning(ContractKind kind) {
-  return (unsigned)kind < ContractKindCount ? ContractKindTable[kind].Meaning : "unknown";
-}
-
 std::string FindingPlace(const ContractFault &finding) {
   if (finding.Kind == ContractResourceGrowth)
     return "runs " + std::to_string(finding.FirstRun) + "-" + std::to_string(finding.Run);

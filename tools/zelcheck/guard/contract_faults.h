@@ -50,7 +50,8 @@ enum ContractKind {
 enum ContractSeverity { KindFault, KindNote };
 enum ContractRunEffect { KindGoesOn, KindStopsRun };
 
-// The facts of one kind, as ZEL_CONTRACT_KINDS gives them.
+// The facts of one kind, as ZEL_CONTRACT_KINDS gives them (the meaning
+// says in a line what the kind is, for whoever reads or extends the table).
 struct ContractKindFacts {
   ContractKind Kind;
   const char *Name;
@@ -60,7 +61,8 @@ struct ContractKindFacts {
 };
 
 constexpr ContractKindFacts ContractKindTable[] = {
-#define ZEL_CONTRACT_KIND_FACTS(id, name, severity, run, meaning) {id, name, severity, run, meaning},
+#define ZEL_CONTRACT_KIND_FACTS(id, name, severity, run, meaning) \
+  {id, name, severity, run, meaning},
     ZEL_CONTRACT_KINDS(ZEL_CONTRACT_KIND_FACTS)
 #undef ZEL_CONTRACT_KIND_FACTS
 };
@@ -96,8 +98,6 @@ bool IsContractNote(ContractKind kind);
 // Returns the kind's name in the JSON report: "calling_convention", ...
 const char *ContractKindName(ContractKind kind);
 
-// Returns the kind's one-line meaning: "the direction flag left set".
-const char *ContractKindMeaning(ContractKind kind);
 
 // Returns where a finding was made: "run 1, call 8", or for a growth over
 // runs "runs 2-40".
