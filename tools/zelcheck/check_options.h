@@ -35,6 +35,8 @@ struct CheckOptions {
   int Unit = 0;              // --unit: 1 to 50; 0: the first online; AllUnits
   std::string JunitPath;     // --junit; empty: no JUnit XML report
   bool CheckLeaks = true;    // off with --no-leak-check: no counts across runs
+  bool SeedGiven = false;    // --seed: the fill pattern's seed; else one from the clock
+  uint32_t Seed = 0;
 };
 
 enum OptionsOutcome { OptionsRun, OptionsHelp, OptionsVersion, OptionsBad };
@@ -46,6 +48,9 @@ OptionsOutcome ParseCheckOptions(const std::vector<std::string> &arguments,
 
 // The usage text, exit codes included, ending in a newline.
 const char *UsageText();
+
+// The options' names, in the order the usage lists them ("--addr", ...).
+std::vector<std::string> OptionNames();
 
 // Returns a note on an --addr text that zeltest's addr option reads
 // unusually (empty, shorter or longer than four characters, a character

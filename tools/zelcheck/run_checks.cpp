@@ -15,6 +15,7 @@
 #include "driver_loader.h"
 #include "entry_binding.h"
 #include "exception_catch.h"
+#include "guarded_memory.h"
 #include "json_report.h"
 #include "asked_files.h"
 #include "junit_file.h"
@@ -67,12 +68,18 @@ bool BindDriverTable(CheckReport &report) {
 }
 
 // A library that loaded is guarded even when binding failed, for the
-// shutdown question. Returns false when the guards cannot be had.
-bool GuardDriverTable(const CheckOptions &options, bool bound) {
-  if (!InstallCallGuards(DriverTable, options.CheckContract)) {
-    fprintf(stderr, "zelcheck: no guarded memory for the contract checks (try --no-contract)\n");
+// shutdown question. Returns false, zelcheck's failure noted, when the
+// guards cannot be had: binding went as it went, but nothing can be checked.
+bool GuardDriverTable(CheckReport &report, bool bound) {
+  const CheckOptions &options = report.Options;
+  uint32_t seed = options.SeedGiven ? options.Seed : PatternSeedFromClock();
+  if (!InstallCallGuards(DriverTable, options.CheckContract, seed)) {
+    report.ZelcheckFailure = "no guarded memory for the contract checks (try --no-contract)";
+    fprintf(stderr, "zelcheck: %s\n", report.ZelcheckFailure.c_str());
     return false;
   }
+  report.PatternFilled = options.CheckContract;
+  report.PatternSeed = seed;
   DriverBound = bound ? 1 : 0;
   return true;
 }
@@ -211,7 +218,7 @@ bool EndedByFault(const CheckReport &report) {
 // --unit all: report, whose unit is done, joins the earlier units, and
 // report starts afresh for unit, with what holds for every unit kept.
 void StartNextUnit(CheckReport &report, int unit) {
-  report.ExitCode = DecideExitCode(report);
+  report.ExitCode = UnitExitCode(report);
   if (!report.Options.Json) Print(UnitSections(report));
   CheckReport next;
   next.Options = report.Options;
@@ -223,6 +230,8 @@ void StartNextUnit(CheckReport &report, int unit) {
   next.StartedAt = report.StartedAt;
   next.HostName = report.HostName;
   next.BindingMicroseconds = report.BindingMicroseconds;
+  next.PatternFilled = report.PatternFilled;
+  next.PatternSeed = report.PatternSeed;
   next.RecordedCalls = std::move(report.RecordedCalls);
   next.EarlierUnits = std::move(report.EarlierUnits);
   next.Unit = unit;
@@ -356,26 +365,51 @@ void ReleaseAsZeltestDoes(CheckReport &report) {
   report.Exception = ReleaseDriverLibrary((HMODULE)DriverTable.Library);
 }
 
-void WriteJunitIfAsked(CheckReport &report) {
-  if (report.Options.JunitPath.empty() || WriteJunitFile(report)) return;
-  report.FilesNotWritten.push_back(report.Options.JunitPath);
-  report.ExitCode = ExitBadUsage;
-}
-
-// The recording's outcome: a recording asked for and not written is kept
-// among the files not written.
-void NoteRecorded(CheckReport &report, bool recorded) {
-  if (!recorded) report.FilesNotWritten.push_back(report.Options.RecordPath);
-}
-
 // After the last of the output: a stdout that did not take all of it is an
 // output not written, said on stderr.
 void CheckStandardOutput(CheckReport &report) {
   std::string reason;
   if (StandardOutputWhole(reason)) return;
   fprintf(stderr, "zelcheck: cannot write the standard output: %s\n", reason.c_str());
-  report.FilesNotWritten.push_back("standard output");
-  report.ExitCode = ExitBadUsage;
+  NoteFileNotWritten(report, "standard output");
+  report.ExitCode = DecideExitCode(report);
+}
+
+// Writes the first run's lines, of the first unit tested.
+bool WriteExpectationFile(const CheckReport &report) {
+  const CheckReport &first = report.EarlierUnits.empty() ? report : report.EarlierUnits.front();
+  const std::string &path = report.Options.WriteExpectPath;
+  if (path.empty() || first.RunsDone == 0) return true;
+  std::string problem;
+  if (WriteExpectationLines(path, first.FirstRun.Lines, problem)) return true;
+  fprintf(stderr, "zelcheck: %s\n", problem.c_str());
+  return false;
+}
+
+// The end of every invocation that gets as far as its report, after the
+// runs as after a hang: the expectation file, the exit code from all that
+// was recorded, the JUnit file (which holds the code) and the report;
+// notes (the recording's) go to stderr after the result, not amid the
+// report lines that a comparison reads; last, whether stdout took it all.
+// Returns the exit code.
+int FinishInvocation(CheckReport &report, const std::string &notes) {
+  if (!WriteExpectationFile(report)) NoteFileNotWritten(report, report.Options.WriteExpectPath);
+  report.ExitCode = DecideExitCode(report);
+  report.ElapsedMicroseconds = MicrosecondsNow() - StartedAt;
+  if (!report.Options.JunitPath.empty() && !WriteJunitFile(report)) {
+    NoteFileNotWritten(report, report.Options.JunitPath);
+    report.ExitCode = DecideExitCode(report);
+  }
+  ClearSoakProgress();
+  if (report.Options.Json) {
+    Print(JsonReport(report));
+  } else {
+    EndLiveRun(report);
+    Print(ClosingSections(report));
+  }
+  fputs(notes.c_str(), stderr);
+  CheckStandardOutput(report);
+  return report.ExitCode;
 }
 
 // On the watchdog thread: the report (context) as it stands, with the
@@ -400,32 +434,12 @@ void FinishAfterHang(const CallRecord &call, void *context) {
     NoteResourceFindings(report);  // the shutdown question's come after them
   }
   std::string recordNotes;
-  NoteRecorded(report, RecordHungRuns(report, call, recordNotes));
-  report.ExitCode = report.FilesNotWritten.empty() ? InvocationExitCode(report) : ExitBadUsage;
-  report.ElapsedMicroseconds = MicrosecondsNow() - StartedAt;
-  WriteJunitIfAsked(report);
-  ClearSoakProgress();
-  if (report.Options.Json) {
-    Print(JsonReport(report));
-  } else {
-    EndLiveRun(report);
-    Print(ClosingSections(report));
-  }
-  fputs(recordNotes.c_str(), stderr);
-  CheckStandardOutput(report);
+  if (!RecordHungRuns(report, call, recordNotes))
+    NoteFileNotWritten(report, report.Options.RecordPath);
+  int code = FinishInvocation(report, recordNotes);
+  fflush(stdout);
   fflush(stderr);
-  ExitProcess((UINT)report.ExitCode);
-}
-
-// Writes the first run's lines, of the first unit tested.
-void WriteExpectationFile(CheckReport &report) {
-  const CheckReport &first = report.EarlierUnits.empty() ? report : report.EarlierUnits.front();
-  const std::string &path = report.Options.WriteExpectPath;
-  if (path.empty() || first.RunsDone == 0) return;
-  std::string problem;
-  if (WriteExpectationLines(path, first.FirstRun.Lines, problem)) return;
-  fprintf(stderr, "zelcheck: %s\n", problem.c_str());
-  report.FilesNotWritten.push_back(path);
+  ExitProcess((UINT)code);
 }
 
 }  // namespace
@@ -436,7 +450,7 @@ int RunChecks(CheckReport &report) {
   bool text = !report.Options.Json;
   bool bound = BindDriverTable(report);
   if (text) Print(BindingSection(report.Binding));
-  bool guarded = report.Binding.Loaded && GuardDriverTable(report.Options, bound);
+  bool guarded = report.Binding.Loaded && GuardDriverTable(report, bound);
   if (guarded) StartWatchdog(report.Options.TimeoutMilliseconds, FinishAfterHang, &report);
   if (guarded && bound) {
     if (report.Options.Unit == AllUnits)
@@ -446,18 +460,8 @@ int RunChecks(CheckReport &report) {
   }
   if (guarded) AskShutdownQuestion(report);
   std::string recordNotes;
-  if (guarded)
-    NoteRecorded(report, RecordRuns(report, RunsToRecord(report), RunsStop(report), recordNotes));
+  if (guarded && !RecordRuns(report, RunsToRecord(report), RunsStop(report), recordNotes))
+    NoteFileNotWritten(report, report.Options.RecordPath);
   if (guarded) ReleaseAsZeltestDoes(report);
-  WriteExpectationFile(report);
-  report.ExitCode = bound && !guarded ? ExitBindingFailed : InvocationExitCode(report);
-  // A file asked for and not written: the result says so too.
-  if (!report.FilesNotWritten.empty()) report.ExitCode = ExitBadUsage;
-  report.ElapsedMicroseconds = MicrosecondsNow() - StartedAt;
-  WriteJunitIfAsked(report);
-  Print(text ? ClosingSections(report) : JsonReport(report));
-  // After the result, not amid the report lines that a comparison reads.
-  fputs(recordNotes.c_str(), stderr);
-  CheckStandardOutput(report);
-  return report.ExitCode;
+  return FinishInvocation(report, recordNotes);
 }

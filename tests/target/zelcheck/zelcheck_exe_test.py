@@ -55,6 +55,16 @@ FULL_RUN = ["Zel_Connect", "Zel_Init", "Zel_Tx", "Zel_DLLDelay", "Zel_Test", "Ze
             "Zel_Test", "Zel_Numeric", "Zel_PowerOff", "Zel_Disconnect", "Zel_DLLVersion"]
 
 
+# The result's line naming the fill pattern's seed, as Outcome.section
+# gives it: every report of a run with the contract checked holds it.
+SEED_PATTERN = re.compile(r"  fill pattern seed \d+ \(--seed \d+ fills alike\)")
+SEED = "  fill pattern seed S (--seed S fills alike)"
+
+
+def without_seed(text):
+    return SEED_PATTERN.sub(SEED, text)
+
+
 def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
@@ -72,9 +82,10 @@ class Outcome:
     peak_kb: int = 0
 
     def section(self, title):
-        """The lines of the "== title..." section, without the heading."""
+        """The lines of the "== title..." section, without the heading; the
+        fill pattern's seed, which changes from run to run, as S."""
         lines, inside = [], False
-        for line in self.out.split("\n"):
+        for line in without_seed(self.out).split("\n"):
             if line.startswith("== "):
                 inside = line[3:].startswith(title)
                 continue
@@ -283,7 +294,7 @@ def healthy_text(o):
                  o.section("shutdown"))
     expect_equal(p, "the journal ends with the release", "unloaded FreeLibrary",
                  o.journal[-1] if o.journal else None)
-    expect_equal(p, "result", [CHANNEL_20_REMARK, "  exit 0: all as expected", ""],
+    expect_equal(p, "result", [CHANNEL_20_REMARK, SEED, "  exit 0: all as expected", ""],
                  o.section("result"))
     expect_equal(p, "no trace unless asked", False, "== trace" in o.out)
     return p
@@ -363,7 +374,7 @@ def no_card_text(o):
                                HEALTHY[-1]], o.section("report"))
     expect_equal(p, "result", ["  run 1 did not get through:",
                                '    the report says "ERROR - Could Not Locate ZEL Adaptor Card"',
-                               "  exit 5: the driver test did not get through", ""],
+                               SEED, "  exit 5: the driver test did not get through", ""],
                  o.section("result"))
     return p
 
@@ -375,7 +386,7 @@ def expectation_differs(o):
         " " + HEALTHY[5], " " + HEALTHY[6], " " + HEALTHY[7],
         "-Chan1=2.5, Sig=0,", "+Chan1=1.5, Sig=0,",
         " " + HEALTHY[9], " " + HEALTHY[10]], o.section("expectation"))
-    expect_equal(p, "result", [CHANNEL_20_REMARK, "  exit 1: the report differs from the "
+    expect_equal(p, "result", [CHANNEL_20_REMARK, SEED, "  exit 1: the report differs from the "
                                "expectation or between repeats", ""], o.section("result"))
     return p
 
@@ -512,7 +523,7 @@ CDECL_STOP = ("run 1, call 5 (Zel_Test): a contract fault stopped the run there;
 
 def help_text(o):
     p = []
-    expect_in(p, o.out, "usage: zelcheck [--addr HEX] [--dll PATH] [--expect FILE]")
+    expect_in(p, o.out, "usage: zelcheck [--addr HEX] [--dll PATH] [--unit N|all] [--expect FILE]")
     expect_in(p, o.out, "  3  a contract fault: stack pointer, registers, flags, x87 or SSE state,")
     expect_in(p, o.out, "  --no-contract        check only the stack pointer after each call")
     return p
@@ -574,7 +585,7 @@ def wrong_convention_text(o):
     # shutdown question included.
     expect_equal(p, "driver calls", ["Zel_Connect", "Zel_Init", "Zel_Tx", "Zel_DLLDelay",
                                      "Zel_Test"], o.driver_calls())
-    expect_equal(p, "result", ["  exit 3: contract fault", ""], o.section("result"))
+    expect_equal(p, "result", [SEED, "  exit 3: contract fault", ""], o.section("result"))
     return p
 
 
@@ -806,7 +817,8 @@ def help_lists_exit_codes(o):
                  "  7  the driver raised an exception: in a call, or in its DllMain as the\n"
                  "     library was loaded or released\n",
                  "  8  zelcheck itself failed",
-                 "exit codes (when several apply, the first of 7, 2, 6, 3, 5, 1):", "--timeout",
+                 "exit codes (when several apply, the first of 8, 4, 7, 2, 6, 3, 5, 1):",
+                 "  --seed N ", "--timeout",
                  "--trace", "--until-fail", "--write-expect FILE", "--version",
                  "  --duration TIME ", "  --slow MS ", "  --unit N ", "0.5)"):
         expect_in(p, o.out, line)
@@ -819,7 +831,7 @@ def test_failed(report, reasons):
         expect_equal(p, "report", report, o.section("report"))
         expect_equal(p, "result", ["  run 1 did not get through:"] +
                      ["    " + r for r in reasons] +
-                     ["  exit 5: the driver test did not get through", ""], o.section("result"))
+                     [SEED, "  exit 5: the driver test did not get through", ""], o.section("result"))
         return p
     return check
 
@@ -827,7 +839,7 @@ def test_failed(report, reasons):
 def stream3_idle(o):
     p = []
     expect_equal(p, "result", ["  stream 3 gave status 0, not 1: it was not read",
-                               CHANNEL_20_REMARK, "  exit 0: all as expected", ""],
+                               CHANNEL_20_REMARK, SEED, "  exit 0: all as expected", ""],
                  o.section("result"))
     return p
 
@@ -978,6 +990,89 @@ def written_expectation(o):
     with open(os.path.join(o.case_dir, "written.txt"), "rb") as f:
         # The line ends of the system it runs on: CRLF under Wine.
         expect_equal(p, "file", ("\r\n".join(HEALTHY) + "\r\n").encode("latin-1"), f.read())
+    return p
+
+
+def again(o, args, scenario, index):
+    """zelcheck once more, in a folder inside the case's."""
+    return Runner(OPTIONS, o.case_dir).run(Case("again", args, 0, scenario=scenario), index)
+
+
+CONTROL_BYTES = os.path.join(SCENARIOS, "control_bytes.scn")
+
+
+def written_matches_its_report(o):
+    """A file --write-expect wrote is plain ASCII, and --expect with it
+    against the same card finds the report matches."""
+    p = []
+    path = os.path.join(o.case_dir, "w.txt")
+    with open(path, "rb") as f:
+        data = f.read()
+    expect_equal(p, "only printable ASCII and CRLF", True,
+                 all(32 <= b < 127 or b in (13, 10) for b in data))
+    expect_in(p, data.decode("ascii", "replace"),
+              'ZELSTRING Stat=1, Str={x09}{x0D}{x0A}{x1B}{x7F}{x80}{xE9}{xFF}"\\A ,\r\n', "the file")
+    with open(CONTROL_BYTES, encoding="latin-1") as f:
+        scenario = FAST + f.read()
+    compared = again(o, ["--expect", windows_path(path)], scenario, 91)
+    expect_equal(p, "exit code against its own report", 0, compared.code)
+    expect_equal(p, "expectation", ["  the report matches"], compared.section("expectation"))
+    return p
+
+
+def refused_expectation(message):
+    """Refused before the driver loads, with message, exit 4, nothing on stdout."""
+    def check(o):
+        p = []
+        expect_equal(p, "stderr", "zelcheck: " + message.replace(
+            "{case}", windows_path(o.case_dir)) + "\n", o.err)
+        expect_equal(p, "stdout", "", o.out)
+        expect_equal(p, "driver not loaded", [], o.journal)
+        return p
+    return check
+
+
+def run_one_written_after_hang(o):
+    """A hang in run 2: the result says so, and run 1's lines are written."""
+    p = []
+    expect_equal(p, "result ends", ["  exit 6: a driver call did not return in time", ""],
+                 o.section("result")[-2:])
+    path = os.path.join(o.case_dir, "w.txt")
+    written = open(path, "rb").read() if os.path.exists(path) else b""
+    expect_equal(p, "run 1's lines", ("\r\n".join(HEALTHY) + "\r\n").encode("latin-1"), written)
+    return p
+
+
+SEED_FAULT = FAST + "fault_write=Zel_DLLVersion.Version:80\n"
+
+
+def guard_finding(o):
+    """The guard bytes finding: its before (the pattern byte) and after."""
+    return [f for f in o.json()["contract_faults"] if f["kind"] == "guard_bytes"]
+
+
+def seed_reproduces(o):
+    """--seed 7 names seed 7 and fills alike each time; the seed a run
+    without --seed names, given to --seed, fills as that run did."""
+    p = []
+    doc = o.json()
+    expect_equal(p, "pattern_seed", 7, doc["pattern_seed"])
+    first = guard_finding(o)
+    expect_equal(p, "one guard bytes finding", 1, len(first))
+    same = again(o, ["--json", "--seed", "7"], SEED_FAULT, 91)
+    expect_equal(p, "the same seed, the same pattern", first, guard_finding(same))
+    free = again(o, [], SEED_FAULT, 92)
+    lines = [l for l in free.out.split("\n") if l.startswith("  fill pattern seed ")]
+    expect_equal(p, "the seed named once in the text", 1, len(lines))
+    seed = lines[0].split()[3] if lines else "0"
+    expect_equal(p, "its line", f"  fill pattern seed {seed} (--seed {seed} fills alike)",
+                 lines[0] if lines else None)
+    repeated = again(o, ["--seed", seed], SEED_FAULT, 93)
+    expect_equal(p, "--seed of the seed named: the same findings", free.section("contract"),
+                 repeated.section("contract"))
+    expect_equal(p, "a finding to compare", True, len(free.section("contract")) > 1)
+    no_contract = again(o, ["--json", "--no-contract"], FAST, 94)
+    expect_equal(p, "no guarded memory, no seed", None, no_contract.json()["pattern_seed"])
     return p
 
 
@@ -1429,6 +1524,26 @@ def cases():
              ["--expect", "{case}\\any.txt"], 0, scenario=FAST + "values=3.25\n",
              files={"any.txt": healthy.replace("Chan1=1.5, Sig=0,", "Chan1={*}, Sig=0,") + "\n\n"},
              check=expectation_matches),
+        Case("--write-expect of control and high bytes: the file matches its own report",
+             ["--write-expect", "{case}\\w.txt"], 0,
+             scenario=FAST + open(CONTROL_BYTES, encoding="latin-1").read(),
+             check=written_matches_its_report),
+        Case("--expect of UTF-16 text with its mark: refused, not read up to a zero byte",
+             ["--expect", "{case}\\u.txt"], 4,
+             files={"u.txt": "\xff\xfe" + "".join(c + "\0" for c in HEALTHY[0] + "\r\n")},
+             check=refused_expectation("the expectation file {case}\\u.txt is UTF-16 text (it "
+                                       "starts FF FE): save it as ANSI text, or write it with "
+                                       "--write-expect")),
+        Case("--expect with a zero byte in a line: refused, the line named",
+             ["--expect", "{case}\\z.txt"], 4, files={"z.txt": healthy.replace("Chan1", "Ch\0n1")},
+             check=refused_expectation("line 9 of the expectation file {case}\\z.txt holds a zero "
+                                       "byte (UTF-16 text?): write it as {x00}, or the file with "
+                                       "--write-expect")),
+        Case("--write-expect with a hang in run 2: run 1's lines are still written",
+             ["--repeat", "3", "--timeout", "1", "--write-expect", "{case}\\w.txt"], 6,
+             scenario=FAST + "hang=Zel_Numeric:2\n", check=run_one_written_after_hang),
+        Case("--seed: the seed named, and the same seed fills alike",
+             ["--json", "--seed", "7"], 3, scenario=SEED_FAULT, check=seed_reproduces),
         Case("--expect: blanks at a line's end shown in the diff", ["--expect", "{case}\\b.txt"], 1,
              scenario=FAST, files={"b.txt": healthy.replace("Chan1=1.5, Sig=0,", "Chan1=1.5, Sig=0,  ")},
              check=trailing_blanks_shown),

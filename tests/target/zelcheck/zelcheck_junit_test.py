@@ -22,9 +22,23 @@ import zelcheck_exe_test as base  # noqa: E402
 from zelcheck_exe_test import FAST, HEALTHY, Case, expect_equal, expect_in  # noqa: E402
 
 ENTRY_POINTS = base.ENTRY_POINTS
-CONTRACT_KINDS = ["calling_convention", "register", "direction_flag", "x87_control_word",
-                  "mxcsr", "x87_stack", "out_of_bounds", "guard_bytes", "beyond_length",
-                  "changed_input", "unterminated_text", "lengthened_command"]
+KINDS_HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                            "tools", "zelcheck", "guard", "contract_faults.h")
+
+
+def contract_kind_rows():
+    """The rows of ZEL_CONTRACT_KINDS as the source writes them: (JSON name,
+    KindFault or KindNote), in order."""
+    with open(KINDS_HEADER) as header:
+        text = header.read()
+    rows = re.findall(r'X\(Contract\w+, "(\w+)", (KindFault|KindNote), Kind\w+,', text)
+    if not rows:
+        raise SystemExit("no ZEL_CONTRACT_KINDS rows in " + KINDS_HEADER)
+    return rows
+
+
+# The contract cases, one per kind but a growth (the leak check's cases tell it).
+CONTRACT_KINDS = [name for name, _ in contract_kind_rows() if name != "resource_growth"]
 REPORT = "report.xml"
 JUNIT = ["--junit", "{case}\\" + REPORT]
 
@@ -489,6 +503,15 @@ def rows():
                          r"after 0x5A5A5A5A",
                          "EBX: before 0x", "the call: Zel_Numeric(UnitAddress=3 Stream=0 "
                          "Count=20 CardHandle=1) wrote "))),
+        Case("a version text without its zero: the contract case fails, as the exit code says",
+             JUNIT, 3,
+             scenario=open(os.path.join(base.SCENARIOS, "unterminated_version.scn")).read() +
+             "delay_ms=0\n",
+             check=report_check(
+                 binding_cases() +
+                 contract_cases({"unterminated_version": "failed: unterminated_version"}) +
+                 resource_cases(1) + run_cases(["passed"]) + shutdown_cases(),
+                 problem("unterminated_version", "failure", r"run 1, call \d+, Zel_DLLVersion.*"))),
         Case("--no-contract: the checks left out are skipped",
              ["--no-contract", "--repeat", "2"] + JUNIT, 0, scenario=FAST,
              check=report_check(binding_cases() + contract_cases(no_contract=True) +

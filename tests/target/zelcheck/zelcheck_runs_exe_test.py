@@ -41,8 +41,9 @@ def readings(o):
 
 
 def after_heading(o, heading):
-    """The lines after the line heading of stdout, up to the next "== " line."""
-    text = o.out.split("\n" + heading + "\n", 1)
+    """The lines after the line heading of stdout, up to the next "== " line;
+    the fill pattern's seed as S."""
+    text = base.without_seed(o.out).split("\n" + heading + "\n", 1)
     return text[1].split("\n== ")[0].split("\n") if len(text) == 2 else []
 
 
@@ -298,7 +299,7 @@ def every_unit(o):
     expect_equal(p, "unit 7's own result", ["  channel 20 is marked not valid (signal 128)",
                                             "  exit 0: all as expected"],
                  after_heading(o, "== result (unit 7)"))
-    expect_equal(p, "result", ["  units 3 7: exit 0: all as expected",
+    expect_equal(p, "result", ["  units 3 7: exit 0: all as expected", base.SEED,
                                "  exit 0: all as expected", ""], after_heading(o, "== result"))
     expect_equal(p, "two runs, the shutdown question once", 2 * FULL_RUN + ["Zel_CardInUse"],
                  o.driver_calls())
@@ -309,7 +310,7 @@ def every_unit_one_fails(o):
     p = []
     expect_equal(p, "result", ["  unit 3: exit 0: all as expected",
                                "  unit 7: exit 5: the driver test did not get through",
-                               "  exit 5: the driver test did not get through", ""],
+                               base.SEED, "  exit 5: the driver test did not get through", ""],
                  after_heading(o, "== result"))
     expect_equal(p, "unit 7's own result", ["  run 1 did not get through:",
                                             "    Zel_Tx gave status 5, not 0: the command was not sent",
@@ -349,7 +350,7 @@ def no_unit_online(o):
     expect_equal(p, "report", [HEALTHY[0], HEALTHY[1], "ERROR - No ZELs Online", HEALTHY[-1]],
                  o.section("report (no unit online)"))
     expect_equal(p, "result", ["  no unit online: exit 5: the driver test did not get through",
-                               "  exit 5: the driver test did not get through", ""],
+                               base.SEED, "  exit 5: the driver test did not get through", ""],
                  after_heading(o, "== result"))
     return p
 
@@ -360,7 +361,7 @@ def no_card_found(o):
     expect_equal(p, "report", [HEALTHY[0], "ERROR - Could Not Locate ZEL Adaptor Card", HEALTHY[-1]],
                  o.section("report (no card found)"))
     expect_equal(p, "result", ["  no card found: exit 5: the driver test did not get through",
-                               "  exit 5: the driver test did not get through", ""],
+                               base.SEED, "  exit 5: the driver test did not get through", ""],
                  after_heading(o, "== result"))
     return p
 
@@ -381,7 +382,7 @@ def hang_in_unit_seven(o):
                                "at C800 has not returned after 0.5 s",
                                "  unit 3: exit 0: all as expected",
                                "  unit 7: exit 6: a driver call did not return in time",
-                               "  exit 6: a driver call did not return in time", ""],
+                               base.SEED, "  exit 6: a driver call did not return in time", ""],
                  after_heading(o, "== result"))
     return p
 
@@ -391,7 +392,7 @@ def hang_in_unit_seven(o):
 def hung_after(message):
     def check(o):
         p = []
-        expect_equal(p, "result", ["  " + message, "  exit 6: a driver call did not return in time", ""],
+        expect_equal(p, "result", ["  " + message, base.SEED, "  exit 6: a driver call did not return in time", ""],
                      o.section("result"))
         return p
     return check

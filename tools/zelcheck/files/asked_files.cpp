@@ -1,5 +1,7 @@
 #include "asked_files.h"
 
+#include "transcript.h"
+
 #include "output_file.h"
 #include "sim_text.h"
 
@@ -40,10 +42,8 @@ bool PrepareOutputFiles(CheckOptions &options, std::string &problem) {
 
 bool WriteExpectationLines(const std::string &path, const std::vector<std::string> &lines,
                            std::string &problem) {
-  std::string text;
-  for (const std::string &line : lines) text += line + ZEL_LINE_END;
   std::string reason;
-  if (WriteWholeFile(path, text, reason)) return true;
+  if (WriteWholeFile(path, ExpectationFileText(lines), reason)) return true;
   problem = CannotWriteMessage("the expectation file", path, reason);
   return false;
 }

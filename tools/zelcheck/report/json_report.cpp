@@ -419,7 +419,7 @@ void WriteUnits(JsonWriter &json, const CheckReport &report) {
     json.MemberOrNull("unit", tested > 0, tested);
     WriteUnitRuns(json, *unit);
     WriteUnitOutcome(json, *unit);
-    WriteExitCode(json, unit == &report ? DecideExitCode(report) : unit->ExitCode);
+    WriteExitCode(json, unit == &report ? UnitExitCode(report) : unit->ExitCode);
     json.EndObject();
   }
   json.EndArray();
@@ -447,6 +447,7 @@ std::string JsonReport(const CheckReport &report) {
     WriteUnitOutcome(json, report);
   }
   WriteShutdown(json, report);
+  json.MemberOrNull("pattern_seed", PatternSeedShown(report), (long long)report.PatternSeed);
   WriteExitCode(json, report.ExitCode);
   json.EndObject();
   return json.Text();

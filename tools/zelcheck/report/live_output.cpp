@@ -39,7 +39,8 @@ void StartReport(const SearchRecord &search, const std::vector<std::string> &lin
 }  // namespace
 
 void Print(const std::string &text) {
-  fputs(TerminalText(text).c_str(), stdout);
+  std::string shown = TerminalText(text);
+  fwrite(shown.data(), 1, shown.size(), stdout);  // whole, whatever it holds
   fflush(stdout);
   NoteStandardOutput();
 }

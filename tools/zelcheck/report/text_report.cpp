@@ -219,7 +219,7 @@ std::string UnitOutcomeLines(const CheckReport &report) {
   for (const CheckReport &unit : report.EarlierUnits)
     outcomes.push_back({ShownUnit(unit, unit.FirstRun.Search), UnitName(unit), unit.ExitCode});
   outcomes.push_back({ShownUnit(report, report.FirstRun.Search), UnitName(report),
-                      DecideExitCode(report)});
+                      UnitExitCode(report)});
   std::string text;
   for (size_t i = 0; i < outcomes.size();) {
     size_t end = i + 1;
@@ -235,20 +235,30 @@ std::string UnitOutcomeLines(const CheckReport &report) {
   return text;
 }
 
+// The seed of the fill patterns, so that a finding that depends on them
+// can be had again; "" without guarded memory.
+std::string PatternSeedLine(const CheckReport &report) {
+  if (!PatternSeedShown(report)) return "";
+  std::string seed = std::to_string(report.PatternSeed);
+  return "  fill pattern seed " + seed + " (--seed " + seed + " fills alike)\n";
+}
+
 // With --unit all: the outcome of each unit, then the invocation's.
 std::string ResultSection(const CheckReport &report) {
   std::string text = "== result\n";
+  if (!report.ZelcheckFailure.empty()) text += "  " + report.ZelcheckFailure + "\n";
   if (report.Hung.Happened) text += "  " + report.Hung.Message + "\n";
   if (report.Exception.Happened) text += "  " + report.Exception.Message + "\n";
-  if (!ResultByUnit(report)) return text + UnitResultLines(report) + ExitLine(report.ExitCode);
-  return text + UnitOutcomeLines(report) + ExitLine(report.ExitCode);
+  if (!ResultByUnit(report))
+    return text + UnitResultLines(report) + PatternSeedLine(report) + ExitLine(report.ExitCode);
+  return text + UnitOutcomeLines(report) + PatternSeedLine(report) + ExitLine(report.ExitCode);
 }
 
 // With --unit all, a unit's own result, at the end of its sections.
 std::string UnitResultSection(const CheckReport &report) {
   if (!ResultByUnit(report) || report.Hung.Happened) return "";
   return "== result (" + UnitName(report) + ")\n" + UnitResultLines(report) +
-         ExitLine(DecideExitCode(report));
+         ExitLine(UnitExitCode(report));
 }
 
 std::string ExpectationSection(const CheckReport &report) {
