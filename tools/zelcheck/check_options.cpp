@@ -1,6 +1,7 @@
 #include "check_options.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include "decimal_number.h"
 #include "driver/driver_table.h"
@@ -12,7 +13,8 @@ const char Usage[] =
     "                [--write-expect FILE] [--repeat N] [--until-fail] [--trace]\n"
     "                [--timeout SECONDS] [--json] [--junit FILE.xml] [--no-contract]\n"
     "                [--no-leak-check] [--record FILE.scn] [--duration TIME]\n"
-    "                [--slow MS] [--unit N|all] [--version] [--help]\n"
+    "                [--slow MS] [--unit N|all] [--no-watch] [--fail-alloc K[+]]\n"
+    "                [--version] [--help]\n"
     "\n"
     "Loads the ZEL driver, reports how its twelve entry points bind, runs the\n"
     "driver test of zeltest.exe with every call checked against the driver's\n"
@@ -49,6 +51,10 @@ const char Usage[] =
     "  --no-contract        check only the stack pointer after each call\n"
     "  --no-leak-check      with more than one run, do not count the process's\n"
     "                       handles, private memory, GDI and USER objects\n"
+    "  --no-watch           leave the driver's imports alone: its heap, handles,\n"
+    "                       locks and threads are not watched\n"
+    "  --fail-alloc K[+]    make the driver's K-th heap allocation fail (K+: and\n"
+    "                       every one after it), to see how it answers\n"
     "  --record FILE        write a scenario for the simulated driver that\n"
     "                       answers every call of these runs as this driver did\n"
     "  --version            print zelcheck's version\n"
@@ -107,6 +113,30 @@ bool ReadSlow(const std::string &text, int64_t &microseconds, std::string &error
     return false;
   }
   microseconds = value;
+  return true;
+}
+
+// Returns true with the allocation to fail set when text is a whole number
+// K from 1 to 1000000000, or K+ for that one and every one after it.
+bool ReadFailAllocation(const std::string &text, CheckOptions &options, std::string &error) {
+  std::string digits = text;
+  bool later = !digits.empty() && digits.back() == '+';
+  if (later) digits.pop_back();
+  long value = 0;
+  bool good = !digits.empty() && digits.size() <= 10;
+  for (char c : digits) good = good && c >= '0' && c <= '9';
+  if (good) {
+    long long read = atoll(digits.c_str());
+    good = read >= 1 && read <= 1000000000;
+    value = (long)read;
+  }
+  if (!good) {
+    error = "--fail-alloc needs K or K+, K a whole number from 1 to 1000000000, not \"" + text +
+            "\"";
+    return false;
+  }
+  options.FailAllocation = value;
+  options.FailLaterToo = later;
   return true;
 }
 
@@ -191,6 +221,8 @@ bool StoreValue(const std::string &name, const std::string &value,
     options.RecordPath = value;
   } else if (name == "--junit") {
     options.JunitPath = value;
+  } else if (name == "--fail-alloc") {
+    return ReadFailAllocation(value, options, error);
   } else if (!ReadRepeatCount(value, options.RepeatCount)) {
     error = "--repeat needs a whole number from 1 to " +
             std::to_string(MaxRepeatCount) + ", not \"" + value + "\"";
@@ -204,7 +236,8 @@ bool StoreValue(const std::string &name, const std::string &value,
 bool TakesValue(const std::string &name) {
   return name == "--addr" || name == "--dll" || name == "--expect" ||
          name == "--repeat" || name == "--write-expect" || name == "--timeout" ||
-         name == "--record" || name == "--junit" || name == "--slow" || name == "--duration" || name == "--unit";
+         name == "--record" || name == "--junit" || name == "--slow" || name == "--duration" || name == "--unit" ||
+         name == "--fail-alloc";
 }
 
 // Returns false with error set when two options given cannot go together.
@@ -233,6 +266,7 @@ const FlagOption Flags[] = {
     {"--until-fail", &CheckOptions::UntilFail, true},
     {"--no-contract", &CheckOptions::CheckContract, false},
     {"--no-leak-check", &CheckOptions::CheckLeaks, false},
+    {"--no-watch", &CheckOptions::WatchImports, false},
 };
 
 const FlagOption *FindFlag(const std::string &name) {

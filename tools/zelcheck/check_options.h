@@ -35,6 +35,9 @@ struct CheckOptions {
   int Unit = 0;              // --unit: 1 to 50; 0: the first online; AllUnits
   std::string JunitPath;     // --junit; empty: no JUnit XML report
   bool CheckLeaks = true;    // off with --no-leak-check: no counts across runs
+  bool WatchImports = true;  // off with --no-watch: the driver's imports left alone
+  long FailAllocation = 0;   // --fail-alloc K: the driver's K-th heap allocation fails
+  bool FailLaterToo = false; // --fail-alloc K+: and every one after it
 };
 
 enum OptionsOutcome { OptionsRun, OptionsHelp, OptionsVersion, OptionsBad };

@@ -12,6 +12,7 @@
 #include "check_run.h"
 #include "contract_checks.h"
 #include "driver/driver_table.h"
+#include "driver_watch.h"
 #include "entry_shapes.h"
 #include "exception_catch.h"
 #include "guarded_memory.h"
@@ -73,9 +74,11 @@ uint32_t RecordedCall(int index, const uint32_t *words, int count) {
   uint32_t result = 0;
   ZelGuardedState state;
   CaughtException caught;
+  DriverCallStarting(index);
   int64_t start = MicrosecondsNow();
   int difference = CatchingGuardedCall(Targets[index], passed, count, &result, &state, caught);
   int64_t microseconds = MicrosecondsNow() - start;
+  DriverCallEnded(RunCalls()[call]);
   if (caught.Caught && !TouchedGuardedMemory(caught)) {
     NoteCallRaised(call);
     NoteRunException(CallException(caught, RunCalls()[call], RunCalls()));

@@ -9,7 +9,9 @@ std::string Bytes(int count) {
 }  // namespace
 
 bool IsContractNote(ContractKind kind) {
-  return kind == ContractUnterminatedText || kind == ContractLengthenedCommand;
+  return kind == ContractUnterminatedText || kind == ContractLengthenedCommand ||
+         kind == ContractLoadThreads || kind == ContractNotWatched ||
+         kind == ContractAllocationFailed;
 }
 
 const char *ContractKindName(ContractKind kind) {
@@ -28,11 +30,26 @@ const char *ContractKindName(ContractKind kind) {
     case ContractResourceGrowth: return "resource_growth";
     case ContractUnterminatedText: return "unterminated_text";
     case ContractLengthenedCommand: return "lengthened_command";
+    case ContractCurrentDirectory: return "current_directory";
+    case ContractErrorMode: return "error_mode";
+    case ContractDoubleFree: return "double_free";
+    case ContractForeignFree: return "foreign_free";
+    case ContractHeapHeld: return "heap_held";
+    case ContractHandleClose: return "handle_close";
+    case ContractHandlesHeld: return "handles_held";
+    case ContractLockHeld: return "lock_held";
+    case ContractThreadsLeft: return "threads_left";
+    case ContractDangerousCall: return "dangerous_call";
+    case ContractLoadThreads: return "load_threads";
+    case ContractNotWatched: return "not_watched";
+    case ContractAllocationFailed: return "allocation_failed";
   }
   return "unknown";
 }
 
 std::string FindingPlace(const ContractFault &finding) {
+  if (finding.When == FoundAtLoad) return "at load (DllMain at attach)";
+  if (finding.When == FoundAtRelease) return "at release (DllMain at detach)";
   if (finding.Kind == ContractResourceGrowth)
     return "runs " + std::to_string(finding.FirstRun) + "-" + std::to_string(finding.Run);
   return "run " + std::to_string(finding.Run) + ", call " + std::to_string(finding.Call);

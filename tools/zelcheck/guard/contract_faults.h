@@ -22,8 +22,27 @@ enum ContractKind {
   ContractUnterminatedVersion,  // the version text without its zero
   ContractResourceGrowth,   // handles, memory or GDI or USER objects grew run after run
   ContractUnterminatedText, // note: a text without its zero
-  ContractLengthenedCommand // note: the command made longer
+  ContractLengthenedCommand, // note: the command made longer
+  // What the driver did to the process (watch/): its state, its heap, its
+  // handles, locks and threads.
+  ContractCurrentDirectory, // the current directory changed
+  ContractErrorMode,        // the error mode changed
+  ContractDoubleFree,       // a heap block freed twice
+  ContractForeignFree,      // a free of a block the driver did not get
+  ContractHeapHeld,         // heap blocks still held after the release
+  ContractHandleClose,      // a handle closed twice, or one not its own
+  ContractHandlesHeld,      // handles still open after the release
+  ContractLockHeld,         // a call returned with a critical section entered
+  ContractThreadsLeft,      // threads it started run on after the release
+  ContractDangerousCall,    // a call no driver may make in its caller's process
+  ContractLoadThreads,      // note: threads started or ended by the load or release
+  ContractNotWatched,       // note: a watched function looked up with GetProcAddress
+  ContractAllocationFailed  // note: a heap allocation made to fail (--fail-alloc)
 };
+
+// Where a finding was made: in a driver call, or by DllMain as the library
+// was loaded or released.
+enum FindingWhen { FoundInCall, FoundAtLoad, FoundAtRelease };
 
 struct ContractFault {
   int Run = 0;             // 1 for the first run; a growth: the last run it grew over
@@ -40,6 +59,7 @@ struct ContractFault {
   int FirstRun = 0;        // ContractResourceGrowth: the first run judged (Run the last),
   int GrownRuns = 0;       // how many of them grew,
   long long Growth = 0;    // and by how much in all
+  FindingWhen When = FoundInCall;  // at load and release: Run and Call 0
 };
 
 // Returns true for the kinds that are told but are no fault.

@@ -1,0 +1,57 @@
+#include "watch_ledger.h"
+
+#include "resource_growth.h"
+
+void NoteTaken(WatchLedger &ledger, uintptr_t value, uint64_t size, const std::string &entry) {
+  HeldItem &item = ledger.Held[value];
+  ledger.HeldSize += size - item.Size;  // a value got twice is held once
+  item.Size = size;
+  item.Entry = entry;
+}
+
+GiveBackOutcome NoteGivenBack(WatchLedger &ledger, uintptr_t value) {
+  auto held = ledger.Held.find(value);
+  if (held == ledger.Held.end()) return GivenBack(ledger, value) ? GaveBackAgain : GaveBackUnknown;
+  ledger.HeldSize -= held->second.Size;
+  ledger.Held.erase(held);
+  ledger.Given[ledger.NextGiven] = value;
+  ledger.NextGiven = (ledger.NextGiven + 1) % MaxGivenBack;
+  return GaveBackHeld;
+}
+
+bool Holds(const WatchLedger &ledger, uintptr_t value) { return ledger.Held.count(value) != 0; }
+
+bool GivenBack(const WatchLedger &ledger, uintptr_t value) {
+  if (value == 0) return false;
+  for (uintptr_t given : ledger.Given)
+    if (given == value) return true;
+  return false;
+}
+
+std::vector<HeldByEntry> HeldByEntryPoint(const WatchLedger &ledger) {
+  std::map<std::string, HeldByEntry> byEntry;
+  for (const auto &item : ledger.Held) {
+    HeldByEntry &entry = byEntry[item.second.Entry];
+    entry.Entry = item.second.Entry;
+    ++entry.Count;
+    entry.Size += item.second.Size;
+  }
+  std::vector<HeldByEntry> held;
+  for (const auto &entry : byEntry) held.push_back(entry.second);
+  return held;
+}
+
+std::string HeldText(const std::vector<HeldByEntry> &held, const char *one, const char *many,
+                     bool bytes, const char *verb) {
+  std::string text;
+  for (size_t i = 0; i < held.size(); ++i) {
+    const HeldByEntry &entry = held[i];
+    if (i > 0) text += "; ";
+    text += std::to_string(entry.Count) + " " + (entry.Count == 1 ? one : many);
+    if (bytes)
+      text += ", " + GroupedDigits((int64_t)entry.Size) + (entry.Size == 1 ? " byte" : " bytes");
+    text += std::string(i == 0 ? ", " : ", by ") + (i == 0 ? std::string(verb) + " by " : "") +
+            entry.Entry;
+  }
+  return text;
+}
