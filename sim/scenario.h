@@ -23,6 +23,7 @@ enum {
   SimMaxWritePast = 4096,     // zero bytes per write_past item
   SimMaxLeakHandles = 1000,   // leak_handles per connection
   SimMaxLeakBytes = 16 << 20, // leak_memory per connection
+  SimMaxLeakThreads = 100,    // leak_threads and joined_threads per connection
   SimMaxLineBytes = 4096,     // one line, without its line end
   SimMaxFileBytes = 64 << 20  // a whole file
 };
@@ -149,6 +150,16 @@ struct SimScenario {
   float ValuesPerUnit;
   int32_t LeakHandles;      // kernel handles left open per connection
   int32_t LeakMemoryBytes;  // bytes allocated and never freed per connection
+  int32_t LeakThreads;      // threads started per connection that never end
+  int32_t JoinedThreads;    // threads started and joined per connection
+  std::optional<uint16_t> AttachX87Control;  // loaded by DllMain at attach
+  std::optional<uint16_t> AttachMxcsr;       // loaded into MXCSR by DllMain at attach
+  // What every call of an entry point does to the process (-1: none):
+  int ChangeDirectoryEntry;  // makes the driver's folder the current directory
+  int SetsErrorModeEntry;    // sets the error mode to hide every error box
+  int DoubleFreeEntry;       // frees a heap block twice
+  int CloseTwiceEntry;       // closes a handle twice
+  int HoldLockEntry;         // returns with a critical section entered
   SimCrash Crash;        // crash=NAME[:N]:KIND, in a call
   SimCrash CrashAttach;  // crash_attach=KIND, in DllMain as the library loads
   SimCrash CrashDetach;  // crash_detach=KIND, in DllMain as it is released

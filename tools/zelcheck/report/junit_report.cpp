@@ -139,6 +139,30 @@ const ContractKind ContractKinds[] = {
     ContractOutOfBounds,   ContractGuardBytes,     ContractBeyondLength,
     ContractChangedInput,  ContractUnterminatedText, ContractLengthenedCommand};
 
+// What the watches find on the driver's use of the process: a case of its
+// own only where found, so that a driver that does nothing of it keeps the
+// cases it had.
+const ContractKind WatchKinds[] = {
+    ContractCurrentDirectory, ContractErrorMode,   ContractDoubleFree,
+    ContractForeignFree,      ContractHeapHeld,    ContractHandleClose,
+    ContractHandlesHeld,      ContractLockHeld,    ContractThreadsLeft,
+    ContractDangerousCall,    ContractLoadThreads, ContractNotWatched,
+    ContractAllocationFailed};
+
+bool AnyFindingOf(const Units &units, ContractKind kind) {
+  for (const CheckReport *unit : units)
+    for (const ContractFault &finding : unit->Contract)
+      if (finding.Kind == kind) return true;
+  return false;
+}
+
+bool AnyGrowthOf(const CheckReport &unit, int kind) {
+  for (const ContractFault &finding : unit.Contract)
+    if (finding.Kind == ContractResourceGrowth && finding.Subject == ResourceName(kind))
+      return true;
+  return false;
+}
+
 bool AnyCallMade(const Units &units) {
   for (const CheckReport *unit : units)
     if (unit->RunsDone > 0 || unit->Shutdown.Asked) return true;
@@ -422,8 +446,12 @@ std::vector<JunitCase> JunitCases(const CheckReport &report) {
   Units units = UnitReports(report);
   AddBindingCases(report, cases);
   for (ContractKind kind : ContractKinds) cases.push_back(ContractCase(units, kind));
+  for (ContractKind kind : WatchKinds)
+    if (AnyFindingOf(units, kind)) cases.push_back(ContractCase(units, kind));
   for (const CheckReport *unit : units)
-    for (int kind = 0; kind < ResourceKindCount; ++kind) cases.push_back(ResourceCase(*unit, kind));
+    for (int kind = 0; kind < AllResourceKinds; ++kind)
+      if (kind < ResourceKindCount || AnyGrowthOf(*unit, kind))
+        cases.push_back(ResourceCase(*unit, kind));
   for (const CheckReport *unit : units) AddRunCases(*unit, cases);
   cases.push_back(CardInUseCase(report));
   cases.push_back(ReleaseCase(report));

@@ -98,7 +98,8 @@ bool GrowthFound(const ResourceReport &report, int kind) {
   const ResourceTrack &track = report.Tracks[kind];
   if (!track.Counted || !GrewSteadily(track)) return false;
   if (kind == ResourcePrivateBytes && PrivateMemoryJudgedLoosely(report))
-    return GrewInMostRuns(track) && !GrewSteadily(report.Tracks[ResourceDriverHeap]);
+    return GrewInMostRuns(track) && !GrowthFound(report, ResourceDriverHeap) &&
+           !GrowthFound(report, ResourceDriverThreads);
   return true;
 }
 

@@ -64,7 +64,7 @@ bool PrivateMemoryJudgedLoosely(const ResourceReport &report);
 
 // Returns true when the count of kind grew as the rule names: steadily
 // (GrewSteadily), and for private memory judged loosely in most runs and
-// not explained by the driver's heap.
+// not explained by the driver's heap or its threads (their stacks).
 bool GrowthFound(const ResourceReport &report, int kind);
 
 // Returns the count's name: "handles", "private memory", "GDI objects",

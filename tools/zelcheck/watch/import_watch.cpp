@@ -13,7 +13,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "call_guard_x86.h"
 #include "contract_checks.h"
+#include "exception_catch.h"
 #include "driver/driver_table.h"
 #include "driver_watch.h"
 #include "process_state.h"
@@ -45,6 +47,17 @@ std::unordered_set<std::string> LookedUp;  // names told as looked up
 std::vector<ContractFault> Pending;        // found by the wrappers, not yet noted
 
 ProcessState LoadState, CallState, ReleaseState;
+
+// The state after a library step (the load, the release): the guard around
+// the step has put the x87 control word back, and MXCSR once it knows the
+// processor has SSE, so those are taken as the step left them.
+ProcessState StateAfterLibraryStep() {
+  ProcessState state = ReadProcessState(true, true);
+  const ZelGuardedState &step = LastLibraryStepState();
+  state.ControlWord = (uint16_t)step.After.ControlWord;
+  if (ZelGuardHasSse) state.Mxcsr = step.After.Mxcsr;
+  return state;
+}
 
 struct Guard {
   Guard() { EnterCriticalSection(&Lock); }
@@ -702,7 +715,7 @@ void BeginLoadWatch() {
 std::vector<ContractFault> EndLoadWatch(HMODULE library, const DriverWatchOptions &options) {
   std::vector<ContractFault> found;
   if (library == NULL) return found;
-  ProcessState after = ReadProcessState(true, true);
+  ProcessState after = StateAfterLibraryStep();
   found = StateChanges(LoadState, after, "DllMain");
   for (ContractFault &finding : found) finding.When = FoundAtLoad;
   RestoreProcessState(LoadState);
@@ -755,7 +768,7 @@ void BeginReleaseWatch() {
 }
 
 std::vector<ContractFault> EndReleaseWatch() {
-  ProcessState after = ReadProcessState(true, true);
+  ProcessState after = StateAfterLibraryStep();
   std::vector<ContractFault> found = StateChanges(ReleaseState, after, "DllMain");
   RestoreProcessState(ReleaseState);
   if (Active) {
@@ -767,17 +780,18 @@ std::vector<ContractFault> EndReleaseWatch() {
       found.push_back(HeldFinding(
           ContractHeapHeld, held,
           HeldText({held}, "heap block", "heap blocks", true, "allocated") +
-              ", still held after the release: the library never freed them"));
+              ", still held after the release: the library did not free " + (held.Count == 1 ? "it" : "them")));
     for (const HeldByEntry &held : HeldByEntryPoint(Handles))
       found.push_back(HeldFinding(ContractHandlesHeld, held,
                                   HeldText({held}, "handle", "handles", false, "opened") +
-                                      ", still open after the release: the library never "
-                                      "closed them"));
+                                      ", still open after the release: the library did not "
+                                      "close " + (held.Count == 1 ? "it" : "them")));
     for (const HeldByEntry &held : HeldByEntryPoint(Threads))
       found.push_back(HeldFinding(
           ContractThreadsLeft, held,
           HeldText({held}, "thread", "threads", false, "started") +
-              ", still running after the release: it runs on where the library's code was"));
+              ", still running after the release: " + (held.Count == 1 ? "it runs" : "they run") +
+              " on where the library's code was"));
   }
   for (ContractFault &finding : found) finding.When = FoundAtRelease;
   return found;
