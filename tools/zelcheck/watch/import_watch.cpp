@@ -89,7 +89,7 @@ bool RefuseAllocation(const char *function, size_t size) {
   if (number == k)
     Find(ContractAllocationFailed, function,
          std::string("was refused its ") + function + " of " + std::to_string(size) +
-             " bytes, the driver's heap allocation " + std::to_string(number) +
+             " bytes, its heap allocation number " + std::to_string(number) +
              (Options.FailLaterToo ? ", and every one after it" : "") + " (--fail-alloc)");
   return true;
 }

@@ -2,7 +2,7 @@
 
 #include "resource_growth.h"
 
-void NoteTaken(WatchLedger &ledger, uintptr_t value, uint64_t size, const std::string &entry) {
+void NoteTaken(WatchLedger &ledger, uintptr_t value, uint64_t size, const char *entry) {
   HeldItem &item = ledger.Held[value];
   ledger.HeldSize += size - item.Size;  // a value got twice is held once
   item.Size = size;

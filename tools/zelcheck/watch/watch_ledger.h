@@ -19,7 +19,7 @@ enum { MaxGivenBack = 1024 };
 
 struct HeldItem {
   uint64_t Size = 0;   // bytes of a block; 1 for a handle or a thread
-  std::string Entry;   // the entry point whose call got it
+  const char *Entry = "";  // the entry point whose call got it (a static name)
 };
 
 struct WatchLedger {
@@ -37,7 +37,7 @@ enum GiveBackOutcome {
 };
 
 // Notes that entry's call got value, size bytes (1 for a handle).
-void NoteTaken(WatchLedger &ledger, uintptr_t value, uint64_t size, const std::string &entry);
+void NoteTaken(WatchLedger &ledger, uintptr_t value, uint64_t size, const char *entry);
 
 // Notes value given back; returns what the ledger knew of it.
 GiveBackOutcome NoteGivenBack(WatchLedger &ledger, uintptr_t value);
