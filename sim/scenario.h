@@ -160,6 +160,8 @@ struct SimScenario {
   int DoubleFreeEntry;       // frees a heap block twice
   int CloseTwiceEntry;       // closes a handle twice
   int HoldLockEntry;         // returns with a critical section entered
+  int ExitsProcessEntry;     // ends the process (ExitProcess(3))
+  int MessageBoxEntry;       // shows a message box (the message_box variant)
   SimCrash Crash;        // crash=NAME[:N]:KIND, in a call
   SimCrash CrashAttach;  // crash_attach=KIND, in DllMain as the library loads
   SimCrash CrashDetach;  // crash_detach=KIND, in DllMain as it is released

@@ -602,6 +602,8 @@ ZEL_SIM_ENTRY_KEY(SetsErrorMode)
 ZEL_SIM_ENTRY_KEY(DoubleFree)
 ZEL_SIM_ENTRY_KEY(CloseTwice)
 ZEL_SIM_ENTRY_KEY(HoldLock)
+ZEL_SIM_ENTRY_KEY(ExitsProcess)
+ZEL_SIM_ENTRY_KEY(MessageBox)
 #undef ZEL_SIM_ENTRY_KEY
 
 bool ReadEntryDelay(const std::string &value, const Place &place, Draft &draft,
@@ -723,5 +725,7 @@ SimScenario DefaultScenario() {
   s.DoubleFreeEntry = -1;
   s.CloseTwiceEntry = -1;
   s.HoldLockEntry = -1;
+  s.ExitsProcessEntry = -1;
+  s.MessageBoxEntry = -1;
   return s;
 }

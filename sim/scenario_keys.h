@@ -72,6 +72,8 @@ enum SimKeyScope {
   X(DoubleFree, "double_free", SimKeyPlain, SimKeyEveryRun)                     \
   X(CloseTwice, "close_twice", SimKeyPlain, SimKeyEveryRun)                     \
   X(HoldLock, "hold_lock", SimKeyPlain, SimKeyEveryRun)                         \
+  X(ExitsProcess, "exit_process", SimKeyPlain, SimKeyEveryRun)                  \
+  X(MessageBox, "message_box", SimKeyPlain, SimKeyEveryRun)                     \
   X(EntryDelay, "delay", SimKeyEntry, SimKeyEveryRun)                           \
   X(AddressHandle, "handle", SimKeyAddress, SimKeyPerRun)                       \
   X(AddressInitStatus, "init_status", SimKeyAddress, SimKeyPerRun)              \

@@ -114,6 +114,21 @@ void CloseTwice() {
   CloseHandle(event);
 }
 
+// message_box: the message_box variant imports MessageBoxA and shows a box
+// as a driver whose card does not answer might; the plain sim, which must
+// not bring user32.dll in, looks the function up itself, as a driver that
+// loads it late would, and does not show it.
+void ShowMessageBox() {
+  const char text[] = "The card does not answer.", caption[] = "ZEL driver";
+#if defined(ZEL_SIM_MESSAGE_BOX)
+  MessageBoxA(nullptr, text, caption, MB_OKCANCEL | MB_ICONERROR);
+#else
+  HMODULE user32 = LoadLibraryA("user32.dll");
+  if (user32 != nullptr && GetProcAddress(user32, "MessageBoxA") != nullptr)
+    WriteJournalLine(std::string("message_box looked up, not shown: ") + caption + ": " + text);
+#endif
+}
+
 // What every call of entry does to the process as the scenario says: each
 // misdeed journalled before it is done.
 void MisbehaveIn(int entry) {
@@ -128,7 +143,9 @@ void MisbehaveIn(int entry) {
        [] { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX); }},
       {Script.DoubleFreeEntry, "double_free", FreeTwice},
       {Script.CloseTwiceEntry, "close_twice", CloseTwice},
-      {Script.HoldLockEntry, "hold_lock", [] { EnterCriticalSection(&HeldLock); }}};
+      {Script.HoldLockEntry, "hold_lock", [] { EnterCriticalSection(&HeldLock); }},
+      {Script.ExitsProcessEntry, "exit_process", [] { ExitProcess(3); }},
+      {Script.MessageBoxEntry, "message_box", ShowMessageBox}};
   for (const Misdeed &misdeed : misdeeds) {
     if (misdeed.Entry != entry) continue;
     WriteJournalLine(std::string(misdeed.Line) + " " + DriverEntryNames[entry]);

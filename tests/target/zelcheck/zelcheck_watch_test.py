@@ -20,14 +20,17 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import zelcheck_exe_test as base  # noqa: E402
-from zelcheck_exe_test import FAST, Case, expect_equal  # noqa: E402
+from zelcheck_exe_test import FAST, Case, expect_equal, with_variants  # noqa: E402
 import zelcheck_junit_test as junit  # noqa: E402
 
 AT_LOAD, AT_RELEASE = "at load (DllMain at attach)", "at release (DllMain at detach)"
 HEX = r"0x[0-9A-F]{8}"
 
 # Each fault: its scenario key, where it is found (the text's place, the
-# JSON's entry point, call and when), its kind and its message (a regex).
+# JSON's entry point, call and when), its kind and its message (a regex);
+# DLL_ARGS names the rows that need a variant of the sim.
+MESSAGE_BOX = "a message box shown"
+DLL_ARGS = {MESSAGE_BOX: ["--dll", "{variant:message_box}"]}
 FAULTS = [
     ("x87 control word unmasked at load", "attach_x87_control=1332", AT_LOAD, None, None, "load",
      "x87_control_word",
@@ -68,20 +71,37 @@ FAULTS = [
      "threads_left",
      r"1 thread, started by Zel_Connect, still running after the release: it runs on where the "
      r"library's code was"),
+    (MESSAGE_BOX, "message_box=Zel_Init", "run 1, call 2", "Zel_Init", 2, None,
+     "dangerous_call",
+     r'Zel_Init showed a message box \(MessageBoxA, "ZEL driver": "The card does not '
+     r'answer\."\): a driver call must not wait for a user; zelcheck did not show it and '
+     r"answered IDCANCEL"),
 ]
 # The kinds that existed before the watches have a JUnit case in every
 # report; a watch's kind only where it was found.
 ALWAYS_A_CASE = {"x87_control_word", "mxcsr"}
 
 
-def named_in_text(place, message):
+def named_in_text(place, message, stopped=False):
     def check(o):
         p = []
         lines = [line for line in o.section("contract") if line]
-        pattern = "  " + re.escape(place) + ", " + message
+        pattern = "  " + re.escape(place) + ", " + message + ("; the run stopped there" if stopped
+                                                              else "")
         if len(lines) != 2 or not re.fullmatch(pattern, lines[0]):
             p.append(f"contract section:\n      expected {pattern!r}\n      got      {lines!r}")
         expect_equal(p, "count line", "  1 fault, 0 notes", lines[-1] if lines else None)
+        return p
+    return check
+
+
+def noted(kind, entry, message):
+    def check(o):
+        p = []
+        doc = o.json()
+        expect_equal(p, "faults", [], doc["contract_faults"])
+        got = [(n["kind"], n["entry_point"], n["message"]) for n in doc["contract_notes"]]
+        expect_equal(p, "notes", [(kind, entry, message)], got)
         return p
     return check
 
@@ -159,12 +179,24 @@ def rows():
     cases = []
     for name, key, place, entry, call, when, kind, message in FAULTS:
         scenario = FAST + key + "\n"
-        cases.append(Case(name + ": text", [], 3, scenario=scenario,
+        dll = DLL_ARGS.get(name, [])
+        cases.append(Case(name + ": text", dll, 3, scenario=scenario,
                           check=named_in_text(place, message)))
-        cases.append(Case(name + ": JSON and JUnit", ["--json"] + junit.JUNIT, 3,
+        cases.append(Case(name + ": JSON and JUnit", dll + ["--json"] + junit.JUNIT, 3,
                           scenario=scenario,
                           check=named_in_json_and_junit(entry, call, when, kind, message)))
     cases += [
+        Case("ExitProcess in a call: refused, named, the run stopped", [], 3,
+             scenario=FAST + "exit_process=Zel_Init\n",
+             check=named_in_text("run 1, call 2",
+                                 r"Zel_Init called ExitProcess\(3\): a driver must never end its "
+                                 r"caller's process; zelcheck refused it and stopped the run",
+                                 stopped=True)),
+        Case("MessageBoxA looked up with GetProcAddress: a note that it is not watched",
+             ["--json"], 0, scenario=FAST + "message_box=Zel_Init\n",
+             check=noted("not_watched", "Zel_Init",
+                         "Zel_Init looked up MessageBoxA itself (GetProcAddress): its calls "
+                         "through what it got are not watched")),
         Case("the healthy sim, 500 runs: quiet", ["--repeat", "500", "--json"], 0,
              scenario=FAST, check=quiet_json(500)),
         Case("a thread started and joined per connection, 500 runs: quiet",
@@ -195,7 +227,7 @@ def rows():
         Case("--fail-alloc past every allocation: nothing refused",
              ["--fail-alloc", "1000000", "--json"], 0, scenario=FAST, check=quiet_json(1)),
     ]
-    return cases
+    return with_variants(cases)
 
 
 def main():

@@ -79,6 +79,8 @@ uint32_t RecordedCall(int index, const uint32_t *words, int count) {
   int difference = CatchingGuardedCall(Targets[index], passed, count, &result, &state, caught);
   int64_t microseconds = MicrosecondsNow() - start;
   DriverCallEnded(RunCalls()[call]);
+  // A call the watch refused to let end the process: named, and the run stops.
+  if (caught.Caught && caught.Code == RefusedEndingCode) StopRun();
   if (caught.Caught && !TouchedGuardedMemory(caught)) {
     NoteCallRaised(call);
     NoteRunException(CallException(caught, RunCalls()[call], RunCalls()));

@@ -39,6 +39,11 @@ std::vector<ContractFault> EndLoadWatch(HMODULE library, const DriverWatchOption
 void DriverCallStarting(int entry);
 void DriverCallEnded(const CallRecord &call);
 
+// The exception a wrapper raises to end a driver call that would end the
+// process (ExitProcess, exit, TerminateProcess): the finding is noted at
+// the call's end; the guard then stops the run.
+enum : uint32_t { RefusedEndingCode = 0xE05A4501 };
+
 // Around the release: what it changed, and what the driver still holds
 // after it (heap blocks, handles, running threads), with the entry points
 // that got them.

@@ -23,10 +23,13 @@
 
 namespace {
 
-enum WatchGroup { GroupHeap, GroupHandles, GroupLocks, GroupThreads, GroupLookUp };
+enum WatchGroup {
+  GroupHeap, GroupHandles, GroupLocks, GroupThreads, GroupDangerous, GroupLookUp
+};
 
 CRITICAL_SECTION Lock;     // over everything below that the wrappers touch
 bool Active;               // the imports are pointed at the wrappers
+bool InCall;               // a guarded driver call runs on RunThread
 const char *CurrentEntry = "DllMain";  // the entry point whose call runs
 long CallSerial;           // counts the calls, so a lock knows its call
 DWORD RunThread;           // the thread that makes the driver calls
@@ -201,6 +204,8 @@ struct Runtime {
   void(__cdecl *Free)(void *);
   uintptr_t(__cdecl *BeginThreadEx)(void *, unsigned, unsigned(__stdcall *)(void *), void *,
                                     unsigned, unsigned *);
+  void(__cdecl *Exit)(int);
+  void(__cdecl *QuickExit)(int);  // _exit
 };
 Runtime Runtimes[MaxRuntimes];
 int RuntimeCount;
@@ -405,6 +410,20 @@ uintptr_t __cdecl WatchedBeginThreadEx(void *security, unsigned stack,
   return thread;
 }
 
+void RefuseEnding(const std::string &call);
+
+template <int R>
+void __cdecl WatchedExit(int code) {
+  RefuseEnding("exit(" + std::to_string(code) + ")");
+  Runtimes[R].Exit(code);
+}
+
+template <int R>
+void __cdecl WatchedQuickExit(int code) {
+  RefuseEnding("_exit(" + std::to_string(code) + ")");
+  Runtimes[R].QuickExit(code);
+}
+
 typedef HANDLE(WINAPI OpenThreadProc)(DWORD access, BOOL inherit, DWORD id);
 OpenThreadProc *OpenThreadById;  // kernel32's, looked up at run time
 
@@ -487,6 +506,193 @@ void FindLocksHeld() {
   }
 }
 
+// --- calls no driver may make in its caller's process
+
+void FindDangerous(const char *function, const std::string &what) {
+  Guard guard;
+  Find(ContractDangerousCall, function, what);
+}
+
+// A call that would end the process (ExitProcess, exit, TerminateProcess
+// of its own): in a driver call it is named, refused, and the call ended
+// by an exception of zelcheck's that the guard catches, which stops the
+// run; from another of the driver's threads it is said on stderr before
+// the process ends.
+void RefuseEnding(const std::string &call) {
+  if (GetCurrentThreadId() != RunThread || !InCall) {
+    fprintf(stderr, "zelcheck: %s, on a thread of the driver's, called %s: the process ends\n",
+            CurrentEntry, call.c_str());
+    fflush(stderr);
+    return;
+  }
+  {
+    Guard guard;
+    Find(ContractDangerousCall, "process",
+         "called " + call +
+             ": a driver must never end its caller's process; zelcheck refused it and stopped "
+             "the run");
+    Pending.back().StoppedRun = true;
+  }
+  RaiseException(RefusedEndingCode, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+}
+
+decltype(&::ExitProcess) RealExitProcess;
+decltype(&::TerminateProcess) RealTerminateProcess;
+decltype(&::TerminateThread) RealTerminateThread;
+decltype(&::SetUnhandledExceptionFilter) RealSetUnhandledExceptionFilter;
+decltype(&::LoadLibraryA) RealLoadLibraryA;
+decltype(&::LoadLibraryW) RealLoadLibraryW;
+decltype(&::LoadLibraryExA) RealLoadLibraryExA;
+decltype(&::LoadLibraryExW) RealLoadLibraryExW;
+decltype(&::FreeLibrary) RealFreeLibrary;
+
+void WINAPI WatchedExitProcess(UINT code) {
+  RefuseEnding("ExitProcess(" + std::to_string(code) + ")");
+  RealExitProcess(code);
+}
+
+BOOL WINAPI WatchedTerminateProcess(HANDLE process, UINT code) {
+  if (process == GetCurrentProcess())
+    RefuseEnding("TerminateProcess(its own process, " + std::to_string(code) + ")");
+  return RealTerminateProcess(process, code);
+}
+
+// Ending a thread where it stands leaves what it holds held (a lock, the
+// heap's lock): named; handed on only for a thread the driver started.
+BOOL WINAPI WatchedTerminateThread(HANDLE thread, DWORD code) {
+  bool own;
+  {
+    Guard guard;
+    own = Holds(Handles, (uintptr_t)thread);
+  }
+  FindDangerous("TerminateThread",
+                "called TerminateThread: the thread ends where it stands, holding what it holds" +
+                    std::string(own ? "" : "; not a thread it started: not handed on"));
+  if (!own) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return RealTerminateThread(thread, code);
+}
+
+// The filter decides what every crash of the process does: not the
+// driver's to take.
+LPTOP_LEVEL_EXCEPTION_FILTER WINAPI
+WatchedSetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter) {
+  FindDangerous("SetUnhandledExceptionFilter",
+                "called SetUnhandledExceptionFilter: it would decide what every crash of its "
+                "caller's process does; not handed on");
+  (void)filter;
+  return nullptr;
+}
+
+// Loading or releasing a library while DllMain runs holds the loader's
+// lock: named, then handed on.
+void FindInDllMain(const char *function, const std::string &library) {
+  if (strcmp(CurrentEntry, "DllMain") != 0) return;
+  FindDangerous(function, "called " + std::string(function) + "(" + library +
+                              ") as the library was released: the loader's lock is held");
+}
+
+std::string Narrow(LPCWSTR text) {
+  std::string narrow;
+  for (; text != nullptr && *text; ++text) narrow += *text < 128 ? (char)*text : '?';
+  return narrow;
+}
+
+HMODULE WINAPI WatchedLoadLibraryA(LPCSTR name) {
+  FindInDllMain("LoadLibraryA", name ? name : "");
+  return RealLoadLibraryA(name);
+}
+
+HMODULE WINAPI WatchedLoadLibraryW(LPCWSTR name) {
+  FindInDllMain("LoadLibraryW", Narrow(name));
+  return RealLoadLibraryW(name);
+}
+
+HMODULE WINAPI WatchedLoadLibraryExA(LPCSTR name, HANDLE file, DWORD flags) {
+  FindInDllMain("LoadLibraryExA", name ? name : "");
+  return RealLoadLibraryExA(name, file, flags);
+}
+
+HMODULE WINAPI WatchedLoadLibraryExW(LPCWSTR name, HANDLE file, DWORD flags) {
+  FindInDllMain("LoadLibraryExW", Narrow(name));
+  return RealLoadLibraryExW(name, file, flags);
+}
+
+BOOL WINAPI WatchedFreeLibrary(HMODULE library) {
+  char name[MAX_PATH] = "";
+  if (strcmp(CurrentEntry, "DllMain") == 0) GetModuleFileNameA(library, name, sizeof name);
+  const char *file = strrchr(name, '\\');
+  FindInDllMain("FreeLibrary", file ? file + 1 : name);
+  return RealFreeLibrary(library);
+}
+
+// --- windows
+
+// A message box waits for a user no test run has, and on a machine without
+// a desktop fails unseen: named, never shown, and answered with the button
+// that gives up (Cancel, No, Abort; OK where it is the only one).
+struct Button {
+  int Id;
+  const char *Name;
+};
+
+Button GivingUpButton(UINT type) {
+  switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL: return {IDCANCEL, "IDCANCEL"};
+    case MB_ABORTRETRYIGNORE: return {IDABORT, "IDABORT"};
+    case MB_YESNO: return {IDNO, "IDNO"};
+  }
+  return {IDOK, "IDOK"};
+}
+
+int ShowNoBox(const char *function, const std::string &text, const std::string &caption,
+              UINT type) {
+  Button answer = GivingUpButton(type);
+  FindDangerous(function, "showed a message box (" + std::string(function) + ", \"" + caption +
+                              "\": \"" + text +
+                              "\"): a driver call must not wait for a user; zelcheck did not "
+                              "show it and answered " + answer.Name);
+  return answer.Id;
+}
+
+decltype(&::MessageBoxA) RealMessageBoxA;  // never called: the box is not shown
+decltype(&::MessageBoxW) RealMessageBoxW;
+
+int WINAPI WatchedMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  (void)owner;
+  return ShowNoBox("MessageBoxA", text ? text : "", caption ? caption : "", type);
+}
+
+int WINAPI WatchedMessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+  (void)owner;
+  return ShowNoBox("MessageBoxW", Narrow(text), Narrow(caption), type);
+}
+
+decltype(&::CreateWindowExA) RealCreateWindowExA;
+decltype(&::CreateWindowExW) RealCreateWindowExW;
+
+HWND WINAPI WatchedCreateWindowExA(DWORD style, LPCSTR className, LPCSTR name, DWORD flags,
+                                   int x, int y, int width, int height, HWND parent, HMENU menu,
+                                   HINSTANCE instance, LPVOID parameter) {
+  FindDangerous("CreateWindowExA",
+                "created a window (CreateWindowExA): a driver call must not need a desktop");
+  return RealCreateWindowExA(style, className, name, flags, x, y, width, height, parent, menu,
+                             instance, parameter);
+}
+
+HWND WINAPI WatchedCreateWindowExW(DWORD style, LPCWSTR className, LPCWSTR name, DWORD flags,
+                                   int x, int y, int width, int height, HWND parent, HMENU menu,
+                                   HINSTANCE instance, LPVOID parameter) {
+  FindDangerous("CreateWindowExW",
+                "created a window (CreateWindowExW): a driver call must not need a desktop");
+  return RealCreateWindowExW(style, className, name, flags, x, y, width, height, parent, menu,
+                             instance, parameter);
+}
+
 // --- looked up by the driver itself
 
 decltype(&::GetProcAddress) RealGetProcAddress;
@@ -535,12 +741,25 @@ const WatchedFunction SystemFunctions[] = {
     ZEL_WATCHED(TryEnterCriticalSection, GroupLocks),
     ZEL_WATCHED(LeaveCriticalSection, GroupLocks),
     ZEL_WATCHED(DeleteCriticalSection, GroupLocks),
+    ZEL_WATCHED(ExitProcess, GroupDangerous),
+    ZEL_WATCHED(TerminateProcess, GroupDangerous),
+    ZEL_WATCHED(TerminateThread, GroupDangerous),
+    ZEL_WATCHED(SetUnhandledExceptionFilter, GroupDangerous),
+    ZEL_WATCHED(LoadLibraryA, GroupDangerous),
+    ZEL_WATCHED(LoadLibraryW, GroupDangerous),
+    ZEL_WATCHED(LoadLibraryExA, GroupDangerous),
+    ZEL_WATCHED(LoadLibraryExW, GroupDangerous),
+    ZEL_WATCHED(FreeLibrary, GroupDangerous),
+    ZEL_WATCHED(MessageBoxA, GroupDangerous),
+    ZEL_WATCHED(MessageBoxW, GroupDangerous),
+    ZEL_WATCHED(CreateWindowExA, GroupDangerous),
+    ZEL_WATCHED(CreateWindowExW, GroupDangerous),
     ZEL_WATCHED(GetProcAddress, GroupLookUp),
 };
 #undef ZEL_WATCHED
 
 const char *const RuntimeFunctionNames[] = {"malloc", "calloc", "realloc", "free",
-                                            "_beginthreadex"};
+                                            "_beginthreadex", "exit", "_exit"};
 
 bool IsWatchedName(const char *name) {
   for (const WatchedFunction &function : SystemFunctions)
@@ -555,7 +774,8 @@ bool StartsWith(const char *text, const char *start) {
 }
 
 bool IsSystemLibrary(const char *name) {
-  return _stricmp(name, "kernel32.dll") == 0 || StartsWith(name, "api-ms-win-core-");
+  return _stricmp(name, "kernel32.dll") == 0 || _stricmp(name, "user32.dll") == 0 ||
+         StartsWith(name, "api-ms-win-core-");
 }
 
 bool IsRuntimeLibrary(const char *name) {
@@ -602,6 +822,12 @@ void PointRuntimeSlot(void **slot, const char *name) {
   } else if (strcmp(name, "free") == 0) {
     runtime.Free = (decltype(runtime.Free))*slot;
     Point(slot, (void *)&WatchedFree<R>);
+  } else if (strcmp(name, "exit") == 0 || strcmp(name, "_exit") == 0) {
+    bool quick = name[0] == '_';
+    (quick ? runtime.QuickExit : runtime.Exit) = (void(__cdecl *)(int)) * slot;
+    Point(slot, quick ? (void *)&WatchedQuickExit<R> : (void *)&WatchedExit<R>);
+    Watched[GroupDangerous] = true;
+    return;
   } else if (strcmp(name, "_beginthreadex") == 0) {
     runtime.BeginThreadEx = (decltype(runtime.BeginThreadEx))*slot;
     Point(slot, (void *)&WatchedBeginThreadEx<R>);
@@ -739,6 +965,7 @@ void DriverCallStarting(int entry) {
   Guard guard;
   CurrentEntry = DriverEntryNames[entry];
   ++CallSerial;
+  InCall = true;
 }
 
 void DriverCallEnded(const CallRecord &call) {
@@ -747,6 +974,7 @@ void DriverCallEnded(const CallRecord &call) {
     Guard guard;
     FindLocksHeld();
     CurrentEntry = "a thread of the driver's, between calls";
+    InCall = false;
   }
   ProcessState after = ReadProcessState(false, false);
   std::vector<ContractFault> found = StateChanges(CallState, after, DriverEntryNames[call.Entry]);
