@@ -1062,10 +1062,12 @@ void AddDriverHoldings(ResourceReport &report, ResourceSample &sample,
 }
 
 void NoteDriverHolders(ResourceReport &report) {
-  if (!Active) return;
-  Guard guard;
+  // The watchdog asks this of a call that hung, perhaps in a wrapper that
+  // holds the lock: then who holds what is not said.
+  if (!Active || !TryEnterCriticalSection(&Lock)) return;
   report.Holders[ResourceDriverHeap] =
       HeldText(HeldByEntryPoint(Heap), "block", "blocks", true, "allocated");
   report.Holders[ResourceDriverThreads] =
       HeldText(HeldByEntryPoint(Threads), "thread", "threads", false, "started");
+  LeaveCriticalSection(&Lock);
 }
