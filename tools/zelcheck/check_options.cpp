@@ -1,7 +1,6 @@
 #include "check_options.h"
 
 #include <stdio.h>
-#include <stdlib.h>
 
 #include "decimal_number.h"
 #include "driver/driver_table.h"
@@ -124,20 +123,19 @@ bool ReadFailAllocation(const std::string &text, CheckOptions &options, std::str
   std::string digits = text;
   bool later = !digits.empty() && digits.back() == '+';
   if (later) digits.pop_back();
-  long value = 0;
+  long long value = 0;
   bool good = !digits.empty() && digits.size() <= 10;
-  for (char c : digits) good = good && c >= '0' && c <= '9';
-  if (good) {
-    long long read = atoll(digits.c_str());
-    good = read >= 1 && read <= 1000000000;
-    value = (long)read;
+  for (char c : digits) {
+    good = good && c >= '0' && c <= '9';
+    if (good) value = value * 10 + (c - '0');
   }
+  good = good && value >= 1 && value <= 1000000000;
   if (!good) {
     error = "--fail-alloc needs K or K+, K a whole number from 1 to 1000000000, not \"" + text +
             "\"";
     return false;
   }
-  options.FailAllocation = value;
+  options.FailAllocation = (long)value;
   options.FailLaterToo = later;
   return true;
 }

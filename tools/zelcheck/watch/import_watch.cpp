@@ -7,11 +7,12 @@
 // on, so the process goes on sound.
 #include <windows.h>
 
+#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
-#include <unordered_map>
-#include <unordered_set>
+#include <algorithm>
+
 
 #include "call_guard_x86.h"
 #include "contract_checks.h"
@@ -38,15 +39,18 @@ long Allocations;          // heap allocations the driver asked for so far
 bool Watched[GroupLookUp + 1];  // a function of the group was imported
 
 WatchLedger Heap, Handles, Threads;  // Threads: by thread id
-std::unordered_set<uintptr_t> ZelcheckHandles;  // open before the load
-struct LockHold {
-  DWORD Owner = 0;
-  int Depth = 0;
-  const char *Entry = "";
-  long Serial = 0;  // the call that entered it; 0: none, or told already
+std::vector<uintptr_t> ZelcheckHandles;  // open before the load, in order
+// The critical sections entered and not yet left: a driver holds few at
+// once; past this many the rest are not followed.
+enum { MaxLocksHeld = 32 };
+struct LockHold {  // all zero: a free row
+  uintptr_t Section;
+  DWORD Owner;
+  int Depth;
+  long Serial;  // the call that entered it; 0: none, or told already
 };
-std::unordered_map<uintptr_t, LockHold> Locks;
-std::unordered_set<std::string> LookedUp;  // names told as looked up
+LockHold Locks[MaxLocksHeld];
+bool LookedUp[64];  // per watched name (WatchedNameIndex): told as looked up
 std::vector<ContractFault> Pending;        // found by the wrappers, not yet noted
 
 ProcessState LoadState, CallState, ReleaseState;
@@ -67,13 +71,16 @@ struct Guard {
   ~Guard() { LeaveCriticalSection(&Lock); }
 };
 
-std::string Hex(uintptr_t value) {
-  char text[16];
-  snprintf(text, sizeof text, "0x%08X", (unsigned)value);
-  return text;
-}
-
-void Find(ContractKind kind, const std::string &subject, const std::string &message) {
+// Keeps a finding of the current entry point: its message the entry
+// point's name, a blank and format filled in.
+void Find(ContractKind kind, const char *subject, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+void Find(ContractKind kind, const char *subject, const char *format, ...) {
+  char message[600];
+  va_list arguments;
+  va_start(arguments, format);
+  vsnprintf(message, sizeof message, format, arguments);
+  va_end(arguments);
   ContractFault finding;
   finding.Kind = kind;
   finding.EntryPoint = CurrentEntry;
@@ -91,9 +98,8 @@ bool RefuseAllocation(const char *function, size_t size) {
   if (k <= 0 || number < k || (number > k && !Options.FailLaterToo)) return false;
   if (number == k)
     Find(ContractAllocationFailed, function,
-         std::string("was refused its ") + function + " of " + std::to_string(size) +
-             " bytes, its heap allocation number " + std::to_string(number) +
-             (Options.FailLaterToo ? ", and every one after it" : "") + " (--fail-alloc)");
+         "was refused its %s of %u bytes, its heap allocation number %ld%s (--fail-alloc)",
+         function, (unsigned)size, number, Options.FailLaterToo ? ", and every one after it" : "");
   return true;
 }
 
@@ -111,12 +117,12 @@ bool MayFree(void *block, HANDLE heap, const char *function) {
   if (outcome == GaveBackHeld || heap == NULL || HeapValidate(heap, 0, block)) return true;
   if (outcome == GaveBackAgain)
     Find(ContractDoubleFree, function,
-         "freed the heap block at " + Hex((uintptr_t)block) + " a second time (" + function +
-             "): the second free was not handed on");
+         "freed the heap block at 0x%08X a second time (%s): the second free was not handed on",
+         (unsigned)(uintptr_t)block, function);
   else
     Find(ContractForeignFree, function,
-         "freed " + Hex((uintptr_t)block) + " (" + function +
-             "), which is no heap block it was given: the free was not handed on");
+         "freed 0x%08X (%s), which is no heap block it was given: the free was not handed on",
+         (unsigned)(uintptr_t)block, function);
   return false;
 }
 
@@ -195,7 +201,7 @@ HGLOBAL WINAPI WatchedGlobalFree(HGLOBAL block) {
 
 // The C runtimes the driver imports, each with its own heap: a wrapper
 // per runtime, by its index.
-enum { MaxRuntimes = 4 };
+enum { MaxRuntimes = 1 };  // the first the driver imports; another is not watched
 struct Runtime {
   HANDLE Heap;  // _get_heap_handle's; NULL: not known
   void *(__cdecl *Malloc)(size_t);
@@ -285,15 +291,17 @@ bool MayClose(HANDLE handle) {
   if (outcome == GaveBackHeld) return true;
   if (outcome == GaveBackAgain) {
     Find(ContractHandleClose, "CloseHandle",
-         "closed the handle " + Hex((uintptr_t)handle) +
-             " a second time (CloseHandle): the second close was not handed on");
+         "closed the handle 0x%08X a second time (CloseHandle): the second close was not "
+         "handed on",
+         (unsigned)(uintptr_t)handle);
     return false;
   }
-  if (ZelcheckHandles.count((uintptr_t)handle) && HandleOpen(handle)) {
+  if (std::binary_search(ZelcheckHandles.begin(), ZelcheckHandles.end(), (uintptr_t)handle) &&
+      HandleOpen(handle)) {
     Find(ContractHandleClose, "CloseHandle",
-         "closed the handle " + Hex((uintptr_t)handle) +
-             ", which its caller opened before the library was loaded: the close was not "
-             "handed on");
+         "closed the handle 0x%08X, which its caller opened before the library was loaded: "
+         "the close was not handed on",
+         (unsigned)(uintptr_t)handle);
     return false;
   }
   return true;
@@ -451,18 +459,33 @@ decltype(&::TryEnterCriticalSection) RealTryEnterCriticalSection;
 decltype(&::LeaveCriticalSection) RealLeaveCriticalSection;
 decltype(&::DeleteCriticalSection) RealDeleteCriticalSection;
 
+// The row of section, or with add a free row for it; nullptr: none.
+LockHold *LockRow(uintptr_t section, bool add) {
+  LockHold *free = nullptr;
+  for (LockHold &hold : Locks) {
+    if (hold.Section == section) return &hold;
+    if (hold.Section == 0 && free == nullptr) free = &hold;
+  }
+  if (add && free != nullptr) free->Section = section;
+  return add ? free : nullptr;
+}
+
 void Entered(LPCRITICAL_SECTION section) {
   Guard guard;
-  LockHold &hold = Locks[(uintptr_t)section];
+  LockHold *hold = LockRow((uintptr_t)section, true);
+  if (hold == nullptr) return;
   DWORD me = GetCurrentThreadId();
-  if (hold.Depth > 0 && hold.Owner == me) {
-    ++hold.Depth;
+  if (hold->Depth > 0 && hold->Owner == me) {
+    ++hold->Depth;
     return;
   }
-  hold.Owner = me;
-  hold.Depth = 1;
-  hold.Entry = CurrentEntry;
-  hold.Serial = me == RunThread ? CallSerial : 0;
+  hold->Owner = me;
+  hold->Depth = 1;
+  hold->Serial = me == RunThread ? CallSerial : 0;
+}
+
+void Forget(LockHold *hold) {
+  if (hold != nullptr) *hold = LockHold();
 }
 
 void WINAPI WatchedEnterCriticalSection(LPCRITICAL_SECTION section) {
@@ -479,8 +502,8 @@ BOOL WINAPI WatchedTryEnterCriticalSection(LPCRITICAL_SECTION section) {
 void WINAPI WatchedLeaveCriticalSection(LPCRITICAL_SECTION section) {
   {
     Guard guard;
-    auto hold = Locks.find((uintptr_t)section);
-    if (hold != Locks.end() && --hold->second.Depth <= 0) Locks.erase(hold);
+    LockHold *hold = LockRow((uintptr_t)section, false);
+    if (hold != nullptr && --hold->Depth <= 0) Forget(hold);
   }
   RealLeaveCriticalSection(section);
 }
@@ -488,7 +511,7 @@ void WINAPI WatchedLeaveCriticalSection(LPCRITICAL_SECTION section) {
 void WINAPI WatchedDeleteCriticalSection(LPCRITICAL_SECTION section) {
   {
     Guard guard;
-    Locks.erase((uintptr_t)section);
+    Forget(LockRow((uintptr_t)section, false));
   }
   RealDeleteCriticalSection(section);
 }
@@ -496,22 +519,25 @@ void WINAPI WatchedDeleteCriticalSection(LPCRITICAL_SECTION section) {
 // The critical sections that the call just ended entered on the run's
 // thread and did not leave.
 void FindLocksHeld() {
-  for (auto &entry : Locks) {
-    LockHold &hold = entry.second;
-    if (hold.Serial != CallSerial || hold.Owner != RunThread || hold.Depth <= 0) continue;
+  for (LockHold &hold : Locks) {
+    if (hold.Section == 0 || hold.Serial != CallSerial || hold.Owner != RunThread ||
+        hold.Depth <= 0)
+      continue;
     Find(ContractLockHeld, "critical section",
-         "returned with the critical section at " + Hex(entry.first) +
-             " entered and not left (EnterCriticalSection without its LeaveCriticalSection)");
+         "returned with the critical section at 0x%08X entered and not left "
+         "(EnterCriticalSection without its LeaveCriticalSection)",
+         (unsigned)hold.Section);
     hold.Serial = 0;
   }
 }
 
 // --- calls no driver may make in its caller's process
 
-void FindDangerous(const char *function, const std::string &what) {
-  Guard guard;
-  Find(ContractDangerousCall, function, what);
-}
+#define FindDangerous(function, ...)                 \
+  do {                                               \
+    Guard guard;                                     \
+    Find(ContractDangerousCall, function, __VA_ARGS__); \
+  } while (0)
 
 // A call that would end the process (ExitProcess, exit, TerminateProcess
 // of its own): in a driver call it is named, refused, and the call ended
@@ -528,9 +554,9 @@ void RefuseEnding(const std::string &call) {
   {
     Guard guard;
     Find(ContractDangerousCall, "process",
-         "called " + call +
-             ": a driver must never end its caller's process; zelcheck refused it and stopped "
-             "the run");
+         "called %s: a driver must never end its caller's process; zelcheck refused it and "
+         "stopped the run",
+         call.c_str());
     Pending.back().StoppedRun = true;
   }
   RaiseException(RefusedEndingCode, EXCEPTION_NONCONTINUABLE, 0, nullptr);
@@ -566,8 +592,9 @@ BOOL WINAPI WatchedTerminateThread(HANDLE thread, DWORD code) {
     own = Holds(Handles, (uintptr_t)thread);
   }
   FindDangerous("TerminateThread",
-                "called TerminateThread: the thread ends where it stands, holding what it holds" +
-                    std::string(own ? "" : "; not a thread it started: not handed on"));
+                "called TerminateThread: the thread ends where it stands, holding what it "
+                "holds%s",
+                own ? "" : "; not a thread it started: not handed on");
   if (!own) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -579,7 +606,7 @@ BOOL WINAPI WatchedTerminateThread(HANDLE thread, DWORD code) {
 // driver's to take.
 LPTOP_LEVEL_EXCEPTION_FILTER WINAPI
 WatchedSetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter) {
-  FindDangerous("SetUnhandledExceptionFilter",
+  FindDangerous("SetUnhandledExceptionFilter", "%s",
                 "called SetUnhandledExceptionFilter: it would decide what every crash of its "
                 "caller's process does; not handed on");
   (void)filter;
@@ -590,8 +617,8 @@ WatchedSetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter) {
 // lock: named, then handed on.
 void FindInDllMain(const char *function, const std::string &library) {
   if (strcmp(CurrentEntry, "DllMain") != 0) return;
-  FindDangerous(function, "called " + std::string(function) + "(" + library +
-                              ") as the library was released: the loader's lock is held");
+  FindDangerous(function, "called %s(%s) as the library was released: the loader's lock is held",
+                function, library.c_str());
 }
 
 std::string Narrow(LPCWSTR text) {
@@ -652,10 +679,10 @@ Button GivingUpButton(UINT type) {
 int ShowNoBox(const char *function, const std::string &text, const std::string &caption,
               UINT type) {
   Button answer = GivingUpButton(type);
-  FindDangerous(function, "showed a message box (" + std::string(function) + ", \"" + caption +
-                              "\": \"" + text +
-                              "\"): a driver call must not wait for a user; zelcheck did not "
-                              "show it and answered " + answer.Name);
+  FindDangerous(function,
+                "showed a message box (%s, \"%s\": \"%s\"): a driver call must not wait for a "
+                "user; zelcheck did not show it and answered %s",
+                function, caption.c_str(), text.c_str(), answer.Name);
   return answer.Id;
 }
 
@@ -678,7 +705,7 @@ decltype(&::CreateWindowExW) RealCreateWindowExW;
 HWND WINAPI WatchedCreateWindowExA(DWORD style, LPCSTR className, LPCSTR name, DWORD flags,
                                    int x, int y, int width, int height, HWND parent, HMENU menu,
                                    HINSTANCE instance, LPVOID parameter) {
-  FindDangerous("CreateWindowExA",
+  FindDangerous("CreateWindowExA", "%s",
                 "created a window (CreateWindowExA): a driver call must not need a desktop");
   return RealCreateWindowExA(style, className, name, flags, x, y, width, height, parent, menu,
                              instance, parameter);
@@ -687,7 +714,7 @@ HWND WINAPI WatchedCreateWindowExA(DWORD style, LPCSTR className, LPCSTR name, D
 HWND WINAPI WatchedCreateWindowExW(DWORD style, LPCWSTR className, LPCWSTR name, DWORD flags,
                                    int x, int y, int width, int height, HWND parent, HMENU menu,
                                    HINSTANCE instance, LPVOID parameter) {
-  FindDangerous("CreateWindowExW",
+  FindDangerous("CreateWindowExW", "%s",
                 "created a window (CreateWindowExW): a driver call must not need a desktop");
   return RealCreateWindowExW(style, className, name, flags, x, y, width, height, parent, menu,
                              instance, parameter);
@@ -696,15 +723,19 @@ HWND WINAPI WatchedCreateWindowExW(DWORD style, LPCWSTR className, LPCWSTR name,
 // --- looked up by the driver itself
 
 decltype(&::GetProcAddress) RealGetProcAddress;
-bool IsWatchedName(const char *name);
+int WatchedNameIndex(const char *name);
 
 FARPROC WINAPI WatchedGetProcAddress(HMODULE module, LPCSTR name) {
-  if (((uintptr_t)name >> 16) != 0 && IsWatchedName(name)) {
+  int index = ((uintptr_t)name >> 16) != 0 ? WatchedNameIndex(name) : -1;
+  if (index >= 0) {
     Guard guard;
-    if (LookedUp.insert(name).second)
+    bool first = !LookedUp[index];
+    LookedUp[index] = true;
+    if (first)
       Find(ContractNotWatched, name,
-           std::string("looked up ") + name +
-               " itself (GetProcAddress): its calls through what it got are not watched");
+           "looked up %s itself (GetProcAddress): its calls through what it got are not "
+           "watched",
+           name);
   }
   return RealGetProcAddress(module, name);
 }
@@ -761,13 +792,25 @@ const WatchedFunction SystemFunctions[] = {
 const char *const RuntimeFunctionNames[] = {"malloc", "calloc", "realloc", "free",
                                             "_beginthreadex", "exit", "_exit"};
 
-bool IsWatchedName(const char *name) {
-  for (const WatchedFunction &function : SystemFunctions)
-    if (function.Group != GroupLookUp && strcmp(function.Name, name) == 0) return true;
-  for (const char *runtime : RuntimeFunctionNames)
-    if (strcmp(runtime, name) == 0) return true;
-  return false;
+// Returns the index of a watched name among the system's functions, then
+// the runtimes'; -1 for another name.
+int WatchedNameIndex(const char *name) {
+  int index = 0;
+  for (const WatchedFunction &function : SystemFunctions) {
+    if (function.Group != GroupLookUp && strcmp(function.Name, name) == 0) return index;
+    ++index;
+  }
+  for (const char *runtime : RuntimeFunctionNames) {
+    if (strcmp(runtime, name) == 0) return index;
+    ++index;
+  }
+  return -1;
 }
+
+static_assert(sizeof SystemFunctions / sizeof SystemFunctions[0] +
+                      sizeof RuntimeFunctionNames / sizeof RuntimeFunctionNames[0] <=
+                  sizeof LookedUp,
+              "a flag for every watched name");
 
 bool StartsWith(const char *text, const char *start) {
   return _strnicmp(text, start, strlen(start)) == 0;
@@ -842,9 +885,6 @@ void PointRuntimeSlot(void **slot, const char *name) {
 void PointRuntimeSlotOf(int runtime, void **slot, const char *name) {
   switch (runtime) {
     case 0: return PointRuntimeSlot<0>(slot, name);
-    case 1: return PointRuntimeSlot<1>(slot, name);
-    case 2: return PointRuntimeSlot<2>(slot, name);
-    case 3: return PointRuntimeSlot<3>(slot, name);
   }
 }
 
@@ -904,7 +944,7 @@ void NoteZelcheckHandles() {
   for (uintptr_t value = 4; free < FreeHandleValuesAfterLast && value < 4u * MostHandleValues;
        value += 4) {
     bool open = HandleOpen((HANDLE)value);
-    if (open) ZelcheckHandles.insert(value);
+    if (open) ZelcheckHandles.push_back(value);
     free = open ? 0 : free + 1;
   }
 }
@@ -917,17 +957,37 @@ std::vector<ContractFault> TakePending() {
   return found;
 }
 
-ContractFault HeldFinding(ContractKind kind, const HeldByEntry &held, const std::string &what) {
-  ContractFault finding;
-  finding.Kind = kind;
-  finding.When = FoundAtRelease;
-  finding.EntryPoint = held.Entry;
-  finding.Subject = kind == ContractHeapHeld ? "heap blocks"
-                    : kind == ContractHandlesHeld ? "handles"
-                                                  : "threads";
-  finding.After = std::to_string(held.Count);
-  finding.Message = what;
-  return finding;
+// What the driver still holds after the release, one finding per entry
+// point that got it: "2 handles, opened by Zel_Connect, still open after
+// the release: the library did not close them".
+struct HeldKind {
+  ContractKind Kind;
+  WatchLedger *Ledger;
+  const char *Subject, *One, *Many, *Verb;
+  bool Bytes;
+  const char *Still, *ForOne, *ForMany;
+};
+
+const HeldKind HeldKinds[] = {
+    {ContractHeapHeld, &Heap, "heap blocks", "heap block", "heap blocks", "allocated", true,
+     "still held after the release: the library did not free", "it", "them"},
+    {ContractHandlesHeld, &Handles, "handles", "handle", "handles", "opened", false,
+     "still open after the release: the library did not close", "it", "them"},
+    {ContractThreadsLeft, &Threads, "threads", "thread", "threads", "started", false,
+     "still running after the release:", "it runs on where the library's code was",
+     "they run on where the library's code was"}};
+
+void FindHeld(const HeldKind &kind, std::vector<ContractFault> &found) {
+  for (const HeldByEntry &held : HeldByEntryPoint(*kind.Ledger)) {
+    ContractFault finding;
+    finding.Kind = kind.Kind;
+    finding.EntryPoint = held.Entry;
+    finding.Subject = kind.Subject;
+    finding.After = std::to_string(held.Count);
+    finding.Message = HeldText({held}, kind.One, kind.Many, kind.Bytes, kind.Verb) + ", " +
+                      kind.Still + " " + (held.Count == 1 ? kind.ForOne : kind.ForMany);
+    found.push_back(finding);
+  }
 }
 
 }  // namespace
@@ -952,7 +1012,7 @@ std::vector<ContractFault> EndLoadWatch(HMODULE library, const DriverWatchOption
       (OpenThreadProc *)(void *)GetProcAddress(GetModuleHandleA("kernel32.dll"), "OpenThread");
   // The ledgers' room taken before the runs, so that what they keep does
   // not move the process's memory from run to run.
-  Locks.reserve(256);
+  for (WatchLedger *ledger : {&Heap, &Handles, &Threads}) ReserveLedger(*ledger);
   Pending.reserve(64);
   PointImports(library);
   Active = true;
@@ -1004,22 +1064,7 @@ std::vector<ContractFault> EndReleaseWatch() {
     Guard guard;
     Active = false;
     PruneThreads();
-    for (const HeldByEntry &held : HeldByEntryPoint(Heap))
-      found.push_back(HeldFinding(
-          ContractHeapHeld, held,
-          HeldText({held}, "heap block", "heap blocks", true, "allocated") +
-              ", still held after the release: the library did not free " + (held.Count == 1 ? "it" : "them")));
-    for (const HeldByEntry &held : HeldByEntryPoint(Handles))
-      found.push_back(HeldFinding(ContractHandlesHeld, held,
-                                  HeldText({held}, "handle", "handles", false, "opened") +
-                                      ", still open after the release: the library did not "
-                                      "close " + (held.Count == 1 ? "it" : "them")));
-    for (const HeldByEntry &held : HeldByEntryPoint(Threads))
-      found.push_back(HeldFinding(
-          ContractThreadsLeft, held,
-          HeldText({held}, "thread", "threads", false, "started") +
-              ", still running after the release: " + (held.Count == 1 ? "it runs" : "they run") +
-              " on where the library's code was"));
+    for (const HeldKind &kind : HeldKinds) FindHeld(kind, found);
   }
   for (ContractFault &finding : found) finding.When = FoundAtRelease;
   return found;

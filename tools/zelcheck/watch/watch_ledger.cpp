@@ -14,9 +14,14 @@ GiveBackOutcome NoteGivenBack(WatchLedger &ledger, uintptr_t value) {
   if (held == ledger.Held.end()) return GivenBack(ledger, value) ? GaveBackAgain : GaveBackUnknown;
   ledger.HeldSize -= held->second.Size;
   ledger.Held.erase(held);
+  ReserveLedger(ledger);
   ledger.Given[ledger.NextGiven] = value;
   ledger.NextGiven = (ledger.NextGiven + 1) % MaxGivenBack;
   return GaveBackHeld;
+}
+
+void ReserveLedger(WatchLedger &ledger) {
+  if (ledger.Given.empty()) ledger.Given.assign(MaxGivenBack, 0);
 }
 
 bool Holds(const WatchLedger &ledger, uintptr_t value) { return ledger.Held.count(value) != 0; }
@@ -29,15 +34,18 @@ bool GivenBack(const WatchLedger &ledger, uintptr_t value) {
 }
 
 std::vector<HeldByEntry> HeldByEntryPoint(const WatchLedger &ledger) {
-  std::map<std::string, HeldByEntry> byEntry;
-  for (const auto &item : ledger.Held) {
-    HeldByEntry &entry = byEntry[item.second.Entry];
-    entry.Entry = item.second.Entry;
-    ++entry.Count;
-    entry.Size += item.second.Size;
-  }
   std::vector<HeldByEntry> held;
-  for (const auto &entry : byEntry) held.push_back(entry.second);
+  for (const auto &item : ledger.Held) {
+    // Kept in the order of the names: the place of this one, or where it goes.
+    size_t at = 0;
+    while (at < held.size() && held[at].Entry < item.second.Entry) ++at;
+    if (at == held.size() || held[at].Entry != item.second.Entry) {
+      held.insert(held.begin() + at, HeldByEntry());
+      held[at].Entry = item.second.Entry;
+    }
+    ++held[at].Count;
+    held[at].Size += item.second.Size;
+  }
   return held;
 }
 

@@ -25,7 +25,9 @@ struct HeldItem {
 struct WatchLedger {
   std::map<uintptr_t, HeldItem> Held;
   uint64_t HeldSize = 0;                 // the sum of Held's sizes
-  uintptr_t Given[MaxGivenBack] = {};   // the last values given back; 0: none
+  // The last values given back (0: none), MaxGivenBack of them once the
+  // first is given back; ReserveLedger takes the room before the runs.
+  std::vector<uintptr_t> Given;
   size_t NextGiven = 0;
 };
 
@@ -35,6 +37,9 @@ enum GiveBackOutcome {
                     // it get the value again
   GaveBackUnknown   // the watch never saw it get the value
 };
+
+// Takes the ledger's room for what it gives back, once.
+void ReserveLedger(WatchLedger &ledger);
 
 // Notes that entry's call got value, size bytes (1 for a handle).
 void NoteTaken(WatchLedger &ledger, uintptr_t value, uint64_t size, const char *entry);
