@@ -1,5 +1,7 @@
 #include "watch_ledger.h"
 
+#include <stdio.h>
+
 #include "resource_growth.h"
 
 void NoteTaken(WatchLedger &ledger, uintptr_t value, uint64_t size, const char *entry) {
@@ -54,12 +56,14 @@ std::string HeldText(const std::vector<HeldByEntry> &held, const char *one, cons
   std::string text;
   for (size_t i = 0; i < held.size(); ++i) {
     const HeldByEntry &entry = held[i];
-    if (i > 0) text += "; ";
-    text += std::to_string(entry.Count) + " " + (entry.Count == 1 ? one : many);
-    if (bytes)
-      text += ", " + GroupedDigits((int64_t)entry.Size) + (entry.Size == 1 ? " byte" : " bytes");
-    text += std::string(i == 0 ? ", " : ", by ") + (i == 0 ? std::string(verb) + " by " : "") +
-            entry.Entry;
+    std::string size = bytes ? ", " + GroupedDigits((int64_t)entry.Size) +
+                                   (entry.Size == 1 ? " byte" : " bytes")
+                             : "";
+    char part[200];
+    snprintf(part, sizeof part, "%s%d %s%s, %s%s %s", i > 0 ? "; " : "", entry.Count,
+             entry.Count == 1 ? one : many, size.c_str(), i == 0 ? verb : "",
+             i == 0 ? " by" : "by", entry.Entry.c_str());
+    text += part;
   }
   return text;
 }
