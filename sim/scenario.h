@@ -122,6 +122,18 @@ struct SimScenario {
   float ValuesPerUnit;
   int32_t LeakHandles;      // kernel handles left open per connection
   int32_t LeakMemoryBytes;  // bytes allocated and never freed per connection
+  int32_t LeakThreads;      // threads started per connection that never end
+  int32_t JoinedThreads;    // threads started and joined per connection
+  std::optional<uint16_t> AttachX87Control;  // loaded by DllMain at attach
+  std::optional<uint16_t> AttachMxcsr;       // loaded into MXCSR by DllMain at attach
+  // What every call of an entry point does to the process (-1: none):
+  int ChangeDirectoryEntry;  // makes the driver's folder the current directory
+  int SetsErrorModeEntry;    // sets the error mode to hide every error box
+  int DoubleFreeEntry;       // frees a heap block twice
+  int CloseTwiceEntry;       // closes a handle twice
+  int HoldLockEntry;         // returns with a critical section entered
+  int ExitsProcessEntry;     // ends the process (ExitProcess(3))
+  int MessageBoxEntry;       // shows a message box (the message_box variant)
   SimCrash Crash;        // crash=NAME[:N]:KIND, in a call
   SimCrash CrashAttach;  // crash_attach=KIND, in DllMain as the library loads
   SimCrash CrashDetach;  // crash_detach=KIND, in DllMain as it is released

@@ -20,6 +20,7 @@ enum {
   SimMaxWritePast = 4096,     // zero bytes per write_past item
   SimMaxLeakHandles = 1000,   // leak_handles per connection
   SimMaxLeakBytes = 16 << 20, // leak_memory per connection
+  SimMaxLeakThreads = 100,    // leak_threads and joined_threads per connection
   SimMaxLineBytes = 4096,     // one line, without its line end
   SimMaxFileBytes = 64 << 20  // a whole file
 };

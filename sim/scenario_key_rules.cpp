@@ -511,6 +511,84 @@ bool ShowLeakMemory(const SimScenario &s, const Place &, std::string &value) {
   return true;
 }
 
+// Keys whose value is a count of threads per connection.
+template <int32_t SimScenario::*Field>
+bool ReadThreadCount(const std::string &value, const Place &, Draft &draft, std::string &why) {
+  long count = 0;
+  if (!ParseDecimal(value, 0, SimMaxLeakThreads, count)) {
+    why = Quoted(value) + " is not a number of threads from 0 to " +
+          std::to_string(SimMaxLeakThreads);
+    return false;
+  }
+  draft.Scenario.*Field = static_cast<int32_t>(count);
+  return true;
+}
+
+template <int32_t SimScenario::*Field>
+bool ShowThreadCount(const SimScenario &s, const Place &, std::string &value) {
+  value = std::to_string(s.*Field);
+  return true;
+}
+
+constexpr auto ReadLeakThreads = ReadThreadCount<&SimScenario::LeakThreads>;
+constexpr auto ShowLeakThreads = ShowThreadCount<&SimScenario::LeakThreads>;
+constexpr auto ReadJoinedThreads = ReadThreadCount<&SimScenario::JoinedThreads>;
+constexpr auto ShowJoinedThreads = ShowThreadCount<&SimScenario::JoinedThreads>;
+
+// Keys whose value is a 16-bit control word that DllMain loads at attach.
+template <std::optional<uint16_t> SimScenario::*Field>
+bool ReadAttachWord(const std::string &value, const Place &, Draft &draft, std::string &why) {
+  uint16_t word = 0;
+  if (!ParseHexAddress(value, word, why)) {
+    why = Quoted(value) + " is not a 16-bit hex value (1 to 4 hex digits)";
+    return false;
+  }
+  draft.Scenario.*Field = word;
+  return true;
+}
+
+template <std::optional<uint16_t> SimScenario::*Field>
+bool ShowAttachWord(const SimScenario &s, const Place &, std::string &value) {
+  value = (s.*Field) ? HexAddressValue(*(s.*Field)) : LeftAlone;
+  return true;
+}
+
+constexpr auto ReadAttachX87Control = ReadAttachWord<&SimScenario::AttachX87Control>;
+constexpr auto ShowAttachX87Control = ShowAttachWord<&SimScenario::AttachX87Control>;
+constexpr auto ReadAttachMxcsr = ReadAttachWord<&SimScenario::AttachMxcsr>;
+constexpr auto ShowAttachMxcsr = ShowAttachWord<&SimScenario::AttachMxcsr>;
+
+// Keys whose value names the entry point whose every call misbehaves.
+template <int SimScenario::*Field>
+bool ReadMisbehavingEntry(const std::string &value, const Place &, Draft &draft,
+                          std::string &why) {
+  int entry = EntryPointOf(value);
+  if (entry < 0) {
+    why = Quoted(value) + " is not the name of an entry point";
+    return false;
+  }
+  draft.Scenario.*Field = entry;
+  return true;
+}
+
+template <int SimScenario::*Field>
+bool ShowMisbehavingEntry(const SimScenario &s, const Place &, std::string &value) {
+  value = s.*Field < 0 ? NotGiven : DriverEntryNames[s.*Field];
+  return true;
+}
+
+#define ZEL_SIM_ENTRY_KEY(id)                                               \
+  constexpr auto Read##id = ReadMisbehavingEntry<&SimScenario::id##Entry>; \
+  constexpr auto Show##id = ShowMisbehavingEntry<&SimScenario::id##Entry>;
+ZEL_SIM_ENTRY_KEY(ChangeDirectory)
+ZEL_SIM_ENTRY_KEY(SetsErrorMode)
+ZEL_SIM_ENTRY_KEY(DoubleFree)
+ZEL_SIM_ENTRY_KEY(CloseTwice)
+ZEL_SIM_ENTRY_KEY(HoldLock)
+ZEL_SIM_ENTRY_KEY(ExitsProcess)
+ZEL_SIM_ENTRY_KEY(MessageBox)
+#undef ZEL_SIM_ENTRY_KEY
+
 bool ReadEntryDelay(const std::string &value, const Place &place, Draft &draft,
                     std::string &why) {
   return ParsePause(value, draft.Scenario.EntryDelayMs[place.Entry], why);
@@ -623,5 +701,14 @@ SimScenario DefaultScenario() {
   s.ValuesPerUnit = 0;
   s.LeakHandles = 0;
   s.LeakMemoryBytes = 0;
+  s.LeakThreads = 0;
+  s.JoinedThreads = 0;
+  s.ChangeDirectoryEntry = -1;
+  s.SetsErrorModeEntry = -1;
+  s.DoubleFreeEntry = -1;
+  s.CloseTwiceEntry = -1;
+  s.HoldLockEntry = -1;
+  s.ExitsProcessEntry = -1;
+  s.MessageBoxEntry = -1;
   return s;
 }

@@ -63,6 +63,17 @@ enum SimKeyScope {
   X(Hang, "hang", SimKeyPlain, SimKeyEveryRun)                                  \
   X(LeakHandles, "leak_handles", SimKeyPlain, SimKeyEveryRun)                   \
   X(LeakMemory, "leak_memory", SimKeyPlain, SimKeyEveryRun)                     \
+  X(LeakThreads, "leak_threads", SimKeyPlain, SimKeyEveryRun)                   \
+  X(JoinedThreads, "joined_threads", SimKeyPlain, SimKeyEveryRun)               \
+  X(AttachX87Control, "attach_x87_control", SimKeyPlain, SimKeyEveryRun)        \
+  X(AttachMxcsr, "attach_mxcsr", SimKeyPlain, SimKeyEveryRun)                   \
+  X(ChangeDirectory, "change_directory", SimKeyPlain, SimKeyEveryRun)           \
+  X(SetsErrorMode, "set_error_mode", SimKeyPlain, SimKeyEveryRun)               \
+  X(DoubleFree, "double_free", SimKeyPlain, SimKeyEveryRun)                     \
+  X(CloseTwice, "close_twice", SimKeyPlain, SimKeyEveryRun)                     \
+  X(HoldLock, "hold_lock", SimKeyPlain, SimKeyEveryRun)                         \
+  X(ExitsProcess, "exit_process", SimKeyPlain, SimKeyEveryRun)                  \
+  X(MessageBox, "message_box", SimKeyPlain, SimKeyEveryRun)                     \
   X(EntryDelay, "delay", SimKeyEntry, SimKeyEveryRun)                           \
   X(AddressHandle, "handle", SimKeyAddress, SimKeyPerRun)                       \
   X(AddressInitStatus, "init_status", SimKeyAddress, SimKeyPerRun)              \

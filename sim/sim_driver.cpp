@@ -87,6 +87,72 @@ const SimScenario *RunCard() {
 }
 
 long EntryCalls[ZelEntryPointCount];  // calls received per entry point
+HINSTANCE Instance;             // the sim's own module
+CRITICAL_SECTION HeldLock;      // hold_lock's: entered and never left
+
+// change_directory: the folder of the sim's own file becomes the current
+// directory, as a driver that finds its files so would do.
+void MakeOwnFolderCurrent() {
+  char path[MAX_PATH];
+  DWORD length = GetModuleFileNameA(Instance, path, sizeof path);
+  while (length > 0 && path[length - 1] != '\\' && path[length - 1] != '/') --length;
+  if (length == 0 || length >= sizeof path) return;
+  path[length] = '\0';
+  SetCurrentDirectoryA(path);
+}
+
+// A heap block freed twice (double_free), through a pointer the compiler
+// cannot see through.
+void FreeTwice() {
+  void *volatile block = std::malloc(64);
+  std::free(block);
+  std::free(block);
+}
+
+void CloseTwice() {
+  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  CloseHandle(event);
+  CloseHandle(event);
+}
+
+// message_box: the message_box variant imports MessageBoxA and shows a box
+// as a driver whose card does not answer might; the plain sim, which must
+// not bring user32.dll in, looks the function up itself, as a driver that
+// loads it late would, and does not show it.
+void ShowMessageBox() {
+  const char text[] = "The card does not answer.", caption[] = "ZEL driver";
+#if defined(ZEL_SIM_MESSAGE_BOX)
+  MessageBoxA(nullptr, text, caption, MB_OKCANCEL | MB_ICONERROR);
+#else
+  HMODULE user32 = LoadLibraryA("user32.dll");
+  if (user32 != nullptr && GetProcAddress(user32, "MessageBoxA") != nullptr)
+    WriteJournalLine(std::string("message_box looked up, not shown: ") + caption + ": " + text);
+#endif
+}
+
+// What every call of entry does to the process as the scenario says: each
+// misdeed journalled before it is done.
+void MisbehaveIn(int entry) {
+  struct Misdeed {
+    int Entry;
+    const char *Line;
+    void (*Commit)();
+  };
+  const Misdeed misdeeds[] = {
+      {Script.ChangeDirectoryEntry, "change_directory", MakeOwnFolderCurrent},
+      {Script.SetsErrorModeEntry, "set_error_mode",
+       [] { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX); }},
+      {Script.DoubleFreeEntry, "double_free", FreeTwice},
+      {Script.CloseTwiceEntry, "close_twice", CloseTwice},
+      {Script.HoldLockEntry, "hold_lock", [] { EnterCriticalSection(&HeldLock); }},
+      {Script.ExitsProcessEntry, "exit_process", [] { ExitProcess(3); }},
+      {Script.MessageBoxEntry, "message_box", ShowMessageBox}};
+  for (const Misdeed &misdeed : misdeeds) {
+    if (misdeed.Entry != entry) continue;
+    WriteJournalLine(std::string(misdeed.Line) + " " + DriverEntryNames[entry]);
+    misdeed.Commit();
+  }
+}
 
 // Counts a call of entry; the one that crash names journals what it
 // received (received, up to the arrow) and crashes, the one that hang
@@ -107,6 +173,7 @@ void HangIfScripted(int entry, const std::string &received) {
 bool CardAnswers(int entry, const std::string &received) {
   HangIfScripted(entry, received);
   if (Script.EntryDelayMs[entry] > 0) Sleep(static_cast<DWORD>(Script.EntryDelayMs[entry]));
+  MisbehaveIn(entry);
   Card = RunCard();
   ++CallCount;
   if (!Silent && Script.StopAfter && CallCount > *Script.StopAfter) {
@@ -224,9 +291,39 @@ void WritePastLimit(int entry, DriverArgumentName argument, void *buffer, size_t
   std::memset(static_cast<char *>(buffer) + limit, 0, static_cast<size_t>(count));
 }
 
+DWORD WINAPI RunForEver(void *) {
+  for (;;) Sleep(INFINITE);
+}
+
+// A thread's small work: a block of the heap taken and given back.
+DWORD WINAPI WorkBriefly(void *) {
+  void *volatile block = std::malloc(256);
+  std::free(block);
+  return 0;
+}
+
+// leak_threads and joined_threads: threads started at a connection, left
+// running for ever or waited for (their handles closed either way).
+void StartConnectionThreads() {
+  if (Script.LeakThreads == 0 && Script.JoinedThreads == 0) return;
+  for (int32_t i = 0; i < Script.LeakThreads; ++i) {
+    HANDLE thread = CreateThread(nullptr, 0, RunForEver, nullptr, 0, nullptr);
+    if (thread) CloseHandle(thread);
+  }
+  for (int32_t i = 0; i < Script.JoinedThreads; ++i) {
+    HANDLE thread = CreateThread(nullptr, 0, WorkBriefly, nullptr, 0, nullptr);
+    if (!thread) continue;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+  }
+  WriteJournalLine("started " + std::to_string(Script.LeakThreads) + " threads left running, " +
+                   std::to_string(Script.JoinedThreads) + " joined");
+}
+
 // leak_handles and leak_memory: what one connection leaves behind, never
 // released (the memory touched, so that it is the process's for real).
 void LeakForConnection() {
+  StartConnectionThreads();
   if (Script.LeakHandles == 0 && Script.LeakMemoryBytes == 0) return;
   for (int32_t i = 0; i < Script.LeakHandles; ++i) CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (Script.LeakMemoryBytes > 0) {
@@ -461,6 +558,21 @@ extern "C" __declspec(dllimport) int ZelAux_Answer(void);
 
 namespace {
 
+// attach_x87_control and attach_mxcsr: the control words a library's
+// start-up code may leave the process with.
+void LoadAttachState() {
+  if (Script.AttachX87Control) {
+    uint16_t controlWord = *Script.AttachX87Control;
+    WriteJournalLine("attach loads" + HexField("X87Control", controlWord));
+    __asm__ volatile("fnclex\n\tfldcw %0" : : "m"(controlWord));
+  }
+  if (Script.AttachMxcsr) {
+    uint32_t mxcsr = *Script.AttachMxcsr;
+    WriteJournalLine("attach loads" + HexField("Mxcsr", mxcsr));
+    __asm__ volatile("ldmxcsr %0" : : "m"(mxcsr));
+  }
+}
+
 // Journals and commits a crash of DllMain (when: "attach" or "detach").
 void CrashInDllMain(const SimCrash &crash, const char *when) {
   if (crash.Kind == SimCrashNone) return;
@@ -479,11 +591,14 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     if (instance == NULL) ZelHw_Probe();  // never true: keeps the import
 #endif
     DisableThreadLibraryCalls(instance);
+    Instance = instance;
+    InitializeCriticalSection(&HeldLock);
     OpenJournal();
 #if defined(ZEL_SIM_HELPER_BESIDE)
     WriteJournalLine("helper ZELAUX.DLL answers " + std::to_string(ZelAux_Answer()));
 #endif
     LoadScenario();
+    LoadAttachState();
     CrashInDllMain(Script.CrashAttach, "attach");
     if (Script.AttachFails) {
       WriteJournalLine("attach fails: DllMain returns FALSE");

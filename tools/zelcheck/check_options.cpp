@@ -96,6 +96,25 @@ bool StoreSeed(const OptionRow &row, const std::string &value, CheckOptions &opt
   return true;
 }
 
+// K or K+, K a whole number: the driver's K-th heap allocation made to
+// fail, with K+ every one after it too.
+bool StoreFailAllocation(const OptionRow &row, const std::string &value, CheckOptions &options,
+                         std::string &error) {
+  std::string digits = value;
+  bool later = !digits.empty() && digits.back() == '+';
+  if (later) digits.pop_back();
+  long long count;
+  if (!ReadNumber(row, digits, count, error)) {
+    error = std::string(row.Name) + " needs K or K+, K " + row.Number + " from " +
+            std::to_string(row.Least) + " to " + std::to_string(row.Most) + ", not \"" + value +
+            "\"";
+    return false;
+  }
+  options.FailAllocation = (long)count;
+  options.FailLaterToo = later;
+  return true;
+}
+
 // A whole number followed by s, m or h, from 1 s to MaxDurationSeconds.
 bool StoreDuration(const OptionRow &row, const std::string &value, CheckOptions &options,
                    std::string &error) {
@@ -216,6 +235,13 @@ const OptionRow Options[] = {
     ZEL_FLAG_OPTION("--no-leak-check", &CheckOptions::CheckLeaks, false,
                     "with more than one run, do not count the process's\n"
                     "handles, private memory, GDI and USER objects"),
+    ZEL_FLAG_OPTION("--no-watch", &CheckOptions::WatchImports, false,
+                    "leave the driver's imports alone: its heap, handles,\n"
+                    "locks and threads are not watched"),
+    ZEL_NUMBER_OPTION("--fail-alloc", "K[+]", "a whole number", 0, 1, 1000000000LL,
+                      StoreFailAllocation, nullptr,
+                      "make the driver's K-th heap allocation fail (K+: and\n"
+                      "every one after it), to see how it answers"),
     ZEL_NUMBER_OPTION("--seed", "N", "a whole number", 0, 0, 4294967295LL, StoreSeed, nullptr,
                       "fill guarded memory with the patterns of seed N (0 to\n"
                       "4294967295), which every report with the checks names"),

@@ -37,6 +37,9 @@ struct CheckOptions {
   bool CheckLeaks = true;    // off with --no-leak-check: no counts across runs
   bool SeedGiven = false;    // --seed: the fill pattern's seed; else one from the clock
   uint32_t Seed = 0;
+  bool WatchImports = true;  // off with --no-watch: the driver's imports left alone
+  long FailAllocation = 0;   // --fail-alloc K: the driver's K-th heap allocation fails
+  bool FailLaterToo = false; // --fail-alloc K+: and every one after it
 };
 
 enum OptionsOutcome { OptionsRun, OptionsHelp, OptionsVersion, OptionsBad };

@@ -37,8 +37,10 @@
     "the library did not load or an entry point is missing")                                \
   X(ExitContractFault, 3, 6, "contract fault",                                              \
     "a contract fault: stack pointer, registers, flags, x87 or SSE state,\n"                \
-    "memory outside what the call was handed, or handles, memory or GDI\n"                  \
-    "or USER objects growing run after run")                                                \
+    "memory outside what the call was handed, handles, memory or GDI\n"                     \
+    "or USER objects growing run after run, or what the driver did to\n"                    \
+    "the process (its state, heap, handles, locks, threads, a call that\n"                  \
+    "would end it, a message box)")                                                         \
   X(ExitBadUsage, 4, 2, "a file asked for could not be written",                            \
     "bad usage, or FILE cannot be read or written")                                         \
   X(ExitTestFailed, 5, 7, "the driver test did not get through",                            \

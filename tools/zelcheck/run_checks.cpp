@@ -11,6 +11,7 @@
 #include "call_trace.h"
 #include "check_run.h"
 #include "driver/driver_table.h"
+#include "driver_watch.h"
 #include "decimal_number.h"
 #include "driver_loader.h"
 #include "entry_binding.h"
@@ -58,9 +59,21 @@ const RunObserver WatchedRun = {WatchCallStarting, WatchCallReturning, nullptr, 
 const RunObserver LiveRun = {LiveAndWatchedCallStarting, WatchCallReturning, LiveCallEnded,
                              LiveLineWritten};
 
+// The watches' options, from zelcheck's.
+DriverWatchOptions WatchOptions(const CheckOptions &options) {
+  DriverWatchOptions watch;
+  watch.Imports = options.WatchImports;
+  watch.FailAllocation = options.FailAllocation;
+  watch.FailLaterToo = options.FailLaterToo;
+  return watch;
+}
+
 bool BindDriverTable(CheckReport &report) {
   int64_t started = MicrosecondsNow();
+  BeginLoadWatch();
   HMODULE library = LoadDriverLibrary(report.Options, report.Binding, report.Exception);
+  for (const ContractFault &finding : EndLoadWatch(library, WatchOptions(report.Options)))
+    report.Contract.push_back(finding);
   NoteDriverModule(library);
   if (library != NULL) LookUpEntryPoints(library, report.Binding, DriverTable);
   report.BindingMicroseconds = MicrosecondsNow() - started;
@@ -135,14 +148,18 @@ void NoteTracedRun(CheckReport &report, int run, const RunRecord &record, bool d
 // after it.
 RunRecord CountedRun(CheckReport &report, int run, const RunObserver *observer, int64_t &took) {
   bool counting = report.Resources.Taken;
+  DriverHoldings held = counting ? DriverHoldingsNow() : DriverHoldings();
   ResourceSample before = counting ? CountBeforeRun() : ResourceSample();
+  if (counting) AddDriverHoldings(report.Resources, before, held);
   if (counting) BeginRunAllocations();
   RunStartedAt = MicrosecondsNow();
   RunRecord record = RunOnce(run, observer);
   took = MicrosecondsNow() - RunStartedAt;
   if (counting) {
     EndRunAllocations();
-    NoteRunResources(report.Resources, run, before, CountAfterRun());
+    ResourceSample after = CountAfterRun();
+    AddDriverHoldings(report.Resources, after, DriverHoldingsNow());
+    NoteRunResources(report.Resources, run, before, after);
   }
   return record;
 }
@@ -241,6 +258,7 @@ void StartNextUnit(CheckReport &report, int unit) {
 
 // The leak check's findings join the contract faults.
 void NoteResourceFindings(CheckReport &report) {
+  NoteDriverHolders(report.Resources);
   for (const ContractFault &finding : ResourceFindings(report.Resources))
     report.Contract.push_back(finding);
 }
@@ -362,7 +380,9 @@ void ReleaseAsZeltestDoes(CheckReport &report) {
   const ShutdownAnswer &answer = report.Shutdown;
   if (!answer.Answered || answer.InUse != 0 || RunStoppedByFault(report)) return;
   report.Shutdown.Released = true;
+  BeginReleaseWatch();
   report.Exception = ReleaseDriverLibrary((HMODULE)DriverTable.Library);
+  for (const ContractFault &finding : EndReleaseWatch()) report.Contract.push_back(finding);
 }
 
 // After the last of the output: a stdout that did not take all of it is an

@@ -93,21 +93,22 @@ def against_help(reference, synopsis_start, options_end, option_pattern, codes_p
 
 
 def contract_table(o):
-    """Each row of the reference's table of findings is a kind of the source's
-    table, fault or note and stopping the run or not as the source says."""
+    """Each row of the reference's tables of findings is a kind of the source's
+    table, fault or note as the source says, and said to stop the run at the
+    call exactly when the source's kind does."""
     p = []
-    rows = re.findall(r"^\| [^|]+ \| `(\w+)` \| (fault|note) \| (stops at the call|goes on)",
+    rows = re.findall(r"^\| [^|]+ \| `(\w+)` \| (fault|note) \| ([^|]+)\|",
                       read(REFERENCE), re.M)
-    documented = {name: (severity, run) for name, severity, run in rows}
+    documented = {name: (severity, when.strip().startswith("stops at the call"))
+                  for name, severity, when in rows}
     source = {}
     with open(junit.KINDS_HEADER) as header:
         for name, severity, run in re.findall(
                 r'X\(Contract\w+, "(\w+)", (KindFault|KindNote), (KindStopsRun|KindGoesOn),',
                 header.read()):
-            source[name] = ("fault" if severity == "KindFault" else "note",
-                            "stops at the call" if run == "KindStopsRun" else "goes on")
+            source[name] = ("fault" if severity == "KindFault" else "note", run == "KindStopsRun")
     expect_equal(p, "one row per kind", len(source), len(rows))
-    expect_equal(p, "the findings' table", source, documented)
+    expect_equal(p, "the findings' tables (kind: severity, stops at the call)", source, documented)
     return p
 
 

@@ -27,11 +27,12 @@ KINDS_HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".
 
 
 def contract_kind_rows():
-    """The rows of ZEL_CONTRACT_KINDS as the source writes them: (JSON name,
-    KindFault or KindNote), in order."""
+    """The rows of ZEL_CONTRACT_KINDS that the JUnit report always lists, as
+    the source writes them: (JSON name, KindFault or KindNote), in order."""
     with open(KINDS_HEADER) as header:
         text = header.read()
-    rows = re.findall(r'X\(Contract\w+, "(\w+)", (KindFault|KindNote), Kind\w+,', text)
+    rows = re.findall(r'X\(Contract\w+, "(\w+)", (KindFault|KindNote), Kind\w+, KindAlwaysListed,',
+                      text)
     if not rows:
         raise SystemExit("no ZEL_CONTRACT_KINDS rows in " + KINDS_HEADER)
     return rows

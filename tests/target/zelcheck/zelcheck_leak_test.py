@@ -41,14 +41,16 @@ def growth_fault(subject, first, last, grown, growth):
     return check
 
 
-def contract_line(pattern):
-    """The == contract section: the growth's line (a regex), then the count."""
+def contract_lines(*patterns):
+    """The == contract section: the findings' lines (regexes), then the count."""
     def check(o):
         p = []
         lines = [line for line in o.section("contract") if line]
-        if len(lines) != 2 or not re.fullmatch(pattern, lines[0]):
-            p.append(f"contract section:\n      expected {pattern!r}\n      got      {lines!r}")
-        expect_equal(p, "count line", "  1 fault, 0 notes", lines[-1] if lines else None)
+        if len(lines) != len(patterns) + 1 or not all(
+                re.fullmatch(e, g) for e, g in zip(patterns, lines)):
+            p.append(f"contract section:\n      expected {patterns!r}\n      got      {lines!r}")
+        count = f"  {len(patterns)} fault{'s' if len(patterns) > 1 else ''}, 0 notes"
+        expect_equal(p, "count line", count, lines[-1] if lines else None)
         return p
     return check
 
@@ -118,20 +120,25 @@ def rows():
     return [
         Case("two handles leaked per connection over 40 runs: exit 3, named", ["--repeat", "40"],
              3, scenario=leak2,
-             check=both(contract_line(
+             check=both(contract_lines(
                  r"  runs 2-40, handles grew within 39 of the 39 runs after run 1, by 78 in all, "
-                 r"2 a run: (\d+) after run 1, \d+ after run 40"),
+                 r"2 a run: (\d+) after run 1, \d+ after run 40",
+                 r"  at release \(DllMain at detach\), 80 handles, opened by Zel_Connect, still "
+                 r"open after the release: the library did not close them"),
+                 # The watch keeps a note of each handle held in zelcheck's own
+                 # memory, which then grows in a few runs: not judged as the driver's.
                  resources(r"\d+ before run 1, \d+ after it, \d+ after run 40; grew within 39 of "
                            r"runs 2-40",
                            NUMBER + r" bytes before run 1, " + NUMBER + " after it, " + NUMBER +
-                           r" after run 40; grew within [01] of runs 2-40"))),
+                           r" after run 40; grew within [0-4] of runs 2-40"))),
         Case("the same, JSON: a fault of no entry point and no call", ["--repeat", "40", "--json"],
              3, scenario=leak2, check=growth_fault("handles", 2, 40, 39, 78)),
         Case("the same, JUnit: the handles' case fails", ["--repeat", "40"] + junit.JUNIT, 3,
              scenario=leak2,
              check=junit.report_check(
                  junit.binding_cases() + junit.contract_cases() +
-                 [("zelcheck.resources", "handles", "failed: resource_growth"),
+                 [("zelcheck.contract", "handles_held", "failed: handles_held"),
+                  ("zelcheck.resources", "handles", "failed: resource_growth"),
                   ("zelcheck.resources", "private memory", "passed"),
                   ("zelcheck.resources", "GDI objects", "skipped: " + NOT_COUNTED),
                   ("zelcheck.resources", "USER objects", "skipped: " + NOT_COUNTED)] +
@@ -142,8 +149,11 @@ def rows():
         Case("13 connects a run, a handle each", ["--repeat", "5", "--json"], 3,
              scenario=FAST + "card_address=D400\nleak_handles=1\n",
              check=growth_fault("handles", 2, 5, 4, 52)),
-        Case("a page of memory per connection", ["--repeat", "10", "--json"], 3,
-             scenario=FAST + "leak_memory=4096\n",
+        Case("a page of heap per connection: the driver's heap blocks, to the byte",
+             ["--repeat", "10", "--json"], 3, scenario=FAST + "leak_memory=4096\n",
+             check=growth_fault("the driver's heap blocks", 2, 10, 9, 9 * 4096)),
+        Case("a page of memory per connection, the driver's imports not watched: private memory",
+             ["--repeat", "10", "--json", "--no-watch"], 3, scenario=FAST + "leak_memory=4096\n",
              check=lambda o: growth_fault("private memory", 2, 10, 9,
                                           o.json()["contract_faults"][0]["growth"])(o) +
              ([] if o.json()["contract_faults"][0]["growth"] >= 9 * 4096 else
@@ -152,12 +162,15 @@ def rows():
              ["--repeat", "1000", "--json"], 1, scenario=changing, check=no_growth_json),
         Case("the lines change and handles leak: 3 before 1", ["--repeat", "4"], 3,
              scenario=changing + "leak_handles=1\n"),
-        Case("two runs: counted, too few to judge", ["--repeat", "2"], 0, scenario=leak2,
+        # The release names the handles still open; --no-watch leaves these
+        # rows to the counting.
+        Case("two runs: counted, too few to judge", ["--repeat", "2", "--no-watch"], 0,
+             scenario=leak2,
              check=lambda o: [] if "  growth is judged from 3 runs on" in o.section("resources")
              else ["no note on too few runs: " + repr(o.section("resources"))]),
-        Case("one run: nothing counted", [], 0, scenario=leak2, check=no_resources),
+        Case("one run: nothing counted", ["--no-watch"], 0, scenario=leak2, check=no_resources),
         Case("--no-leak-check: nothing counted, nothing flagged",
-             ["--repeat", "40", "--no-leak-check", "--json"], 0, scenario=leak2,
+             ["--repeat", "40", "--no-leak-check", "--no-watch", "--json"], 0, scenario=leak2,
              check=lambda o: [] if o.json()["resources"] is None else ["resources counted"]),
         Case("a hang in run 5 of 6: the growth of runs 2-4 is still named, 6 before 3",
              ["--repeat", "6", "--timeout", "1", "--json"], 6,

@@ -83,5 +83,11 @@ bool SameScenario(const SimScenario &a, const SimScenario &b) {
          SameBits(a.ValuesPerUnit, b.ValuesPerUnit) && a.LeakHandles == b.LeakHandles &&
          a.LeakMemoryBytes == b.LeakMemoryBytes && SameCrash(a.Crash, b.Crash) &&
          SameCrash(a.CrashAttach, b.CrashAttach) && SameCrash(a.CrashDetach, b.CrashDetach) &&
-         a.AttachFails == b.AttachFails;
+         a.AttachFails == b.AttachFails && a.LeakThreads == b.LeakThreads &&
+         a.JoinedThreads == b.JoinedThreads && a.AttachX87Control == b.AttachX87Control &&
+         a.AttachMxcsr == b.AttachMxcsr && a.ChangeDirectoryEntry == b.ChangeDirectoryEntry &&
+         a.SetsErrorModeEntry == b.SetsErrorModeEntry &&
+         a.DoubleFreeEntry == b.DoubleFreeEntry && a.CloseTwiceEntry == b.CloseTwiceEntry &&
+         a.HoldLockEntry == b.HoldLockEntry && a.ExitsProcessEntry == b.ExitsProcessEntry &&
+         a.MessageBoxEntry == b.MessageBoxEntry;
 }

@@ -169,12 +169,14 @@ const JunitCase *FindCase(const std::vector<JunitCase> &cases, const std::string
   return nullptr;
 }
 
-// The kinds with a case of their own in zelcheck.contract: all but a
-// growth, which fails the leak check's case of what grew.
+// The kinds with a case of their own in zelcheck.contract whatever was
+// found: all those the table lists always but a growth, which fails the
+// leak check's case of what grew.
 std::vector<ContractKind> ContractCaseKinds() {
   std::vector<ContractKind> kinds;
   for (const ContractKindFacts &kind : ContractKindTable)
-    if (kind.Kind != ContractResourceGrowth) kinds.push_back(kind.Kind);
+    if (kind.Kind != ContractResourceGrowth && kind.Listed == KindAlwaysListed)
+      kinds.push_back(kind.Kind);
   return kinds;
 }
 

@@ -12,6 +12,7 @@
 #include "check_run.h"
 #include "contract_checks.h"
 #include "driver/driver_table.h"
+#include "driver_watch.h"
 #include "entry_shapes.h"
 #include "exception_catch.h"
 #include "guarded_memory.h"
@@ -78,9 +79,13 @@ uint32_t RecordedCall(int index, const uint32_t *words, int count) {
   uint32_t result = 0;
   ZelGuardedState state;
   CaughtException caught;
+  DriverCallStarting(index);
   int64_t start = MicrosecondsNow();
   int difference = CatchingGuardedCall(Targets[index], passed, count, &result, &state, caught);
   int64_t microseconds = MicrosecondsNow() - start;
+  DriverCallEnded(RunCalls()[call]);
+  // A call the watch refused to let end the process: named, and the run stops.
+  if (caught.Caught && caught.Code == RefusedEndingCode) StopRun();
   if (caught.Caught && !TouchedGuardedMemory(caught)) {
     NoteCallRaised(call);
     NoteRunException(CallException(caught, RunCalls()[call], RunCalls()));

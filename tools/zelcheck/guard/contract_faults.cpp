@@ -17,6 +17,8 @@ const char *ContractKindName(ContractKind kind) {
 }
 
 std::string FindingPlace(const ContractFault &finding) {
+  if (finding.When == FoundAtLoad) return "at load (DllMain at attach)";
+  if (finding.When == FoundAtRelease) return "at release (DllMain at detach)";
   if (finding.Kind == ContractResourceGrowth)
     return "runs " + std::to_string(finding.FirstRun) + "-" + std::to_string(finding.Run);
   return "run " + std::to_string(finding.Run) + ", call " + std::to_string(finding.Call);
@@ -41,7 +43,9 @@ std::string DescribeConventionFault(const std::string &entryPoint, int argumentB
 
 void NoteContractFault(const ContractFault &fault) {
   Faults.push_back(fault);
-  Faults.back().StoppedRun = ContractKindStopsRun(fault.Kind);
+  // A kind that always stops the run; a finding may stop it on its own (a
+  // call refused that would have ended the process).
+  Faults.back().StoppedRun = fault.StoppedRun || ContractKindStopsRun(fault.Kind);
 }
 
 void ClearRunContractFaults() { Faults.clear(); }

@@ -233,6 +233,12 @@ int CatchingGuardedCall(const void *target, const uint32_t *words, int count, ui
   return difference;
 }
 
+namespace {
+ZelGuardedState LibraryStepState;  // around the last library step
+}  // namespace
+
+const ZelGuardedState &LastLibraryStepState() { return LibraryStepState; }
+
 uint32_t WatchedLibraryStep(uint32_t(__stdcall *step)(void *), void *argument,
                             CaughtException &seen) {
   Observed.Caught = false;
@@ -243,6 +249,7 @@ uint32_t WatchedLibraryStep(uint32_t(__stdcall *step)(void *), void *argument,
   uint32_t word = (uint32_t)(uintptr_t)argument, result = 0;
   ZelGuardedState state;
   CatchingGuardedCall((const void *)step, &word, 1, &result, &state, seen);
+  LibraryStepState = state;
   Observing = 0;
   if (observer != nullptr) RemoveVectoredExceptionHandler(observer);
   if (!seen.Caught && Observed.Caught) {

@@ -53,6 +53,11 @@ int CatchingGuardedCall(const void *target, const uint32_t *words, int count, ui
 // Runs step(argument) (the loading or the release of the library) as a
 // guarded call, and keeps in seen the first exception raised in it that
 // is not merely informational, whoever caught it. Returns step's result.
+// The machine state around the last WatchedLibraryStep: the guard puts the
+// x87 control word (and MXCSR, once ZelGuardHasSse is set) back after the
+// step, so what the step left is read from here.
+const ZelGuardedState &LastLibraryStepState();
+
 uint32_t WatchedLibraryStep(uint32_t(__stdcall *step)(void *), void *argument,
                             CaughtException &seen);
 

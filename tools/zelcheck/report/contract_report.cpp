@@ -14,9 +14,12 @@ std::string Counted(size_t count, const char *one, const char *many) {
 void WriteFinding(JsonWriter &json, const ContractFault &finding) {
   json.BeginObject();
   bool growth = finding.Kind == ContractResourceGrowth;  // of no one call
-  json.MemberOrNull("entry_point", !growth, finding.EntryPoint);
+  bool inCall = finding.When == FoundInCall;  // else by the load or the release
+  json.MemberOrNull("entry_point", !growth && (inCall || !finding.EntryPoint.empty()),
+                    finding.EntryPoint);
   json.Member("run", finding.Run);
-  json.MemberOrNull("call", !growth, finding.Call);
+  json.MemberOrNull("call", !growth && inCall, finding.Call);
+  if (!inCall) json.Member("when", finding.When == FoundAtLoad ? "load" : "release");
   json.Member("kind", ContractKindName(finding.Kind));
   json.Member("subject", finding.Subject);
   json.Member("before", finding.Before);

@@ -133,6 +133,21 @@ std::string FindingText(const CheckReport &unit, const ContractFault &finding) {
   return text;
 }
 
+// Returns true when any unit found a finding of kind.
+bool AnyFindingOf(const Units &units, ContractKind kind) {
+  for (const CheckReport *unit : units)
+    for (const ContractFault &finding : unit->Contract)
+      if (finding.Kind == kind) return true;
+  return false;
+}
+
+bool AnyGrowthOf(const CheckReport &unit, int kind) {
+  for (const ContractFault &finding : unit.Contract)
+    if (finding.Kind == ContractResourceGrowth && finding.Subject == ResourceName(kind))
+      return true;
+  return false;
+}
+
 bool AnyCallMade(const Units &units) {
   for (const CheckReport *unit : units)
     if (unit->RunsDone > 0 || unit->Shutdown.Asked) return true;
@@ -417,12 +432,17 @@ std::vector<JunitCase> JunitCases(const CheckReport &report) {
   std::vector<JunitCase> cases;
   Units units = UnitReports(report);
   AddBindingCases(report, cases);
-  // One case per kind, in the table's order; a growth is told by the
-  // resource it grew, in the leak check's cases.
+  // One case per kind, in the table's order: those the table lists only
+  // where found (the watches') only then; a growth is told by the resource
+  // it grew, in the leak check's cases.
   for (const ContractKindFacts &kind : ContractKindTable)
-    if (kind.Kind != ContractResourceGrowth) cases.push_back(ContractCase(units, kind.Kind));
+    if (kind.Kind != ContractResourceGrowth &&
+        (kind.Listed == KindAlwaysListed || AnyFindingOf(units, kind.Kind)))
+      cases.push_back(ContractCase(units, kind.Kind));
   for (const CheckReport *unit : units)
-    for (int kind = 0; kind < ResourceKindCount; ++kind) cases.push_back(ResourceCase(*unit, kind));
+    for (int kind = 0; kind < AllResourceKinds; ++kind)
+      if (kind < ResourceKindCount || AnyGrowthOf(*unit, kind))
+        cases.push_back(ResourceCase(*unit, kind));
   for (const CheckReport *unit : units) AddRunCases(*unit, cases);
   cases.push_back(CardInUseCase(report));
   cases.push_back(ReleaseCase(report));

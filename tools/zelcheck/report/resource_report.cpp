@@ -75,7 +75,7 @@ void WriteResources(JsonWriter &json, const CheckReport &report) {
       json.Member("later_runs", track.LaterRuns);
       json.Member("runs_grown", track.GrewRuns);
       json.Member("growth", track.Growth);
-      json.Member("steady_growth", GrewSteadily(track));
+      json.Member("steady_growth", GrowthFound(resources, kind));
     }
     json.EndObject();
   }

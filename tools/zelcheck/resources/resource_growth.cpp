@@ -6,13 +6,15 @@ const char *ResourceName(int kind) {
     case ResourcePrivateBytes: return "private memory";
     case ResourceGdiObjects: return "GDI objects";
     case ResourceUserObjects: return "USER objects";
+    case ResourceDriverHeap: return "the driver's heap blocks";
+    case ResourceDriverThreads: return "threads the driver started";
   }
   return "unknown";
 }
 
 void NoteRunResources(ResourceReport &report, int run, const ResourceSample &before,
                       const ResourceSample &after) {
-  for (int kind = 0; kind < ResourceKindCount; ++kind) {
+  for (int kind = 0; kind < AllResourceKinds; ++kind) {
     if (!before.Counted[kind] || !after.Counted[kind]) continue;
     ResourceTrack &track = report.Tracks[kind];
     int64_t change = after.Value[kind] - before.Value[kind];
@@ -51,7 +53,8 @@ std::string GroupedDigits(int64_t value) {
 }
 
 std::string ResourceAmount(int kind, int64_t value) {
-  return GroupedDigits(value) + (kind == ResourcePrivateBytes ? " bytes" : "");
+  bool bytes = kind == ResourcePrivateBytes || kind == ResourceDriverHeap;
+  return GroupedDigits(value) + (bytes ? " bytes" : "");
 }
 
 namespace {
@@ -78,12 +81,34 @@ ContractFault GrowthFinding(int kind, const ResourceTrack &track) {
   return finding;
 }
 
+// Growth in most of the runs judged: what a leak of pages of the process's
+// own (outside the driver's watched heap) gives, and the system's noise
+// never does.
+bool GrewInMostRuns(const ResourceTrack &track) {
+  return GrewSteadily(track) && track.GrewRuns * 2 > track.LaterRuns;
+}
+
 }  // namespace
+
+bool PrivateMemoryJudgedLoosely(const ResourceReport &report) {
+  return report.Tracks[ResourceDriverHeap].Counted;
+}
+
+bool GrowthFound(const ResourceReport &report, int kind) {
+  const ResourceTrack &track = report.Tracks[kind];
+  if (!track.Counted || !GrewSteadily(track)) return false;
+  if (kind == ResourcePrivateBytes && PrivateMemoryJudgedLoosely(report))
+    return GrewInMostRuns(track) && !GrowthFound(report, ResourceDriverHeap) &&
+           !GrowthFound(report, ResourceDriverThreads);
+  return true;
+}
 
 std::vector<ContractFault> ResourceFindings(const ResourceReport &report) {
   std::vector<ContractFault> findings;
-  for (int kind = 0; kind < ResourceKindCount; ++kind)
-    if (report.Tracks[kind].Counted && GrewSteadily(report.Tracks[kind]))
+  for (int kind = 0; kind < AllResourceKinds; ++kind)
+    if (GrowthFound(report, kind)) {
       findings.push_back(GrowthFinding(kind, report.Tracks[kind]));
+      if (!report.Holders[kind].empty()) findings.back().Message += "; " + report.Holders[kind];
+    }
   return findings;
 }

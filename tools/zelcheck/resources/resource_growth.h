@@ -17,12 +17,17 @@ enum ResourceKind {
   ResourcePrivateBytes,
   ResourceGdiObjects,
   ResourceUserObjects,
-  ResourceKindCount
+  ResourceKindCount,
+  // What the driver itself holds, as the watch of its imports sees it:
+  // judged as the process's counts are, never shown among them.
+  ResourceDriverHeap = ResourceKindCount,  // bytes of its heap blocks
+  ResourceDriverThreads,                   // threads it started that still run
+  AllResourceKinds
 };
 
 struct ResourceSample {
-  bool Counted[ResourceKindCount] = {};
-  int64_t Value[ResourceKindCount] = {};
+  bool Counted[AllResourceKinds] = {};
+  int64_t Value[AllResourceKinds] = {};
 };
 
 // One count over the runs. Only what changes within a run is judged: what
@@ -44,11 +49,26 @@ struct ResourceTrack {
 
 struct ResourceReport {
   bool Taken = false;  // counted around every run
-  ResourceTrack Tracks[ResourceKindCount];
+  ResourceTrack Tracks[AllResourceKinds];
+  // Who got what the driver holds at the end ("allocated by Zel_Connect
+  // (39 blocks)"), for the driver's own counts; empty: not known.
+  std::string Holders[AllResourceKinds];
 };
 
+// Returns true when the count of kind is judged for growth: the process's
+// private memory is not while the driver's heap is watched, since the
+// driver's own blocks are counted exactly there and the process's pages
+// move with what the system does for it (a thread's stack, a page of a
+// heap); it is then judged only for growth in most runs.
+bool PrivateMemoryJudgedLoosely(const ResourceReport &report);
+
+// Returns true when the count of kind grew as the rule names: steadily
+// (GrewSteadily), and for private memory judged loosely in most runs and
+// not explained by the driver's heap or its threads (their stacks).
+bool GrowthFound(const ResourceReport &report, int kind);
+
 // Returns the count's name: "handles", "private memory", "GDI objects",
-// "USER objects".
+// "USER objects", "the driver's heap blocks", "threads the driver started".
 const char *ResourceName(int kind);
 
 // Returns value with a comma between each three digits, and for private
