@@ -38,7 +38,10 @@ void WriteFolders(JsonWriter &json, const LoadDiagnosis &d) {
 void WriteImports(JsonWriter &json, const LoadDiagnosis &d) {
   json.Key("imports");
   json.BeginArray();
+  bool nested = false;
   for (const ImportLook &look : d.Imports) {
+    nested = nested || look.Depth > 0;
+    if (look.Depth > 0) continue;
     json.BeginObject();
     json.Member("name", look.Name);
     json.Member("found", look.Found);
@@ -46,6 +49,22 @@ void WriteImports(JsonWriter &json, const LoadDiagnosis &d) {
     json.EndObject();
   }
   json.EndArray();
+  // The libraries those import, followed where they lie beside the driver:
+  // a member of its own only when there are some.
+  if (nested) {
+    json.Key("imports_of_imports");
+    json.BeginArray();
+    for (const ImportLook &look : d.Imports) {
+      if (look.Depth == 0) continue;
+      json.BeginObject();
+      json.Member("name", look.Name);
+      json.Member("imported_by", look.ImportedBy);
+      json.Member("found", look.Found);
+      json.MemberOrNull("where", look.Found, look.Where);
+      json.EndObject();
+    }
+    json.EndArray();
+  }
   json.Key("import_folders");
   json.BeginArray();
   for (const SearchFolder &folder : d.ImportFolders) {
@@ -118,6 +137,17 @@ void WriteEntryPoints(JsonWriter &json, const BindingReport &binding) {
   }
   json.EndArray();
   json.Member("binding_complete", BindingComplete(binding));
+  if (binding.Findings.empty()) return;  // a member of its own only when there are some
+  json.Key("binding_findings");
+  json.BeginArray();
+  for (const BindingFinding &finding : binding.Findings) {
+    json.BeginObject();
+    json.Member("kind", finding.Kind);
+    json.MemberOrNull("entry_point", !finding.EntryPoint.empty(), finding.EntryPoint);
+    json.Member("message", finding.Message);
+    json.EndObject();
+  }
+  json.EndArray();
 }
 
 void WriteSearch(JsonWriter &json, const SearchRecord *search) {

@@ -18,8 +18,13 @@ std::string Padded(const std::string &text, size_t width) {
 std::string EntryLine(const EntryBinding &entry) {
   std::string line = "  " + Padded(entry.Name, 16);
   if (entry.Found) return line + "found\n";
+  if (!entry.LookedUp) return line + "not looked up\n";
+  if (entry.Data)
+    return line + "EXPORTED AS DATA" +
+           (entry.DataSection.empty() ? "" : " (section " + entry.DataSection + ")") + "\n";
   line += "MISSING";
-  if (entry.NearMisses.empty()) return line + "; no near miss exported\n";
+  if (entry.NearMisses.empty())
+    return line + (entry.Unnamed ? "; not exported by name\n" : "; no near miss exported\n");
   line += "; the library exports:\n";
   for (const NearMiss &miss : entry.NearMisses)
     line += "      " + miss.Name + "  (" + miss.Reason + ")\n";
@@ -317,8 +322,10 @@ std::string BindingSection(const BindingReport &binding) {
     text += EntryLine(entry);
     found += entry.Found ? 1 : 0;
   }
-  return text + "  " + std::to_string(found) + " of " +
-         std::to_string(binding.Entries.size()) + " entry points found\n";
+  text += "  " + std::to_string(found) + " of " + std::to_string(binding.Entries.size()) +
+          " entry points found\n";
+  for (const BindingFinding &finding : binding.Findings) text += "  => " + finding.Message + "\n";
+  return text;
 }
 
 std::string ReportHeading(const CheckReport &report, const SearchRecord &search) {

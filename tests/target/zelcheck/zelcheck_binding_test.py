@@ -1,0 +1,243 @@
+#!/usr/bin/env python3
+"""zelcheck.exe under Wine against the sim's variants that make one binding
+mistake each, and the findings that depend on how a call is made: each
+named with its call, its exit code, its JSON and its JUnit entries.
+
+- exports by ordinal only (ordinal_only), an export that is data
+  (data_export), a helper beside the driver whose own import is missing
+  (helper_needs_missing), the debug runtimes (debug_runtime), an export
+  directory that points past the image (bogus_exports).
+
+Usage: zelcheck_binding_test.py --program zelcheck.exe --sim ZELDRVR.DLL
+       --variants <folder of variant folders> --wine-env cmake/wine-env.sh
+
+The rows run through zelcheck_exe_test's runner, the JUnit report is read
+with zelcheck_junit_test's parser.
+"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import zelcheck_exe_test as base  # noqa: E402
+import zelcheck_junit_test as junit  # noqa: E402
+from zelcheck_exe_test import FAST, Case, expect_equal, expect_in, with_variants  # noqa: E402
+
+ENTRY_POINTS = base.ENTRY_POINTS
+JUNIT = ["--junit", "{case}\\report.xml"]
+EXIT_2 = "  exit 2: binding failed"
+
+
+def junit_report(o):
+    """The report's root; a report that is missing or not of the schema fails."""
+    root, problems = junit.junit(o)
+    if root is None or problems:
+        raise ValueError("the JUnit report: " + "; ".join(problems))
+    return root
+
+
+def junit_outcomes(o, classname="zelcheck.binding"):
+    return {name: result for cls, name, result in junit.cases_of(junit_report(o))
+            if cls == classname}
+
+
+def entry_lines(o):
+    return [line for line in o.section("binding") if line.split()[:1] and
+            line.split()[0] in ENTRY_POINTS]
+
+
+# --- exported by ordinal only
+
+ORDINAL_FINDING = ("the library exports 12 functions by ordinal only (ordinals 1-12), with no "
+                   "name, and zeltest looks every entry point up by name: export each by name in "
+                   "the .def file (a line Zel_Init, not Zel_Init @1 NONAME)")
+
+
+def ordinal_text(o):
+    p = []
+    expect_equal(p, "entry lines", [f"  {n:<16}MISSING; not exported by name" for n in ENTRY_POINTS],
+                 entry_lines(o))
+    expect_in(p, o.out, "  0 of 12 entry points found\n  => " + ORDINAL_FINDING + "\n")
+    expect_equal(p, "result", [EXIT_2, ""], o.section("result"))
+    outcomes = junit_outcomes(o)
+    expect_equal(p, "JUnit library case", "failed: ordinal_only", outcomes.get("library"))
+    expect_equal(p, "JUnit entry cases", ["failed: missing_entry_point"] * 12,
+                 [outcomes.get(n) for n in ENTRY_POINTS])
+    case = junit.find_case(junit_report(o), "Zel_Init", "zelcheck.binding")
+    expect_equal(p, "JUnit Zel_Init message", "Zel_Init is not exported by name",
+                 case.find("failure").get("message"))
+    return p
+
+
+def ordinal_json(o):
+    p = []
+    doc = o.json()
+    expect_equal(p, "entry points", [(n, False) for n in ENTRY_POINTS],
+                 [(e["name"], e["found"]) for e in doc["entry_points"]])
+    expect_equal(p, "binding findings",
+                 [{"kind": "ordinal_only", "entry_point": None, "message": ORDINAL_FINDING}],
+                 doc.get("binding_findings"))
+    expect_equal(p, "exit", 2, doc["exit_code"])
+    return p
+
+
+# --- an entry point exported as data
+
+def data_finding(message):
+    return message.startswith("Zel_DLLDelay is exported as data: its address (RVA 0x") and \
+        message.endswith(") lies in section .data, which holds no code; a call would run it as "
+                         "code and die there: export the function itself (its line in the .def "
+                         "file without DATA)")
+
+
+def data_text(o):
+    p = []
+    lines = entry_lines(o)
+    expect_equal(p, "Zel_DLLDelay's line", "  Zel_DLLDelay    EXPORTED AS DATA (section .data)",
+                 lines[10] if len(lines) > 10 else None)
+    expect_equal(p, "the others found", 11, sum(line.endswith(" found") for line in lines))
+    findings = [line[5:] for line in o.section("binding") if line.startswith("  => ")]
+    expect_equal(p, "one finding, the data export", [True], [data_finding(f) for f in findings])
+    expect_equal(p, "Zel_DLLDelay never called", False, "Zel_DLLDelay" in o.driver_calls())
+    expect_equal(p, "result", [EXIT_2, ""], o.section("result"))
+    outcomes = junit_outcomes(o)
+    expect_equal(p, "JUnit", ("passed", "failed: data_export"),
+                 (outcomes.get("library"), outcomes.get("Zel_DLLDelay")))
+    return p
+
+
+def data_json(o):
+    p = []
+    doc = o.json()
+    findings = doc.get("binding_findings") or []
+    expect_equal(p, "finding", [("data_export", "Zel_DLLDelay", True)],
+                 [(f["kind"], f["entry_point"], data_finding(f["message"])) for f in findings])
+    expect_equal(p, "Zel_DLLDelay not bound", False, doc["entry_points"][10]["found"])
+    expect_equal(p, "binding", (False, 2), (doc["binding_complete"], doc["exit_code"]))
+    return p
+
+
+# --- a helper beside the driver whose own import is missing
+
+def helper_text(o):
+    p = []
+    folder = base.windows_path(os.path.join(base.OPTIONS.variants, "helper_needs_missing"))
+    dll = base.variant("helper_needs_missing")
+    lines = o.section("binding")
+    expect_in(p, "\n".join(lines),
+              f"  {dll} imports:\n    KERNEL32.dll: loaded already\n    msvcrt.dll: loaded already\n"
+              f"    ZELAUX.DLL: {folder} (the library's folder)\n"
+              "      ZELHWIO.DLL: NOT FOUND (imported by ZELAUX.DLL)\n", "binding")
+    expect_in(p, o.out, f"  => ZELAUX.DLL, which {dll} needs, imports ZELHWIO.DLL, which is in "
+                        "none of the folders searched: install ZELHWIO.DLL beside it or build "
+                        "ZELAUX.DLL without it\n")
+    expect_equal(p, "result", [EXIT_2, ""], o.section("result"))
+    expect_equal(p, "JUnit library case", "failed: not_loaded", junit_outcomes(o).get("library"))
+    case = junit.find_case(junit_report(o), "library", "zelcheck.binding")
+    expect_in(p, case.find("failure").text or "", "ZELHWIO.DLL: NOT FOUND (imported by ZELAUX.DLL)",
+              "the library case's text")
+    return p
+
+
+def helper_json(o):
+    p = []
+    diagnosis = o.json()["library"]["diagnosis"]
+    expect_equal(p, "direct imports", [("KERNEL32.dll", True), ("msvcrt.dll", True),
+                                       ("ZELAUX.DLL", True)],
+                 [(i["name"], i["found"]) for i in diagnosis["imports"]])
+    expect_equal(p, "imports of imports",
+                 [{"name": "ZELHWIO.DLL", "imported_by": "ZELAUX.DLL", "found": False,
+                   "where": None}], diagnosis.get("imports_of_imports"))
+    expect_equal(p, "findings name ZELHWIO.DLL and ZELAUX.DLL", [True],
+                 [f.startswith("ZELAUX.DLL, which ") and "imports ZELHWIO.DLL" in f
+                  for f in diagnosis["findings"]])
+    return p
+
+
+# --- the debug runtimes
+
+def debug_text(o):
+    p = []
+    dll = base.variant("debug_runtime")
+    expect_in(p, o.out, "    VCRUNTIME140D.dll: NOT FOUND (a debug runtime)\n"
+                        "    ucrtbased.dll: NOT FOUND (a debug runtime)\n")
+    for name in ("VCRUNTIME140D.dll", "ucrtbased.dll"):
+        expect_in(p, o.out, f"  => {dll} imports {name}, a debug build of the compiler's runtime, "
+                            "which only a machine with the compiler's debugging tools has and "
+                            "which may not be shipped: build the driver in its release "
+                            "configuration\n")
+    expect_equal(p, "result", [EXIT_2, ""], o.section("result"))
+    return p
+
+
+def debug_json(o):
+    p = []
+    findings = o.json()["library"]["diagnosis"]["findings"]
+    expect_equal(p, "findings", [True, True],
+                 ["a debug build of the compiler's runtime" in f for f in findings])
+    return p
+
+
+# --- an export directory that points past the image
+
+BOGUS = ("the library's export directory is damaged: the export directory (40 bytes at RVA "
+         "0x{at:X}) runs past the end of the 0x{size:X}-byte image; no entry point was looked "
+         "up, since the lookup would read outside the library: rebuild the library")
+
+
+def bogus_message(message):
+    """message with the image's size read from it matches BOGUS."""
+    try:
+        size = int(message.split("-byte image")[0].rsplit("0x", 1)[1], 16)
+    except (IndexError, ValueError):
+        return False
+    return message == BOGUS.format(at=size - 8, size=size)
+
+
+def bogus_text(o):
+    p = []
+    expect_equal(p, "entry lines", [f"  {n:<16}not looked up" for n in ENTRY_POINTS],
+                 entry_lines(o))
+    findings = [line[5:] for line in o.section("binding") if line.startswith("  => ")]
+    expect_equal(p, "the finding", [True], [bogus_message(f) for f in findings])
+    expect_equal(p, "no shutdown question", False, "== shutdown" in o.out)
+    expect_equal(p, "result", [EXIT_2, ""], o.section("result"))
+    outcomes = junit_outcomes(o)
+    expect_equal(p, "JUnit", ["failed: export_directory"] +
+                 ["skipped: not looked up: the export directory is damaged"] * 12,
+                 [outcomes.get("library")] + [outcomes.get(n) for n in ENTRY_POINTS])
+    return p
+
+
+def bogus_json(o):
+    p = []
+    doc = o.json()
+    findings = doc.get("binding_findings") or []
+    expect_equal(p, "finding", [("export_directory", None, True)],
+                 [(f["kind"], f["entry_point"], bogus_message(f["message"])) for f in findings])
+    expect_equal(p, "loaded, nothing found", (True, [False] * 12, 2),
+                 (doc["library"]["loaded"], [e["found"] for e in doc["entry_points"]],
+                  doc["exit_code"]))
+    return p
+
+
+def binding_rows():
+    rows = []
+    for variant, text, json_check in (("ordinal_only", ordinal_text, ordinal_json),
+                                      ("data_export", data_text, data_json),
+                                      ("helper_needs_missing", helper_text, helper_json),
+                                      ("debug_runtime", debug_text, debug_json),
+                                      ("bogus_exports", bogus_text, bogus_json)):
+        dll = ["--dll", "{variant:%s}" % variant]
+        rows.append(Case(f"{variant}: text and JUnit", dll + JUNIT, 2, scenario=FAST, check=text))
+        rows.append(Case(f"{variant}: JSON", dll + ["--json"], 2, scenario=FAST, check=json_check))
+    return rows
+
+
+def main():
+    base.parse_options()
+    return base.run_cases(with_variants(binding_rows()))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
