@@ -12,7 +12,8 @@ const char Usage[] =
     "                [--write-expect FILE] [--repeat N] [--until-fail] [--trace]\n"
     "                [--timeout SECONDS] [--json] [--junit FILE.xml] [--no-contract]\n"
     "                [--no-leak-check] [--record FILE.scn] [--duration TIME]\n"
-    "                [--slow MS] [--unit N|all] [--version] [--help]\n"
+    "                [--slow MS] [--unit N|all] [--release-anyway] [--version]\n"
+    "                [--help]\n"
     "\n"
     "Loads the ZEL driver, reports how its twelve entry points bind, runs the\n"
     "driver test of zeltest.exe with every call checked against the driver's\n"
@@ -51,6 +52,9 @@ const char Usage[] =
     "                       handles, private memory, GDI and USER objects\n"
     "  --record FILE        write a scenario for the simulated driver that\n"
     "                       answers every call of these runs as this driver did\n"
+    "  --release-anyway     release the library after the shutdown question\n"
+    "                       even when Zel_CardInUse says the card is in use, so\n"
+    "                       that the release and DllMain at detach are checked\n"
     "  --version            print zelcheck's version\n"
     "  --help               print this text\n"
     "\n"
@@ -233,6 +237,7 @@ const FlagOption Flags[] = {
     {"--until-fail", &CheckOptions::UntilFail, true},
     {"--no-contract", &CheckOptions::CheckContract, false},
     {"--no-leak-check", &CheckOptions::CheckLeaks, false},
+    {"--release-anyway", &CheckOptions::ReleaseAnyway, true},
 };
 
 const FlagOption *FindFlag(const std::string &name) {

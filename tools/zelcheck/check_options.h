@@ -35,6 +35,7 @@ struct CheckOptions {
   int Unit = 0;              // --unit: 1 to 50; 0: the first online; AllUnits
   std::string JunitPath;     // --junit; empty: no JUnit XML report
   bool CheckLeaks = true;    // off with --no-leak-check: no counts across runs
+  bool ReleaseAnyway = false;  // --release-anyway: released whatever Zel_CardInUse answers
 };
 
 enum OptionsOutcome { OptionsRun, OptionsHelp, OptionsVersion, OptionsBad };

@@ -89,6 +89,10 @@ struct ShutdownAnswer {
   bool Released = false;  // the library released (FreeLibrary), as zeltest does on 0
 };
 
+// Returns the note on a library kept loaded because the card was in use:
+// its release was not checked, and how to check it; "" when it was released.
+std::string ReleaseUncheckedNote(const ShutdownAnswer &answer);
+
 struct RepeatDifference {
   int Run = 0;       // 2 or later
   bool AgainstExpectation = false;  // compared with --expect's lines, not run 1's

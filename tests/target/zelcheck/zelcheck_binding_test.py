@@ -6,7 +6,10 @@ named with its call, its exit code, its JSON and its JUnit entries.
 - exports by ordinal only (ordinal_only), an export that is data
   (data_export), a helper beside the driver whose own import is missing
   (helper_needs_missing), the debug runtimes (debug_runtime), an export
-  directory that points past the image (bogus_exports).
+  directory that points past the image (bogus_exports);
+- the release: a card in use keeps the library loaded, which is noted
+  with how to check the release anyway (--release-anyway), and a fault in
+  the shutdown question is named "at the end".
 
 Usage: zelcheck_binding_test.py --program zelcheck.exe --sim ZELDRVR.DLL
        --variants <folder of variant folders> --wine-env cmake/wine-env.sh
@@ -234,9 +237,111 @@ def binding_rows():
     return rows
 
 
+# --- the release, and the shutdown question at the end
+
+UNCHECKED = base.RELEASE_UNCHECKED
+IN_USE = "  Zel_CardInUse gave 1: the card is in use: zeltest would keep the library loaded"
+
+
+def kept_unchecked(o):
+    p = []
+    expect_equal(p, "shutdown", [IN_USE, "  note: " + UNCHECKED], o.section("shutdown"))
+    expect_equal(p, "kept to the end", "unloaded process-exit", o.journal[-1] if o.journal else None)
+    case = junit.find_case(junit_report(o), "release", "zelcheck.shutdown")
+    expect_equal(p, "JUnit release", "the card is in use: zeltest would keep the library loaded; " +
+                 UNCHECKED, case.find("skipped").get("message") if case is not None else None)
+    return p
+
+
+def kept_unchecked_json(o):
+    p = []
+    expect_equal(p, "shutdown", {"card_in_use": 1, "zeltest_keeps_library": True, "note": None,
+                                 "released": False, "release_note": UNCHECKED},
+                 o.json()["shutdown"])
+    return p
+
+
+def released_anyway(o):
+    p = []
+    expect_equal(p, "shutdown", [IN_USE, "  released the library anyway (FreeLibrary, "
+                                 "--release-anyway)"], o.section("shutdown"))
+    expect_equal(p, "released", "unloaded FreeLibrary", o.journal[-1] if o.journal else None)
+    case = junit.find_case(junit_report(o), "release", "zelcheck.shutdown")
+    expect_equal(p, "JUnit release", ("passed", "released the library anyway (FreeLibrary, "
+                                      "--release-anyway)\n"),
+                 (junit.outcome(case), case.findtext("system-out")) if case is not None else None)
+    return p
+
+
+def released_anyway_json(o):
+    p = []
+    expect_equal(p, "shutdown", {"card_in_use": 1, "zeltest_keeps_library": True, "note": None,
+                                 "released": True}, o.json()["shutdown"])
+    return p
+
+
+def detach_checked(o):
+    p = []
+    expect_equal(p, "shutdown", [IN_USE, "  released the library anyway (FreeLibrary, "
+                                 "--release-anyway): its DllMain raised an exception"],
+                 o.section("shutdown"))
+    expect_equal(p, "the detach's crash in the result", True,
+                 any(line.startswith("  the driver's DllMain raised exception 0xC0000005") and
+                     "as the library was released (FreeLibrary)" in line
+                     for line in o.section("result")))
+    return p
+
+
+AT_THE_END = "at the end (the shutdown question), Zel_CardInUse changed EBX: before 0x"
+
+
+def fault_at_the_end(o):
+    p = []
+    faults = o.section("contract")
+    expect_equal(p, "the fault", [True, False],
+                 [faults[0].startswith("  " + AT_THE_END) and faults[0].endswith(
+                     ", after 0x5A5A5A5A") if faults else False, "run 0" in o.out])
+    case = junit.find_case(junit_report(o), "register", "zelcheck.contract")
+    failure = case.find("failure") if case is not None else None
+    expect_equal(p, "JUnit register failure", True,
+                 failure is not None and failure.get("message").startswith(AT_THE_END))
+    return p
+
+
+def fault_at_the_end_json(o):
+    p = []
+    faults = o.json()["contract_faults"]
+    expect_equal(p, "fault", [("Zel_CardInUse", 0, "register", True)],
+                 [(f["entry_point"], f["run"], f["kind"],
+                   f["message"].startswith("Zel_CardInUse changed EBX: before 0x"))
+                  for f in faults])
+    return p
+
+
+def release_rows():
+    in_use = FAST + "card_in_use=1\n"
+    breaks = ["--dll", "{variant:breaks_state}"]
+    at_end = FAST + "fault_state=Zel_CardInUse:ebx\n"
+    return [
+        Case("card in use: kept, the release noted as not checked", JUNIT, 0, scenario=in_use,
+             check=kept_unchecked),
+        Case("card in use: kept, JSON", ["--json"], 0, scenario=in_use, check=kept_unchecked_json),
+        Case("card in use, --release-anyway: released", ["--release-anyway"] + JUNIT, 0,
+             scenario=in_use, check=released_anyway),
+        Case("card in use, --release-anyway: released, JSON", ["--release-anyway", "--json"], 0,
+             scenario=in_use, check=released_anyway_json),
+        Case("card in use, --release-anyway: the detach's crash is seen", ["--release-anyway"], 7,
+             scenario=in_use + "crash_detach=write\n", check=detach_checked),
+        Case("a fault in the shutdown question is at the end", breaks + JUNIT, 3, scenario=at_end,
+             check=fault_at_the_end),
+        Case("a fault in the shutdown question is at the end, JSON", breaks + ["--json"], 3,
+             scenario=at_end, check=fault_at_the_end_json),
+    ]
+
+
 def main():
     base.parse_options()
-    return base.run_cases(with_variants(binding_rows()))
+    return base.run_cases(with_variants(binding_rows() + release_rows()))
 
 
 if __name__ == "__main__":

@@ -342,6 +342,9 @@ void WriteShutdown(JsonWriter &json, const CheckReport &report) {
   json.Member("zeltest_keeps_library", report.Shutdown.InUse != 0);
   WriteNullableText(json, "note", ShutdownNote(report.Shutdown));
   json.Member("released", report.Shutdown.Released);
+  // Only for a library kept loaded: its release was not checked.
+  std::string unchecked = ReleaseUncheckedNote(report.Shutdown);
+  if (!unchecked.empty()) json.Member("release_note", unchecked);
   json.EndObject();
 }
 

@@ -348,11 +348,13 @@ JunitCase ReleaseCase(const CheckReport &report) {
   if (raised.Happened && raised.Place == ExceptionAtRelease)
     c.Errors.push_back(ExceptionProblem(raised, ""));
   else if (answer.Released)
-    c.Out = "released the library (FreeLibrary), as zeltest does\n";
+    c.Out = answer.InUse != 0 ? "released the library anyway (FreeLibrary, --release-anyway)\n"
+                              : "released the library (FreeLibrary), as zeltest does\n";
   else if (!answer.Answered || report.Hung.Happened)
     Skip(c, "the shutdown question was not answered");
   else if (answer.InUse != 0)
-    Skip(c, "the card is in use: zeltest would keep the library loaded");
+    Skip(c, "the card is in use: zeltest would keep the library loaded; " +
+                ReleaseUncheckedNote(answer));
   else
     Skip(c, "not released");
   return c;

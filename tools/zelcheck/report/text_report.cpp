@@ -129,7 +129,9 @@ std::string TraceSection(const CheckReport &report) {
                                                           ": ") +
             TraceLine(raised.Call) + "\n";
   if (report.Hung.Happened && report.Hung.Run != 1)
-    text += "  run " + std::to_string(report.Hung.Run) + ": " + TraceLine(report.Hung.Call) + "\n";
+    text += (report.Hung.Run == 0 ? "  at the end: "
+                                  : "  run " + std::to_string(report.Hung.Run) + ": ") +
+            TraceLine(report.Hung.Call) + "\n";
   if (report.RunsDone <= 1) return text;
   return text + DurationTable(report);
 }
@@ -160,8 +162,11 @@ std::string ShutdownSection(const CheckReport &report) {
                             : "the card is not in use: zeltest would release the library\n";
   std::string note = ShutdownNote(answer);
   if (!note.empty()) text += "  note: " + note + "\n";
+  std::string unchecked = ReleaseUncheckedNote(answer);
+  if (!unchecked.empty()) text += "  note: " + unchecked + "\n";
   if (!answer.Released) return text;
-  text += "  released the library (FreeLibrary), as zeltest does";
+  text += answer.InUse != 0 ? "  released the library anyway (FreeLibrary, --release-anyway)"
+                            : "  released the library (FreeLibrary), as zeltest does";
   return text + (raised.Happened && raised.Place == ExceptionAtRelease
                      ? ": its DllMain raised an exception\n"
                      : "\n");
