@@ -7,6 +7,9 @@ named with its call, its exit code, its JSON and its JUnit entries.
   (data_export), a helper beside the driver whose own import is missing
   (helper_needs_missing), the debug runtimes (debug_runtime), an export
   directory that points past the image (bogus_exports);
+- the stack as Windows gives it: from run 2 on every call is made with ESP
+  at another multiple of 4 (run 2 at 4 mod 16), so an entry point that
+  needs 16 bytes (needs_aligned_stack) faults and is named so;
 - the release: a card in use keeps the library loaded, which is noted
   with how to check the release anyway (--release-anyway), and a fault in
   the shutdown question is named "at the end".
@@ -37,6 +40,15 @@ def junit_report(o):
     if root is None or problems:
         raise ValueError("the JUnit report: " + "; ".join(problems))
     return root
+
+
+def find_case_of(root, element):
+    """The name of the test case that holds element."""
+    for case in root.iter("testcase"):
+        if element in list(case):
+            return case.get("name")
+    return None
+
 
 
 def junit_outcomes(o, classname="zelcheck.binding"):
@@ -237,6 +249,63 @@ def binding_rows():
     return rows
 
 
+# --- the stack's alignment over the runs
+
+ALIGNED = ("Zel_Numeric faulted with ESP = 4 mod 16: it needs a 16-byte aligned stack; Windows "
+           "guarantees 4")
+
+
+def misaligned_text(o):
+    p = []
+    result = o.section("result")
+    expect_equal(p, "the exception, named with its call and the alignment", True,
+                 bool(result) and result[0].startswith(
+                     "  run 2, call 8, Zel_Numeric(UnitAddress=3 Stream=0 Count=20 CardHandle=1) "
+                     "at C800 raised exception 0xC0000005 (access violation) at ZELDRVR.DLL+0x")
+                 and result[0].endswith(", reading address 0xFFFFFFFF; " + ALIGNED))
+    expect_equal(p, "exit", "  exit 7: the driver raised an exception", result[-2] if result else None)
+    root = junit_report(o)
+    errors = [e for e in root.iter("error") if ALIGNED in (e.get("message") or "")]
+    expect_equal(p, "JUnit: run 2's case errs with it", [("exception", "run 2 against run 1")],
+                 [(e.get("type"), find_case_of(root, e)) for e in errors])
+    return p
+
+
+def misaligned_json(o):
+    p = []
+    raised = o.json()["driver_exception"]
+    expect_equal(p, "exception", ("call", 2, "Zel_Numeric", 4, "0xFFFFFFFF", True),
+                 (raised["where"], raised["run"], raised["entry_point"], raised.get("esp_mod_16"),
+                  raised["access_address"], raised["message"].endswith(ALIGNED)))
+    return p
+
+
+def not_put_on_alignment(o):
+    p = []
+    doc = o.json()
+    raised = doc["driver_exception"]
+    expect_equal(p, "a bad pointer in run 2 is no alignment fault",
+                 (2, None, False), (raised["run"], raised.get("esp_mod_16"),
+                                    "aligned stack" in raised["message"]))
+    return p
+
+
+def alignment_rows():
+    aligned = ["--dll", "{variant:needs_aligned_stack}"]
+    return [
+        Case("needs a 16-byte aligned stack: run 2 faults, named", aligned + ["--repeat", "4"] +
+             JUNIT, 7, scenario=FAST, check=misaligned_text),
+        Case("needs a 16-byte aligned stack: JSON", aligned + ["--repeat", "4", "--json"], 7,
+             scenario=FAST, check=misaligned_json),
+        Case("needs a 16-byte aligned stack: one run calls as zeltest does", aligned, 0,
+             scenario=FAST),
+        Case("the healthy sim at every offset", ["--repeat", "8"], 0, scenario=FAST),
+        Case("a bad pointer in a misaligned run is not put on the stack",
+             ["--repeat", "4", "--json"], 7, scenario=FAST + "crash=Zel_Numeric:2:write\n",
+             check=not_put_on_alignment),
+    ]
+
+
 # --- the release, and the shutdown question at the end
 
 UNCHECKED = base.RELEASE_UNCHECKED
@@ -341,7 +410,7 @@ def release_rows():
 
 def main():
     base.parse_options()
-    return base.run_cases(with_variants(binding_rows() + release_rows()))
+    return base.run_cases(with_variants(binding_rows() + alignment_rows() + release_rows()))
 
 
 if __name__ == "__main__":

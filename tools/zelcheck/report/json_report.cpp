@@ -300,6 +300,8 @@ void WriteDriverException(JsonWriter &json, const DriverException &raised) {
   WriteNullableText(json, "access_address", access == nullptr ? "" : hex);
   json.Key("caught_before_zelcheck");
   json.Bool(raised.CaughtFirst);
+  // Only for a fault put down to the stack's alignment.
+  if (raised.MisalignedBy != 0) json.Member("esp_mod_16", raised.MisalignedBy);
   json.Key("message");
   json.String(raised.Message);
   json.Key("call");
