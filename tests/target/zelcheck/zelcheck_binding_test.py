@@ -10,6 +10,10 @@ named with its call, its exit code, its JSON and its JUnit entries.
 - the stack as Windows gives it: from run 2 on every call is made with ESP
   at another multiple of 4 (run 2 at 4 mod 16), so an entry point that
   needs 16 bytes (needs_aligned_stack) faults and is named so;
+- out-parameters pattern-filled: a status left unwritten (leaves_status)
+  is a note and the trace says "left"; a text written after stale bytes
+  (appends_text) and one that reads on past its buffer looking for its end
+  are named as appends;
 - the release: a card in use keeps the library loaded, which is noted
   with how to check the release anyway (--release-anyway), and a fault in
   the shutdown question is named "at the end".
@@ -306,6 +310,98 @@ def alignment_rows():
     ]
 
 
+# --- out-parameters: a status left unwritten, a text appended
+
+LEFT = ("Zel_String left its UnitStatus unwritten: the caller reads whatever it held before "
+        "the call")
+APPENDED = ("Zel_String wrote its text after 3 bytes of its 80-byte buffer it left as they were "
+            "(bytes 0..2): it appends to what the buffer held (strcat for strcpy), so the "
+            "caller's text begins with stale bytes")
+
+
+def left_text(o):
+    p = []
+    expect_equal(p, "contract", ["  notes (the program shows these safely):",
+                                 "  run 1, call 6, " + LEFT, "  0 faults, 1 note"],
+                 o.section("contract"))
+    traced = [line for line in o.section("trace") if line.startswith("  6. ")]
+    expect_equal(p, "the trace says left", True, len(traced) == 1 and traced[0].startswith(
+        '  6. Zel_String(UnitAddress=3 Stream=3 Length=13 CardHandle=1) wrote Text="ABC"; left '
+        'UnitStatus unwritten; result 1; '))
+    expect_equal(p, "no value given for UnitStatus in call 6", False,
+                 any("UnitStatus=" in line for line in traced))
+    case = junit.find_case(junit_report(o), "unwritten_status", "zelcheck.contract")
+    expect_equal(p, "JUnit: a note in its case's output", ("passed", "run 1, call 6, " + LEFT + "\n"),
+                 (junit.outcome(case), case.findtext("system-out")) if case is not None else None)
+    return p
+
+
+def left_json(o):
+    p = []
+    doc = o.json()
+    expect_equal(p, "notes", [("Zel_String", 1, 6, "unwritten_status", "UnitStatus", LEFT)],
+                 [(n["entry_point"], n["run"], n["call"], n["kind"], n["subject"], n["message"])
+                  for n in doc["contract_notes"]])
+    expect_equal(p, "no fault, exit 0", ([], 0), (doc["contract_faults"], doc["exit_code"]))
+    return p
+
+
+def appended_text(o):
+    p = []
+    faults = o.section("contract")
+    expect_equal(p, "the append named", True, "  run 1, call 6, " + APPENDED in faults)
+    case = junit.find_case(junit_report(o), "appended_text", "zelcheck.contract")
+    failure = case.find("failure") if case is not None else None
+    expect_equal(p, "JUnit failure", ("appended_text", "run 1, call 6, " + APPENDED),
+                 (failure.get("type"), failure.get("message")) if failure is not None else None)
+    return p
+
+
+def appended_json(o):
+    p = []
+    faults = o.json()["contract_faults"]
+    expect_equal(p, "fault", [("Zel_String", 6, "Text", APPENDED)],
+                 [(f["entry_point"], f["call"], f["subject"], f["message"]) for f in faults
+                  if f["kind"] == "appended_text"])
+    return p
+
+
+def read_on_past(o):
+    p = []
+    expect_in(p, o.out, "  run 1, call 11, Zel_DLLVersion read past the end of its 80-byte "
+                        "buffer, at byte 96: it reads a buffer it only writes, looking for the "
+                        "end of a text there as an append does (strcat for strcpy); the run "
+                        "stopped there\n")
+    return p
+
+
+def healthy_junit_unchanged(o):
+    p = []
+    names = [name for cls, name, _ in junit.cases_of(junit_report(o)) if cls == "zelcheck.contract"]
+    expect_equal(p, "no case for checks that found nothing", False,
+                 "unwritten_status" in names or "appended_text" in names)
+    return p
+
+
+def out_parameter_rows():
+    return [
+        Case("Zel_String leaves its UnitStatus: a note, the trace says left",
+             ["--dll", "{variant:leaves_status}", "--trace"] + JUNIT, 0, scenario=FAST,
+             check=left_text),
+        Case("Zel_String leaves its UnitStatus: JSON", ["--dll", "{variant:leaves_status}",
+                                                        "--json"], 0, scenario=FAST,
+             check=left_json),
+        Case("Zel_String appends its text after 3 stale bytes", ["--dll", "{variant:appends_text}"] +
+             JUNIT, 3, scenario=FAST, check=appended_text),
+        Case("Zel_String appends: JSON", ["--dll", "{variant:appends_text}", "--json"], 3,
+             scenario=FAST, check=appended_json),
+        Case("a read on past a buffer it only writes: an append looking for the end", [], 3,
+             scenario=FAST + "fault_read=Zel_DLLVersion.Version:96\n", check=read_on_past),
+        Case("the healthy sim: no case for the new checks", JUNIT, 0, scenario=FAST,
+             check=healthy_junit_unchanged),
+    ]
+
+
 # --- the release, and the shutdown question at the end
 
 UNCHECKED = base.RELEASE_UNCHECKED
@@ -410,7 +506,8 @@ def release_rows():
 
 def main():
     base.parse_options()
-    return base.run_cases(with_variants(binding_rows() + alignment_rows() + release_rows()))
+    return base.run_cases(with_variants(binding_rows() + alignment_rows() + out_parameter_rows() +
+                                             release_rows()))
 
 
 if __name__ == "__main__":

@@ -9,7 +9,8 @@ std::string Bytes(int count) {
 }  // namespace
 
 bool IsContractNote(ContractKind kind) {
-  return kind == ContractUnterminatedText || kind == ContractLengthenedCommand;
+  return kind == ContractUnterminatedText || kind == ContractLengthenedCommand ||
+         kind == ContractUnwrittenStatus;
 }
 
 const char *ContractKindName(ContractKind kind) {
@@ -28,6 +29,8 @@ const char *ContractKindName(ContractKind kind) {
     case ContractResourceGrowth: return "resource_growth";
     case ContractUnterminatedText: return "unterminated_text";
     case ContractLengthenedCommand: return "lengthened_command";
+    case ContractAppendedText: return "appended_text";
+    case ContractUnwrittenStatus: return "unwritten_status";
   }
   return "unknown";
 }

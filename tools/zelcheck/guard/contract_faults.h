@@ -22,7 +22,9 @@ enum ContractKind {
   ContractUnterminatedVersion,  // the version text without its zero
   ContractResourceGrowth,   // handles, memory or GDI or USER objects grew run after run
   ContractUnterminatedText, // note: a text without its zero
-  ContractLengthenedCommand // note: the command made longer
+  ContractLengthenedCommand, // note: the command made longer
+  ContractAppendedText,     // wrote its text after bytes it left as they were
+  ContractUnwrittenStatus   // note: a status or handle it writes left unwritten
 };
 
 struct ContractFault {

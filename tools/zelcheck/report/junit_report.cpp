@@ -151,9 +151,20 @@ const ContractKind ContractKinds[] = {
     ContractOutOfBounds,   ContractGuardBytes,     ContractBeyondLength,
     ContractChangedInput,  ContractUnterminatedText, ContractLengthenedCommand};
 
+// The kinds checked since: a case of its own only when a finding has it, so
+// that the report of a driver without them keeps its cases.
+const ContractKind FoundOnlyKinds[] = {ContractAppendedText, ContractUnwrittenStatus};
+
 bool AnyCallMade(const Units &units) {
   for (const CheckReport *unit : units)
     if (unit->RunsDone > 0 || unit->Shutdown.Asked) return true;
+  return false;
+}
+
+bool AnyFinding(const Units &units, ContractKind kind) {
+  for (const CheckReport *unit : units)
+    for (const ContractFault &finding : unit->Contract)
+      if (finding.Kind == kind) return true;
   return false;
 }
 
@@ -436,6 +447,8 @@ std::vector<JunitCase> JunitCases(const CheckReport &report) {
   Units units = UnitReports(report);
   AddBindingCases(report, cases);
   for (ContractKind kind : ContractKinds) cases.push_back(ContractCase(units, kind));
+  for (ContractKind kind : FoundOnlyKinds)
+    if (AnyFinding(units, kind)) cases.push_back(ContractCase(units, kind));
   for (const CheckReport *unit : units)
     for (int kind = 0; kind < ResourceKindCount; ++kind) cases.push_back(ResourceCase(*unit, kind));
   for (const CheckReport *unit : units) AddRunCases(*unit, cases);
