@@ -45,6 +45,11 @@ bool IsApiSetName(const std::string &name) {
   return _strnicmp(name.c_str(), "api-ms-", 7) == 0 || _strnicmp(name.c_str(), "ext-ms-", 7) == 0;
 }
 
+// Library names compare in any letter case, as the system's do.
+bool SameNameAnyCase(const std::string &a, const std::string &b) {
+  return a.size() == b.size() && _strnicmp(a.c_str(), b.c_str(), a.size()) == 0;
+}
+
 // The first of folders that holds name, or null.
 const SearchFolder *FolderOfImport(const std::string &name,
                                    const std::vector<SearchFolder> &folders) {
@@ -88,7 +93,7 @@ void FollowImports(const PeImage &image, const std::string &by, int depth,
     if (diagnosis.Imports.size() >= MaxImportLooks) return;
     bool seen = false;
     for (const ImportLook &earlier : diagnosis.Imports)
-      seen = seen || _stricmp(earlier.Name.c_str(), name.c_str()) == 0;
+      seen = seen || SameNameAnyCase(earlier.Name, name);
     if (seen && depth > 0) continue;
     ImportLook look = FindImport(name, diagnosis.ImportFolders);
     look.Depth = depth;
