@@ -235,6 +235,10 @@ const OptionRow Options[] = {
     ZEL_FLAG_OPTION("--no-leak-check", &CheckOptions::CheckLeaks, false,
                     "with more than one run, do not count the process's\n"
                     "handles, private memory, GDI and USER objects"),
+    ZEL_FLAG_OPTION("--release-anyway", &CheckOptions::ReleaseAnyway, true,
+                    "release the library after the shutdown question\n"
+                    "even when Zel_CardInUse says the card is in use, so\n"
+                    "that the release and DllMain at detach are checked"),
     ZEL_FLAG_OPTION("--no-watch", &CheckOptions::WatchImports, false,
                     "leave the driver's imports alone: its heap, handles,\n"
                     "locks and threads are not watched"),

@@ -40,6 +40,7 @@ struct CheckOptions {
   bool WatchImports = true;  // off with --no-watch: the driver's imports left alone
   long FailAllocation = 0;   // --fail-alloc K: the driver's K-th heap allocation fails
   bool FailLaterToo = false; // --fail-alloc K+: and every one after it
+  bool ReleaseAnyway = false;  // --release-anyway: released whatever Zel_CardInUse answers
 };
 
 enum OptionsOutcome { OptionsRun, OptionsHelp, OptionsVersion, OptionsBad };

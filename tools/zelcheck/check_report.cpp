@@ -59,6 +59,12 @@ void NoteRunSummary(CheckReport &report, int run, int64_t microseconds, bool dif
   if (differs || notThrough) ++report.LaterFailedRuns;
 }
 
+std::string ReleaseUncheckedNote(const ShutdownAnswer &answer) {
+  if (!answer.Answered || answer.InUse == 0 || answer.Released) return "";
+  return "the library was not released, so its release and its DllMain at detach were not "
+         "checked: --release-anyway releases it after the question whatever the answer";
+}
+
 bool BindingComplete(const BindingReport &binding) {
   if (!binding.Loaded || binding.Entries.empty()) return false;
   for (const EntryBinding &entry : binding.Entries)

@@ -81,6 +81,21 @@ struct EntryBinding {
   std::string Name;
   bool Found = false;
   std::vector<NearMiss> NearMisses;  // only for a missing one
+  bool LookedUp = true;    // false when the export directory could not be read
+  bool Unnamed = false;    // missing, and the library exports functions by ordinal only
+  // Exported, but its address lies outside the library's code: the section
+  // it points into ("" for none); the entry point is then not bound.
+  bool Data = false;
+  std::string DataSection;
+};
+
+// What binding found wrong in a library that loaded, beside a missing
+// name: functions exported by ordinal only, an export that is data, a
+// damaged export directory.
+struct BindingFinding {
+  std::string Kind;        // "ordinal_only", "data_export", "export_directory"
+  std::string EntryPoint;  // "" when it concerns no one entry point
+  std::string Message;
 };
 
 struct BindingReport {
@@ -91,6 +106,7 @@ struct BindingReport {
   unsigned long LoadError = 0; // GetLastError of a failed load
   std::string LoadErrorText;
   std::vector<EntryBinding> Entries;  // all twelve, in binding order, once loaded
+  std::vector<BindingFinding> Findings;  // once loaded, in the order found
   LoadDiagnosis Diagnosis;     // why it did not load; filled only then
 };
 
@@ -119,6 +135,10 @@ struct ShutdownAnswer {
   CallRecord Call;      // valid once answered
   bool Released = false;  // the library released (FreeLibrary), as zeltest does on 0
 };
+
+// Returns the note on a library kept loaded because the card was in use:
+// its release was not checked, and how to check it; "" when it was released.
+std::string ReleaseUncheckedNote(const ShutdownAnswer &answer);
 
 struct RepeatDifference {
   int Run = 0;       // 2 or later

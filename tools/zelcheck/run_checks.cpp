@@ -374,11 +374,13 @@ bool RecordHungRuns(const CheckReport &report, const CallRecord &call, std::stri
   return RecordRuns(report, runs, stop, notes);
 }
 
-// zeltest then releases the library when the card is not in use. Nothing
-// is called after the release.
+// zeltest then releases the library when the card is not in use; with
+// --release-anyway zelcheck releases it whatever the answer, so that the
+// release is checked too. Nothing is called after the release.
 void ReleaseAsZeltestDoes(CheckReport &report) {
   const ShutdownAnswer &answer = report.Shutdown;
-  if (!answer.Answered || answer.InUse != 0 || RunStoppedByFault(report)) return;
+  if (!answer.Answered || RunStoppedByFault(report)) return;
+  if (answer.InUse != 0 && !report.Options.ReleaseAnyway) return;
   report.Shutdown.Released = true;
   BeginReleaseWatch();
   report.Exception = ReleaseDriverLibrary((HMODULE)DriverTable.Library);

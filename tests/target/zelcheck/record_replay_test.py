@@ -33,6 +33,7 @@ calls.
 import argparse
 import json
 import os
+import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -54,10 +55,18 @@ JSON_KEYS = ["lines", "repeats", "search", "unit_table", "exit_code"]
 PAUSE_TOLERANCE_MS = 50
 
 
+# What a call's out-values held on entry: zelcheck hands the driver a new
+# pattern there each call (the driver must not read them), zeltest its own
+# variable; neither is part of the call.
+OUT_ON_ENTRY = re.compile(r"\b(UnitStatus|InitStatus)=-?\d+|^(Zel_Connect .*CardHandle)=-?\d+")
+
+
 def entry_text(line):
-    """A journal call line up to its arrow: the name and the arguments."""
+    """A journal call line up to its arrow: the name and the arguments, the
+    out-values' entry bytes left out."""
     arrow = zh._arrow(line)
-    return (line if arrow < 0 else line[:arrow]).rstrip()
+    text = (line if arrow < 0 else line[:arrow]).rstrip()
+    return OUT_ON_ENTRY.sub(lambda m: (m.group(1) or m.group(2)) + "=(out)", text)
 
 
 def written_effects(entries):

@@ -224,24 +224,37 @@ def state_rows():
 
 
 # What the sim journals of each call of the healthy run, up to its arrow:
-# the arguments as the driver read them, as zeltest passes them.
+# the arguments as the driver read them: what it reads as zeltest passes
+# them; a status or handle it only writes ({pattern}) as the pattern, which
+# is two bytes of 0x80 or more, so a negative 16-bit value.
 HEALTHY_ENTRIES = [
-    "Zel_Connect CardAddress=C800 CardHandle=-1",
-    "Zel_Init OnlineTable=" + ",".join(["1"] * 50) + " InitStatus=0 CardHandle=1",
-    'Zel_Tx UnitAddress=3 Command="RE;SE;ST;TR" UnitStatus=1 Length=11 CardHandle=1',
+    "Zel_Connect CardAddress=C800 CardHandle={pattern}",
+    "Zel_Init OnlineTable=" + ",".join(["1"] * 50) + " InitStatus={pattern} CardHandle=1",
+    'Zel_Tx UnitAddress=3 Command="RE;SE;ST;TR" UnitStatus={pattern} Length=11 CardHandle=1',
     "Zel_DLLDelay Delay=300",
-    "Zel_Test UnitAddress=3 Stream=3 UnitStatus=0 CardHandle=1",
-    "Zel_String UnitAddress=3 Stream=3 Length=13 UnitStatus=1 CardHandle=1",
-    "Zel_Test UnitAddress=3 Stream=0 UnitStatus=1 CardHandle=1",
-    "Zel_Numeric UnitAddress=3 Stream=0 Count=20 UnitStatus=1 CardHandle=1",
+    "Zel_Test UnitAddress=3 Stream=3 UnitStatus={pattern} CardHandle=1",
+    "Zel_String UnitAddress=3 Stream=3 Length=13 UnitStatus={pattern} CardHandle=1",
+    "Zel_Test UnitAddress=3 Stream=0 UnitStatus={pattern} CardHandle=1",
+    "Zel_Numeric UnitAddress=3 Stream=0 Count=20 UnitStatus={pattern} CardHandle=1",
     "Zel_PowerOff CardHandle=1", "Zel_Disconnect CardHandle=1", "Zel_DLLVersion",
     "Zel_CardInUse"]
+
+
+def pattern_value(text):
+    """True for a 16-bit value made of two pattern bytes (0x80 to 0xFE)."""
+    value = int(text) & 0xFFFF
+    return 0x80 <= value & 0xFF <= 0xFE and 0x80 <= value >> 8 <= 0xFE
 
 
 def driver_read_what_the_program_passed(o):
     entries = [line.split(" ->")[0] for line in o.journal if line.startswith("Zel_")]
     p = []
-    expect_equal(p, "the driver's arguments on entry", HEALTHY_ENTRIES, entries)
+    shapes = [re.sub(r"(CardHandle|InitStatus|UnitStatus)=(-?\d+)",
+                     lambda m: m.group(1) + "=" + m.group(2) if "{pattern}" not in expected
+                     or m.group(1) + "={pattern}" not in expected or not pattern_value(m.group(2))
+                     else m.group(1) + "={pattern}", entry)
+              for entry, expected in zip(entries, HEALTHY_ENTRIES)]
+    expect_equal(p, "the driver's arguments on entry", HEALTHY_ENTRIES, shapes)
     return p
 
 

@@ -349,7 +349,8 @@ def kept_to_the_end(o):
     zelcheck's to name, and its exit code stays its own."""
     p = []
     expect_equal(p, "shutdown", ["  Zel_CardInUse gave 1: the card is in use: zeltest would keep "
-                                 "the library loaded"], lines_of_section(o, "shutdown"))
+                                 "the library loaded", "  note: " + base.RELEASE_UNCHECKED],
+                 lines_of_section(o, "shutdown"))
     expect_equal(p, "journal ends", ["unloaded process-exit", "detach crashes: write"],
                  o.journal[-2:])
     expect_equal(p, "stderr", "", o.err)
@@ -361,7 +362,8 @@ def odd_answer(o):
     expect_equal(p, "shutdown", ["  Zel_CardInUse gave 4660: the card is in use: zeltest would "
                                  "keep the library loaded",
                                  "  note: the answer is neither 0 nor 1; zeltest reads every "
-                                 "answer but 0 as in use"], lines_of_section(o, "shutdown"))
+                                 "answer but 0 as in use", "  note: " + base.RELEASE_UNCHECKED],
+                 lines_of_section(o, "shutdown"))
     expect_equal(p, "kept", "unloaded process-exit", o.journal[-1] if o.journal else None)
     return p
 
@@ -370,7 +372,8 @@ def odd_answer_json(o):
     p = []
     expect_equal(p, "shutdown", {"card_in_use": 4660, "zeltest_keeps_library": True,
                                  "note": "the answer is neither 0 nor 1; zeltest reads every "
-                                 "answer but 0 as in use", "released": False},
+                                 "answer but 0 as in use", "released": False,
+                                 "release_note": base.RELEASE_UNCHECKED},
                  o.json()["shutdown"])
     return p
 

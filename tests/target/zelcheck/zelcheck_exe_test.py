@@ -976,10 +976,17 @@ def until_fail_none(o):
     return p
 
 
+# The note under a shutdown question whose answer kept the library loaded.
+RELEASE_UNCHECKED = ("the library was not released, so its release and its DllMain at detach "
+                     "were not checked: --release-anyway releases it after the question "
+                     "whatever the answer")
+
+
 def shutdown_in_use(o):
     p = []
     expect_equal(p, "shutdown", ["  Zel_CardInUse gave 1: the card is in use: zeltest would keep "
-                                 "the library loaded"], o.section("shutdown"))
+                                 "the library loaded", "  note: " + RELEASE_UNCHECKED],
+                 o.section("shutdown"))
     expect_equal(p, "the library held to the end", "unloaded process-exit",
                  o.journal[-1] if o.journal else None)
     return p

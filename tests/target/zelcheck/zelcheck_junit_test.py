@@ -545,7 +545,8 @@ def rows():
              scenario=FAST + "card_in_use=1\n",
              check=report_check(healthy_cases(1)[:-1] + [(
                  "zelcheck.shutdown", "release",
-                 "skipped: the card is in use: zeltest would keep the library loaded")])),
+                 "skipped: the card is in use: zeltest would keep the library loaded; " +
+                 base.RELEASE_UNCHECKED)])),
         Case("--junit into a folder that does not exist: bad usage, before the driver loads",
              ["--junit", "{case}\\no such folder\\" + REPORT], 4, check=unwritable),
     ]

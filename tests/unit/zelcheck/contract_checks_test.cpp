@@ -190,16 +190,26 @@ std::vector<uint8_t> Text(const char *text, uint8_t fill = 0) {
   return bytes;
 }
 
-// A call of entry with every pointer argument zeroed, then set by the row.
+// Two pattern bytes, as guarded memory hands a status or handle the driver
+// only writes.
+const uint8_t PatternPair[] = {0x9A, 0xB3};
+
+// A call of entry with every pointer argument zeroed, then set by the row;
+// a status or handle it only writes handed as pattern and written (1).
 CallRecord MakeCall(int entry) {
   CallRecord call;
   call.Run = 1;
   call.Number = 3;
   call.Entry = entry;
   for (int i = 0; i < EntryArguments[entry].Count; ++i) {
-    int bytes = ArgumentPointeeBytes(EntryArguments[entry].Arguments[i].Kind);
+    const EntryArgument &argument = EntryArguments[entry].Arguments[i];
+    int bytes = ArgumentPointeeBytes(argument.Kind);
     call.Before[i].assign(bytes, 0);
     call.After[i].assign(bytes, 0);
+    if (argument.Kind == KindInt16 && argument.Access == AccessOut) {
+      call.Before[i].assign(PatternPair, PatternPair + 2);
+      call.After[i] = {1, 0};
+    }
   }
   return call;
 }
@@ -210,6 +220,14 @@ std::vector<uint8_t> Patterned(const char *text = "", bool zero = false) {
   std::vector<uint8_t> bytes(ZelTextBufferBytes);
   FillPattern(bytes.data(), (int)bytes.size(), 0x1234);
   memcpy(bytes.data(), text, strlen(text) + (zero ? 1 : 0));
+  return bytes;
+}
+
+// Patterned() with text and its zero written at offset, as an append
+// after offset stale bytes leaves it.
+std::vector<uint8_t> AppendedAt(int offset, const char *text) {
+  std::vector<uint8_t> bytes = Patterned();
+  memcpy(bytes.data() + offset, text, strlen(text) + 1);
   return bytes;
 }
 
@@ -320,6 +338,36 @@ TEST(ContractChecks, WhatEachArgumentMayBecome) {
          c.After[1] = Int16(5);
        }, {"Zel_Init changed CardHandle, which it only reads: before 1, after 2"},
        "the handle of a per-card call; the table and status are written"},
+      {Zel_StringIndex, [](CallRecord &c) {
+         c.Before[3] = c.After[3] = Int16(13);
+         c.Before[2] = Patterned();
+         c.After[2] = Patterned("ABC", true);
+         c.After[4] = c.Before[4];
+       }, {"note: Zel_String left its UnitStatus unwritten: the caller reads whatever it held "
+           "before the call"}, "the status left as handed: the pattern still there"},
+      {Zel_ConnectIndex, [](CallRecord &c) {
+         c.Before[0] = c.After[0] = Int16(0xC800);
+         c.After[1] = c.Before[1];
+       }, {"note: Zel_Connect left its CardHandle unwritten: the caller reads whatever it held "
+           "before the call"}, "the handle Zel_Connect writes, left"},
+      {Zel_StringIndex, [](CallRecord &c) {
+         c.Before[3] = c.After[3] = Int16(13);
+         c.Before[2] = Patterned();
+         c.After[2] = AppendedAt(3, "ABC");
+       }, {"Zel_String wrote its text after 3 bytes of its 80-byte buffer it left as they were "
+           "(bytes 0..2): it appends to what the buffer held (strcat for strcpy), so the "
+           "caller's text begins with stale bytes"}, "strcat after 3 stale bytes"},
+      {Zel_DLLVersionIndex, [](CallRecord &c) {
+         c.Before[0] = Patterned();
+         c.After[0] = AppendedAt(1, "ZEL 1.0");
+       }, {}, "one byte left: it may be the driver's own that matched the pattern"},
+      {Zel_DLLVersionIndex, [](CallRecord &c) {
+         c.Before[0] = Patterned();
+         c.After[0] = Patterned();
+         c.After[0][40] = 'x';
+       }, {"Zel_DLLVersion left its 80-byte buffer without a terminating zero: a program that "
+           "does not clear the buffer first reads past it"},
+       "bytes written mid-buffer with no zero after them: no append, an unterminated text"},
   };
   for (const ArgumentCase &c : cases) {
     ClearRunContractFaults();

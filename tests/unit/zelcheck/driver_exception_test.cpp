@@ -98,6 +98,10 @@ TEST(DriverException, MessageNamesTheCallTheCodeAndTheAddress) {
   loader.AccessAddress = 0xF06B000C;
   DriverException systemCall = load;
   systemCall.Module = "kernelbase.dll";
+  DriverException misaligned = InCall(Entered(Zel_DLLVersionIndex, 4, 11), 0xC0000005);
+  misaligned.Access = AccessRead;
+  misaligned.AccessAddress = 0xFFFFFFFF;
+  misaligned.MisalignedBy = 4;
   const MessageCase cases[] = {
       {"a write, with the card address of the run's last connect", write,
        "run 1, call 2, Zel_Init(OnlineTable=[1*50] CardHandle=1) at C900 raised exception "
@@ -138,6 +142,10 @@ TEST(DriverException, MessageNamesTheCallTheCodeAndTheAddress) {
        "the driver's DllMain raised exception 0xC0000094 (integer division by zero) at "
        "kernelbase.dll+0x1505, as the library was loaded; it was caught before it reached "
        "zelcheck"},
+      {"a protection fault put down to the stack's alignment", misaligned,
+       "run 4, call 11, Zel_DLLVersion() raised exception 0xC0000005 (access violation) at "
+       "ZELDRVR.DLL+0x1505, reading address 0xFFFFFFFF; Zel_DLLVersion faulted with ESP = 4 mod "
+       "16: it needs a 16-byte aligned stack; Windows guarantees 4"},
       {"abort() in DllMain at release", releaseAbort,
        "the driver's DllMain called abort() as the library was released (FreeLibrary)"},
   };

@@ -435,7 +435,10 @@ std::vector<CasesCase> OutcomeCases() {
     rows.push_back({"the card in use at the end: zeltest keeps the library", report, 33,
                     Joined(ResourcesOf(1),
                            {"zelcheck.shutdown release: skipped (the card is in use: zeltest "
-                            "would keep the library loaded)"})});
+                            "would keep the library loaded; the library was not released, so "
+                            "its release and its DllMain at detach were not checked: "
+                            "--release-anyway releases it after the question whatever the "
+                            "answer)"})});
   }
   {
     CheckReport report = HealthyReport(40);

@@ -113,6 +113,17 @@ TEST(CallTrace, ArgumentsInWords) {
   EXPECT_EQ("[0 0 1*3]", ArgumentText(init, 0, true)) << "two alike are written out";
   EXPECT_EQ("InitStatus=0", WrittenArgumentsText(init).substr(WrittenArgumentsText(init).find("Init")))
       << "a status the driver is to write is shown even when unchanged";
+  init.Written[1] = 2;
+  EXPECT_EQ("Zel_Init(OnlineTable=[1*5] CardHandle=1) wrote OnlineTable=[0 0 1*3] InitStatus=0; "
+            "result 0; 0 us", TraceLine(init)) << "written, as guarded memory saw it";
+  init.Written[1] = 0;
+  EXPECT_EQ("Zel_Init(OnlineTable=[1*5] CardHandle=1) wrote OnlineTable=[0 0 1*3]; left "
+            "InitStatus unwritten; result 0; 0 us", TraceLine(init))
+      << "left as handed: the caller's value is none the driver gave";
+  CallRecord silent = Connect(6, (int16_t)0xC800, -1);
+  silent.Written[1] = 0;
+  EXPECT_EQ("Zel_Connect(CardAddress=C800) wrote nothing; left CardHandle unwritten; result 0; 0 us",
+            TraceLine(silent));
 
   CallRecord version = Call(Zel_DLLVersionIndex, 3);
   std::vector<uint8_t> bytes = Text("V\"1\x01");

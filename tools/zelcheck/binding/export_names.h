@@ -1,14 +1,15 @@
-// The names a loaded module exports, read from its PE export directory.
+// The loaded module's own headers, read within the image's bounds: its
+// sections and its export directory (loaded_image.h).
 #ifndef ZELCHECK_EXPORT_NAMES_H
 #define ZELCHECK_EXPORT_NAMES_H
 
 #include <windows.h>
 
-#include <string>
-#include <vector>
+#include "loaded_image.h"
 
-// Returns the exported names of module in the order of its name table
-// (sorted, as the linker writes it); none for a module without exports.
-std::vector<std::string> ReadExportNames(HMODULE module);
+// Returns what the image of module says of its sections and exports. The
+// image's size is read from the headers' first page, which the loader
+// always maps; everything else is checked against that size.
+LoadedImage ReadModuleImage(HMODULE module);
 
 #endif

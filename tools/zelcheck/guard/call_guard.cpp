@@ -21,6 +21,33 @@ namespace {
 
 const void *Targets[ZelEntryPointCount];  // the entry points behind the stubs
 bool CheckContract;  // guarded memory and the machine state checked
+// Each entry point that returned from a call made with ESP a multiple of 16.
+bool ReturnedAligned[ZelEntryPointCount];
+
+// ESP mod 16 at every call of run: run 1 (and the shutdown question, run 0)
+// as zeltest's compiler calls, aligned; run 2 at 4, run 3 at 8, run 4 at
+// 12, and so on, so that over four runs every call is made at every offset
+// Windows allows.
+uint32_t EspMod16OfRun(int run) { return run <= 1 ? 0 : (uint32_t)((run - 1) % 4) * 4; }
+
+// The address a general-protection fault reports as touched: the fault an
+// aligned SSE access (movaps, movdqa) raises on an address that is not a
+// multiple of 16, where a bad pointer would report its own address.
+const uint32_t ProtectionFaultAddress = 0xFFFFFFFFu;
+
+// The exception call raised, named; a protection fault of a call made off
+// a multiple of 16, by an entry point that has returned from aligned
+// calls, is put down to the stack it needs aligned.
+DriverException RaisedInCall(const CaughtException &caught, int index, int call) {
+  DriverException raised = CallException(caught, RunCalls()[call], RunCalls());
+  if (ZelGuardStackOffset != 0 && ReturnedAligned[index] && !raised.Abort &&
+      raised.Code == EXCEPTION_ACCESS_VIOLATION &&
+      raised.AccessAddress == ProtectionFaultAddress) {
+    raised.MisalignedBy = (int)((16 - ZelGuardStackOffset) % 16);  // ESP mod 16
+    raised.Message = DriverExceptionMessage(raised, RunCalls());
+  }
+  return raised;
+}
 
 // The CPUID feature bit of SSE (leaf 1, edx bit 25), which MXCSR needs.
 bool ProcessorHasSse() {
@@ -76,6 +103,7 @@ uint32_t RecordedCall(int index, const uint32_t *words, int count) {
     passed = guarded;
   }
   int call = NoteCallStarting(index, passed, words, count);
+  ZelGuardStackOffset = (16 - EspMod16OfRun(RunCalls()[call].Run)) % 16;
   uint32_t result = 0;
   ZelGuardedState state;
   CaughtException caught;
@@ -88,9 +116,10 @@ uint32_t RecordedCall(int index, const uint32_t *words, int count) {
   if (caught.Caught && caught.Code == RefusedEndingCode) StopRun();
   if (caught.Caught && !TouchedGuardedMemory(caught)) {
     NoteCallRaised(call);
-    NoteRunException(CallException(caught, RunCalls()[call], RunCalls()));
+    NoteRunException(RaisedInCall(caught, index, call));
     StopRun();
   }
+  if (ZelGuardStackOffset == 0 && !caught.Caught) ReturnedAligned[index] = true;
   PassCallReturnGate();
   if (state.Stopped) difference = 0;
   EndReturnedCall(call, state, words, count, result, difference, microseconds);

@@ -7,8 +7,9 @@
 // guard's own frame comes back from guard_frame, so a callee that changes
 // ebp, ebx or esp cannot make the guard lose its way. The expected stack
 // pointer is kept in guard_expected (and in ebx, which the callee sees);
-// the stack is 16-byte aligned at the call, as the driver's compiler may
-// assume. The x87 environment of before the call is loaded back after it
+// at the call the stack pointer lies ZelGuardStackOffset bytes below a
+// multiple of 16 (0: aligned, as zeltest's compiler keeps it; the others
+// as a caller that keeps only the 4 bytes Windows guarantees leaves it). The x87 environment of before the call is loaded back after it
 // (control word, status, an empty register stack); fnstenv masks the x87
 // exceptions, so each fnstenv is followed by an fldenv. MXCSR is taken and
 // put back only when ZelGuardHasSse says the processor has it. Around the
@@ -25,6 +26,7 @@
 
 extern "C" {
 int ZelGuardHasSse;
+uint32_t ZelGuardStackOffset;
 void *ZelGuardRegistration;
 }
 
@@ -76,7 +78,8 @@ _ZelGuardedCall:
   leal 0(,%ecx,4), %eax      # bytes of arguments
   movl %esp, %ebx
   subl %eax, %ebx
-  andl $-16, %ebx            # the stack pointer at the call, aligned
+  andl $-16, %ebx            # a multiple of 16 below the arguments
+  subl _ZelGuardStackOffset, %ebx  # the stack pointer at the call
   addl %eax, %ebx            # where a __stdcall callee leaves it
   movl %ebx, guard_expected
   movl %ebx, %esp

@@ -26,8 +26,14 @@ struct ZelGuardedState {
 // set before the first call.
 extern "C" int ZelGuardHasSse;
 
+// How far below a multiple of 16 the stack pointer lies at the call: 0, 4,
+// 8 or 12 (ESP mod 16 is then 0, 12, 8 or 4). Windows guarantees only 4
+// bytes of alignment, so the guard varies it over the runs.
+extern "C" uint32_t ZelGuardStackOffset;
+
 // Pushes count 32-bit arguments (arguments[0] nearest the return address,
-// as C pushes them), calls target and stores its eax in *result and the
+// as C pushes them, the last pushed ZelGuardStackOffset bytes below a
+// multiple of 16), calls target and stores its eax in *result and the
 // machine state around the call in *state. Returns the stack pointer after
 // the call minus the one a __stdcall callee leaves: 0 when the callee
 // removed exactly the count * 4 bytes, -count * 4 for a __cdecl callee.

@@ -109,6 +109,48 @@ void CheckText(const CallRecord &handed, const CallRecord &seen, int argument) {
             std::to_string(TextLength(after)) + " characters"));
 }
 
+// The fewest bytes a text must have been left untouched before what the
+// driver wrote, to be named an append: a single byte the driver wrote may
+// match the pattern by chance (a text that begins with a byte of 0x80 or
+// more), two in a row hardly ever.
+enum { MinStaleBytes = 2 };
+
+// A text the driver writes, written after bytes it left as they were (the
+// pattern still there, then its text and zero): it appends to whatever the
+// buffer held, as strcat for strcpy does, and the caller's text begins with
+// stale bytes.
+void CheckAppended(const CallRecord &handed, int argument) {
+  const EntryArgument &what = ArgumentOf(handed.Entry, argument);
+  if (what.Kind != KindText || what.Access != AccessOut) return;
+  const std::vector<uint8_t> &held = handed.Before[argument], &left = handed.After[argument];
+  if (held.size() != left.size() || held.empty()) return;
+  size_t stale = 0;
+  while (stale < left.size() && left[stale] == held[stale]) ++stale;
+  if (stale < MinStaleBytes || stale == left.size()) return;
+  const void *zero = memchr(&left[stale], 0, left.size() - stale);
+  if (zero == nullptr) return;
+  std::string range = ByteRange("byte", 0, (int)stale - 1);
+  NoteContractFault(MakeContractFault(
+      handed, ContractAppendedText, what.Name, std::to_string(stale), "",
+      "wrote its text after " + std::to_string(stale) + " bytes of " +
+          DescribeArgument(handed.Entry, argument) + " it left as they were (" + range +
+          "): it appends to what the buffer held (strcat for strcpy), so the caller's text "
+          "begins with stale bytes"));
+}
+
+// A status or handle the driver only writes, left as it was handed (the
+// pattern): the caller reads whatever its variable held before the call.
+void CheckWritten(const CallRecord &handed, int argument) {
+  const EntryArgument &what = ArgumentOf(handed.Entry, argument);
+  if (what.Kind != KindInt16 || what.Access != AccessOut) return;
+  const std::vector<uint8_t> &held = handed.Before[argument], &left = handed.After[argument];
+  if (held.empty() || held != left) return;
+  NoteContractFault(MakeContractFault(
+      handed, ContractUnwrittenStatus, what.Name, "", "",
+      "left its " + std::string(what.Name) +
+          " unwritten: the caller reads whatever it held before the call"));
+}
+
 void CheckRegister(const CallRecord &call, const char *name, uint32_t before, uint32_t after) {
   if (before != after)
     NoteContractFault(MakeContractFault(call, ContractRegister, name, Hex(before, 8),
@@ -204,5 +246,7 @@ void CheckArgumentValues(const CallRecord &call, const CallRecord &seen) {
     }
     CheckBeyondLength(call, i);
     CheckText(call, seen, i);
+    CheckAppended(call, i);
+    CheckWritten(call, i);
   }
 }

@@ -23,7 +23,8 @@ void CheckMachineState(const CallRecord &call, const ZelGuardedState &state);
 // driver was handed it and left it (in guarded memory: the pattern where
 // the program set nothing); seen the same call as the program sees it (its
 // own variables before the call and after what the driver wrote was copied
-// back).
+// back). Also a text written after bytes it left (an append), and, as a
+// note, a status or handle it only writes left unwritten.
 void CheckArgumentValues(const CallRecord &call, const CallRecord &seen);
 
 // Returns "its 80-byte buffer", "its 50-entry online table", "its 20

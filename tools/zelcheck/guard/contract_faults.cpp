@@ -21,6 +21,8 @@ std::string FindingPlace(const ContractFault &finding) {
   if (finding.When == FoundAtRelease) return "at release (DllMain at detach)";
   if (finding.Kind == ContractResourceGrowth)
     return "runs " + std::to_string(finding.FirstRun) + "-" + std::to_string(finding.Run);
+  // Run 0 is the shutdown question, asked after the runs.
+  if (finding.Run == 0) return "at the end (the shutdown question)";
   return "run " + std::to_string(finding.Run) + ", call " + std::to_string(finding.Call);
 }
 

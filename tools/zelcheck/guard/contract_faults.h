@@ -44,6 +44,10 @@
     "a text without its zero")                                                                    \
   X(ContractLengthenedCommand, "lengthened_command", KindNote, KindGoesOn, KindAlwaysListed,      \
     "the command made longer")                                                                    \
+  X(ContractAppendedText, "appended_text", KindFault, KindGoesOn, KindListedWhenFound,            \
+    "its text written after bytes it left as they were")                                          \
+  X(ContractUnwrittenStatus, "unwritten_status", KindNote, KindGoesOn, KindListedWhenFound,       \
+    "a status or handle it writes left unwritten")                                                \
   X(ContractCurrentDirectory, "current_directory", KindFault, KindGoesOn, KindListedWhenFound,    \
     "the current directory changed")                                                              \
   X(ContractErrorMode, "error_mode", KindFault, KindGoesOn, KindListedWhenFound,                  \

@@ -112,7 +112,11 @@ std::string DriverExceptionMessage(const DriverException &raised,
     if (raised.Abort)
       return text + " called abort(): the C runtime ends the program so on a failed assert, "
                     "or on a C++ exception that nothing in the driver caught";
-    return text + " raised " + RaisedText(raised);
+    text += " raised " + RaisedText(raised);
+    if (raised.MisalignedBy == 0) return text;
+    return text + "; " + DriverEntryNames[raised.Call.Entry] + " faulted with ESP = " +
+           std::to_string(raised.MisalignedBy) +
+           " mod 16: it needs a 16-byte aligned stack; Windows guarantees 4";
   }
   bool loader = !raised.Abort && InSystemLoader(raised);
   std::string text = (loader ? "the system's loader " : "the driver's DllMain ") +

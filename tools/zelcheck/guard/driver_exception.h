@@ -33,6 +33,10 @@ struct DriverException {
   uint32_t AccessAddress = 0;  // and the address it touched
   bool CaughtFirst = false;    // caught before it reached zelcheck (by the loader)
   CallRecord Call;             // ExceptionInCall: the call as it was entered
+  // ExceptionInCall: ESP mod 16 at the call, when it was not 0 and the same
+  // entry point had returned from calls at a multiple of 16: the fault is
+  // then put down to a stack it needs 16-byte aligned (0: no such finding).
+  int MisalignedBy = 0;
   std::string Message;         // one line, as both reports give it
 };
 

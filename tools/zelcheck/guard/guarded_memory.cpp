@@ -71,11 +71,13 @@ void CheckGuard(const CallRecord &call, int argument, const uint8_t *guard, cons
 
 // How many bytes of what the program's word points to the driver is handed
 // as they are: all of what it reads; of a command, the text and its zero;
-// of a buffer it only writes, none. A 16-bit value the driver writes keeps
-// the program's value too: its guard bytes show a write past it.
+// of a buffer or a 16-bit value it only writes (a status, Zel_Connect's
+// handle), none: the pattern shows whether it wrote it. A 16-bit value it
+// reads and may write (a length) keeps the program's value.
 int BytesKept(const EntryArgument &argument, const uint8_t *program, int bytes) {
   bool buffer = argument.Kind == KindText || argument.Kind == KindReadings ||
                 argument.Kind == KindSignals;
+  if (argument.Kind == KindInt16 && argument.Access == AccessOut) return 0;
   if (!buffer || argument.Access == AccessIn) return bytes;
   if (argument.Access == AccessOut) return 0;
   const void *zero = memchr(program, 0, bytes);
@@ -175,11 +177,19 @@ ContractFault OutOfBoundsFault(const CallRecord &call) {
                              std::to_string(TouchAddress - (uintptr_t)Pages),
                              std::string(verb) + " guarded memory of an earlier call");
   std::string where = offset < 0 ? " before the start of " : " past the end of ";
+  const EntryArgument &argument = EntryArguments[call.Entry].Arguments[nearest];
+  // A text buffer the driver only writes holds no zero (the pattern): a
+  // driver that reads on past its end looks for the end of a text there,
+  // as an append does.
+  bool appends = !TouchWasWrite && offset >= 0 && argument.Kind == KindText &&
+                 argument.Access == AccessOut;
   ContractFault fault = MakeContractFault(
-      call, ContractOutOfBounds, EntryArguments[call.Entry].Arguments[nearest].Name, "",
-      "byte " + std::to_string(offset),
+      call, ContractOutOfBounds, argument.Name, "", "byte " + std::to_string(offset),
       verb + where + DescribeArgument(call.Entry, nearest) + ", at byte " +
-          std::to_string(offset));
+          std::to_string(offset) +
+          (appends ? ": it reads a buffer it only writes, looking for the end of a text there "
+                     "as an append does (strcat for strcpy)"
+                   : ""));
   return fault;
 }
 

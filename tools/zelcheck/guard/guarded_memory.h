@@ -5,7 +5,9 @@
 // (the page). What the driver may write and the program set nothing in
 // (the guard bytes, the buffers it only writes, a command past its zero)
 // holds a pattern that changes from call to call (fill_pattern.h), so any
-// byte written there is seen, a zero included. The program's own variables
+// byte written there is seen, a zero included; a status or handle the
+// driver only writes is handed as pattern too, so one left unwritten is
+// seen. The program's own variables
 // are written back only where the driver may write, and only as far as it
 // wrote.
 #ifndef ZELCHECK_GUARDED_MEMORY_H

@@ -46,6 +46,19 @@ bool IsApiSetName(const std::string &name) {
   return _strnicmp(name.c_str(), "api-ms-", 7) == 0 || _strnicmp(name.c_str(), "ext-ms-", 7) == 0;
 }
 
+// Library names compare in any letter case, as the system's do.
+bool SameNameAnyCase(const std::string &a, const std::string &b) {
+  return a.size() == b.size() && _strnicmp(a.c_str(), b.c_str(), a.size()) == 0;
+}
+
+// The first of folders that holds name, or null.
+const SearchFolder *FolderOfImport(const std::string &name,
+                                   const std::vector<SearchFolder> &folders) {
+  for (const SearchFolder &folder : folders)
+    if (FileExists(InFolder(folder.Path, name))) return &folder;
+  return nullptr;
+}
+
 // Where the system would find an imported library: one this process has
 // loaded already, an API set the system provides, or the first of folders
 // that holds it. Nothing is loaded to find out.
@@ -71,6 +84,31 @@ ImportLook FindImport(const std::string &name, const std::vector<SearchFolder> &
   return look;
 }
 
+// Looks up each library that image (the driver's, or at depth > 0 the
+// one called by) imports, and after each one found in a folder of the
+// driver's rather than the system's, the libraries it imports in turn,
+// to MaxImportDepth; each library once.
+void FollowImports(const PeImage &image, const std::string &by, int depth,
+                   LoadDiagnosis &diagnosis) {
+  for (const std::string &name : image.Imports) {
+    if (diagnosis.Imports.size() >= MaxImportLooks) return;
+    bool seen = false;
+    for (const ImportLook &earlier : diagnosis.Imports)
+      seen = seen || SameNameAnyCase(earlier.Name, name);
+    if (seen && depth > 0) continue;
+    ImportLook look = FindImport(name, diagnosis.ImportFolders);
+    look.Depth = depth;
+    look.ImportedBy = by;
+    diagnosis.Imports.push_back(look);
+    if (!look.InFolder || depth + 1 >= MaxImportDepth) continue;
+    const SearchFolder *folder = FolderOfImport(name, diagnosis.ImportFolders);
+    PeImage imported;
+    if (folder && !IsSystemFolderRole(folder->Role) &&
+        ReadPeFile(InFolder(folder->Path, name), imported) && IsI386(imported))
+      FollowImports(imported, name, depth + 1, diagnosis);
+  }
+}
+
 // Reads the file's headers and, for a 32-bit x86 library, looks for each
 // library it imports where the system looks for the libraries of a library
 // loaded so.
@@ -84,8 +122,7 @@ void ExamineFile(const std::string &path, LoadDiagnosis &diagnosis) {
   diagnosis.ImageRead = true;
   if (!IsI386(diagnosis.Image) || diagnosis.Image.Is64Bit) return;  // its imports are not ours
   diagnosis.ImportFolders = ImportSearchFolders(FullPathOf(path));
-  for (const std::string &name : diagnosis.Image.Imports)
-    diagnosis.Imports.push_back(FindImport(name, diagnosis.ImportFolders));
+  FollowImports(diagnosis.Image, "", 0, diagnosis);
 }
 
 const char *FolderRole(LibraryFolderKind kind) {

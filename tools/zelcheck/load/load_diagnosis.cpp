@@ -9,12 +9,24 @@ std::string WrongMachine(const LoadDiagnosis &d) {
   return d.File + " is " + ImageSummary(d.Image) + ": " + NeedsI386;
 }
 
+std::string MissingImport(const LoadDiagnosis &d, const ImportLook &look) {
+  if (IsDebugRuntime(look.Name))
+    return (look.Depth == 0 ? d.File : look.ImportedBy) + " imports " + look.Name +
+           ", a debug build of the compiler's runtime, which only a machine with the "
+           "compiler's debugging tools has and which may not be shipped: build the " +
+           (look.Depth == 0 ? "driver" : look.ImportedBy) +
+           " in its release configuration";
+  if (look.Depth == 0)
+    return d.File + " imports " + look.Name + ", which is in none of the folders searched: "
+           "install " + look.Name + " or build the driver without it";
+  return look.ImportedBy + ", which " + d.File + " needs, imports " + look.Name +
+         ", which is in none of the folders searched: install " + look.Name + " beside it or "
+         "build " + look.ImportedBy + " without it";
+}
+
 void AddImportFindings(const LoadDiagnosis &d, std::vector<std::string> &findings) {
   for (const ImportLook &look : d.Imports)
-    if (!look.Found)
-      findings.push_back(d.File + " imports " + look.Name +
-                         ", which is in none of the folders searched: install " + look.Name +
-                         " or build the driver without it");
+    if (!look.Found) findings.push_back(MissingImport(d, look));
   if (!d.Image.Unread.empty())
     findings.push_back(d.File + " was not read whole: " + d.Image.Unread);
   else if (d.Image.ImportsCut)
@@ -45,6 +57,29 @@ std::string RefusedAtLoad(const LoadDiagnosis &d) {
 }
 
 }  // namespace
+
+bool IsDebugRuntime(const std::string &name) {
+  std::string lower;
+  for (char c : name) lower += (char)(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (lower == "ucrtbased.dll") return true;
+  static const char *const families[] = {"vcruntime", "msvcr", "msvcp", "concrt", "vccorlib",
+                                         "vcomp", "mfc", "vcamp"};
+  for (const char *family : families) {
+    size_t at = std::string(family).size();
+    if (lower.compare(0, at, family) != 0) continue;
+    size_t digits = at;
+    while (digits < lower.size() && lower[digits] >= '0' && lower[digits] <= '9') ++digits;
+    if (digits == at) continue;
+    // The debug build's d, after the version and before an _1 or a u.
+    std::string rest = lower.substr(digits);
+    return rest == "d.dll" || rest == "ud.dll" || rest == "d_1.dll" || rest == "_1d.dll";
+  }
+  return false;
+}
+
+bool IsSystemFolderRole(const std::string &role) {
+  return role == "system folder" || role == "16-bit system folder" || role == "Windows folder";
+}
 
 std::string ImageSummary(const PeImage &image) {
   if (!image.IsImage) return "not a Windows library";
@@ -112,7 +147,10 @@ std::string DiagnosisText(const LoadDiagnosis &d) {
     text += "  " + d.File + " imports:\n";
     bool missing = false;
     for (const ImportLook &look : d.Imports) {
-      text += "    " + look.Name + ": " + (look.Found ? look.Where : "NOT FOUND") + "\n";
+      text += std::string(4 + 2 * look.Depth, ' ') + look.Name + ": " +
+              (look.Found ? look.Where : "NOT FOUND") +
+              (IsDebugRuntime(look.Name) ? " (a debug runtime)" : "") +
+              (look.Depth > 0 ? " (imported by " + look.ImportedBy + ")" : "") + "\n";
       missing = missing || !look.Found;
     }
     if (missing) text += ImportFoldersText(d);

@@ -28,7 +28,25 @@ struct ImportLook {
   bool Found = false;
   std::string Where;    // the folder, "loaded already", or "the system (API set)"
   bool InFolder = false;  // found in a folder: loaded with the driver, its DllMain run
+  // 0 for a library the driver imports; 1 for one that such a library
+  // imports, and so on (ImportedBy names it).
+  int Depth = 0;
+  std::string ImportedBy;
 };
+
+// How deep the imports of imports are followed, and how many are looked
+// up at most: a helper's helper is as far as a driver's libraries go.
+enum { MaxImportDepth = 4, MaxImportLooks = 256 };
+
+// Returns true for the name of a debug build of a compiler's C or C++
+// runtime (VCRUNTIME140D.dll, ucrtbased.dll, MSVCP140D.dll, msvcr120d.dll,
+// ...): libraries that only a machine with the compiler's debugging tools
+// has, and that may not be shipped.
+bool IsDebugRuntime(const std::string &name);
+
+// Returns true for a folder role whose libraries are the system's own:
+// their imports are the system's business, not the driver's.
+bool IsSystemFolderRole(const std::string &role);
 
 struct LoadDiagnosis {
   bool Made = false;          // filled after a failed load

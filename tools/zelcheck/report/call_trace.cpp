@@ -92,12 +92,29 @@ std::string EntryArgumentsText(const CallRecord &call) {
   return text;
 }
 
+// A status or handle the driver only writes that guarded memory saw it
+// leave unwritten: the trace says it was left, not what the caller holds.
+bool LeftUnwritten(const CallRecord &call, int argument) {
+  const EntryArgument &what = EntryArguments[call.Entry].Arguments[argument];
+  return what.Kind == KindInt16 && what.Access == AccessOut && call.Written[argument] == 0 &&
+         !call.Before[argument].empty();
+}
+
+// "; left UnitStatus unwritten" for what LeftUnwritten, "" for none.
+std::string LeftArgumentsText(const CallRecord &call) {
+  std::string names;
+  for (int i = 0; i < EntryArguments[call.Entry].Count; ++i)
+    if (LeftUnwritten(call, i))
+      names += (names.empty() ? "" : " and ") + std::string(EntryArguments[call.Entry].Arguments[i].Name);
+  return names.empty() ? "" : "; left " + names + " unwritten";
+}
+
 std::string WrittenArgumentsText(const CallRecord &call) {
   const EntryArgumentList &list = EntryArguments[call.Entry];
   std::string text;
   for (int i = 0; i < list.Count; ++i) {
     const EntryArgument &argument = list.Arguments[i];
-    if (argument.Kind == KindValue32) continue;
+    if (argument.Kind == KindValue32 || LeftUnwritten(call, i)) continue;
     if (argument.Access != AccessOut && call.Before[i] == call.After[i]) continue;
     text += (text.empty() ? "" : " ") + std::string(list.Arguments[i].Name) + "=" +
             ArgumentText(call, i, true);
@@ -111,6 +128,7 @@ std::string TraceLine(const CallRecord &call) {
   if (!call.Returned) return line + " has not returned";
   std::string written = WrittenArgumentsText(call);
   line += written.empty() ? " wrote nothing" : " wrote " + written;
+  line += LeftArgumentsText(call);
   line += "; result " + Number((int16_t)call.Result) + "; " + Number(call.Microseconds) + " us";
   if (call.StackDifference != 0)
     line += "; stack " + Number(call.StackDifference) + " bytes off";

@@ -39,7 +39,10 @@ void WriteFolders(JsonWriter &json, const LoadDiagnosis &d) {
 void WriteImports(JsonWriter &json, const LoadDiagnosis &d) {
   json.Key("imports");
   json.BeginArray();
+  bool nested = false;
   for (const ImportLook &look : d.Imports) {
+    nested = nested || look.Depth > 0;
+    if (look.Depth > 0) continue;
     json.BeginObject();
     json.Member("name", look.Name);
     json.Member("found", look.Found);
@@ -47,6 +50,22 @@ void WriteImports(JsonWriter &json, const LoadDiagnosis &d) {
     json.EndObject();
   }
   json.EndArray();
+  // The libraries those import, followed where they lie beside the driver:
+  // a member of its own only when there are some.
+  if (nested) {
+    json.Key("imports_of_imports");
+    json.BeginArray();
+    for (const ImportLook &look : d.Imports) {
+      if (look.Depth == 0) continue;
+      json.BeginObject();
+      json.Member("name", look.Name);
+      json.Member("imported_by", look.ImportedBy);
+      json.Member("found", look.Found);
+      json.MemberOrNull("where", look.Found, look.Where);
+      json.EndObject();
+    }
+    json.EndArray();
+  }
   json.Key("import_folders");
   json.BeginArray();
   for (const SearchFolder &folder : d.ImportFolders) {
@@ -119,6 +138,17 @@ void WriteEntryPoints(JsonWriter &json, const BindingReport &binding) {
   }
   json.EndArray();
   json.Member("binding_complete", BindingComplete(binding));
+  if (binding.Findings.empty()) return;  // a member of its own only when there are some
+  json.Key("binding_findings");
+  json.BeginArray();
+  for (const BindingFinding &finding : binding.Findings) {
+    json.BeginObject();
+    json.Member("kind", finding.Kind);
+    json.MemberOrNull("entry_point", !finding.EntryPoint.empty(), finding.EntryPoint);
+    json.Member("message", finding.Message);
+    json.EndObject();
+  }
+  json.EndArray();
 }
 
 void WriteSearch(JsonWriter &json, const SearchRecord *search) {
@@ -268,6 +298,8 @@ void WriteDriverException(JsonWriter &json, const DriverException &raised) {
   WriteNullableText(json, "access_address", access == nullptr ? "" : Hex8(raised.AccessAddress));
   json.Key("caught_before_zelcheck");
   json.Bool(raised.CaughtFirst);
+  // Only for a fault put down to the stack's alignment.
+  if (raised.MisalignedBy != 0) json.Member("esp_mod_16", raised.MisalignedBy);
   json.Key("message");
   json.String(raised.Message);
   json.Key("call");
@@ -310,6 +342,9 @@ void WriteShutdown(JsonWriter &json, const CheckReport &report) {
   json.Member("zeltest_keeps_library", report.Shutdown.InUse != 0);
   WriteNullableText(json, "note", ShutdownNote(report.Shutdown));
   json.Member("released", report.Shutdown.Released);
+  // Only for a library kept loaded: its release was not checked.
+  std::string unchecked = ReleaseUncheckedNote(report.Shutdown);
+  if (!unchecked.empty()) json.Member("release_note", unchecked);
   json.EndObject();
 }
 

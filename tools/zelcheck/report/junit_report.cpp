@@ -74,6 +74,8 @@ JunitCase LibraryCase(const CheckReport &report) {
   if (binding.Loaded) {
     c.Out = "library " + binding.LoadedPath + "\nloaded for " + binding.Requested +
             LoadedAs(binding) + "\n";
+    for (const BindingFinding &finding : binding.Findings)
+      if (finding.EntryPoint.empty()) c.Failures.push_back({finding.Kind, finding.Message, ""});
     return c;
   }
   c.Failures.push_back({"not_loaded",
@@ -83,10 +85,20 @@ JunitCase LibraryCase(const CheckReport &report) {
   return c;
 }
 
-JunitCase EntryCase(const EntryBinding &entry) {
+JunitCase EntryCase(const BindingReport &binding, const EntryBinding &entry) {
   JunitCase c = MakeCase(BindingClass, entry.Name);
   if (entry.Found) return c;
-  std::string message = entry.Name + " is not exported";
+  if (!entry.LookedUp) {
+    Skip(c, "not looked up: the export directory is damaged");
+    return c;
+  }
+  for (const BindingFinding &finding : binding.Findings)
+    if (finding.EntryPoint == entry.Name) {
+      c.Failures.push_back({finding.Kind, finding.Message, ""});
+      return c;
+    }
+  std::string message = entry.Name + (entry.Unnamed ? " is not exported by name"
+                                                    : " is not exported");
   std::string text;
   for (const NearMiss &miss : entry.NearMisses) text += miss.Name + "  (" + miss.Reason + ")\n";
   if (!entry.NearMisses.empty()) message += "; the library exports " + entry.NearMisses[0].Name;
@@ -97,7 +109,7 @@ JunitCase EntryCase(const EntryBinding &entry) {
 void AddBindingCases(const CheckReport &report, std::vector<JunitCase> &cases) {
   cases.push_back(LibraryCase(report));
   if (report.Binding.Loaded) {
-    for (const EntryBinding &entry : report.Binding.Entries) cases.push_back(EntryCase(entry));
+    for (const EntryBinding &entry : report.Binding.Entries) cases.push_back(EntryCase(report.Binding, entry));
     return;
   }
   for (const char *name : DriverEntryNames) {
@@ -347,11 +359,13 @@ JunitCase ReleaseCase(const CheckReport &report) {
   if (raised.Happened && raised.Place == ExceptionAtRelease)
     c.Errors.push_back(ExceptionProblem(raised, ""));
   else if (answer.Released)
-    c.Out = "released the library (FreeLibrary), as zeltest does\n";
+    c.Out = answer.InUse != 0 ? "released the library anyway (FreeLibrary, --release-anyway)\n"
+                              : "released the library (FreeLibrary), as zeltest does\n";
   else if (!answer.Answered || report.Hung.Happened)
     Skip(c, "the shutdown question was not answered");
   else if (answer.InUse != 0)
-    Skip(c, "the card is in use: zeltest would keep the library loaded");
+    Skip(c, "the card is in use: zeltest would keep the library loaded; " +
+                ReleaseUncheckedNote(answer));
   else
     Skip(c, "not released");
   return c;

@@ -20,8 +20,13 @@ std::string Padded(const std::string &text, size_t width) {
 std::string EntryLine(const EntryBinding &entry) {
   std::string line = "  " + Padded(entry.Name, 16);
   if (entry.Found) return line + "found\n";
+  if (!entry.LookedUp) return line + "not looked up\n";
+  if (entry.Data)
+    return line + "EXPORTED AS DATA" +
+           (entry.DataSection.empty() ? "" : " (section " + entry.DataSection + ")") + "\n";
   line += "MISSING";
-  if (entry.NearMisses.empty()) return line + "; no near miss exported\n";
+  if (entry.NearMisses.empty())
+    return line + (entry.Unnamed ? "; not exported by name\n" : "; no near miss exported\n");
   line += "; the library exports:\n";
   for (const NearMiss &miss : entry.NearMisses)
     line += "      " + miss.Name + "  (" + miss.Reason + ")\n";
@@ -126,7 +131,9 @@ std::string TraceSection(const CheckReport &report) {
                                                           ": ") +
             TraceLine(raised.Call) + "\n";
   if (report.Hung.Happened && report.Hung.Run != 1)
-    text += "  run " + std::to_string(report.Hung.Run) + ": " + TraceLine(report.Hung.Call) + "\n";
+    text += (report.Hung.Run == 0 ? "  at the end: "
+                                  : "  run " + std::to_string(report.Hung.Run) + ": ") +
+            TraceLine(report.Hung.Call) + "\n";
   if (report.RunsDone <= 1) return text;
   return text + DurationTable(report);
 }
@@ -157,8 +164,11 @@ std::string ShutdownSection(const CheckReport &report) {
                             : "the card is not in use: zeltest would release the library\n";
   std::string note = ShutdownNote(answer);
   if (!note.empty()) text += "  note: " + note + "\n";
+  std::string unchecked = ReleaseUncheckedNote(answer);
+  if (!unchecked.empty()) text += "  note: " + unchecked + "\n";
   if (!answer.Released) return text;
-  text += "  released the library (FreeLibrary), as zeltest does";
+  text += answer.InUse != 0 ? "  released the library anyway (FreeLibrary, --release-anyway)"
+                            : "  released the library (FreeLibrary), as zeltest does";
   return text + (raised.Happened && raised.Place == ExceptionAtRelease
                      ? ": its DllMain raised an exception\n"
                      : "\n");
@@ -348,8 +358,10 @@ std::string BindingSection(const BindingReport &binding) {
     text += EntryLine(entry);
     found += entry.Found ? 1 : 0;
   }
-  return text + "  " + std::to_string(found) + " of " +
-         std::to_string(binding.Entries.size()) + " entry points found\n";
+  text += "  " + std::to_string(found) + " of " + std::to_string(binding.Entries.size()) +
+          " entry points found\n";
+  for (const BindingFinding &finding : binding.Findings) text += "  => " + finding.Message + "\n";
+  return text;
 }
 
 std::string ReportHeading(const CheckReport &report, const SearchRecord &search) {
