@@ -10,9 +10,10 @@ namespace {
 const char Usage[] =
     "usage: zelcheck [--addr HEX] [--dll PATH] [--expect FILE]\n"
     "                [--write-expect FILE] [--repeat N] [--until-fail] [--trace]\n"
-    "                [--timeout SECONDS] [--json] [--junit FILE.xml] [--no-contract]\n"
-    "                [--no-leak-check] [--record FILE.scn] [--duration TIME]\n"
-    "                [--slow MS] [--unit N|all] [--version] [--help]\n"
+    "                [--timeout SECONDS] [--json] [--junit FILE.xml] [--html FILE]\n"
+    "                [--no-contract] [--no-leak-check] [--record FILE.scn]\n"
+    "                [--duration TIME] [--slow MS] [--unit N|all] [--version]\n"
+    "                [--help]\n"
     "\n"
     "Loads the ZEL driver, reports how its twelve entry points bind, runs the\n"
     "driver test of zeltest.exe with every call checked against the driver's\n"
@@ -46,6 +47,9 @@ const char Usage[] =
     "  --json               print everything as one JSON document\n"
     "  --junit FILE         also write the outcome to FILE as JUnit XML, for CI\n"
     "                       servers\n"
+    "  --html FILE          also write one self-contained HTML page: the verdict,\n"
+    "                       each entry point's durations plotted, the leak\n"
+    "                       check's counts over the runs, the findings\n"
     "  --no-contract        check only the stack pointer after each call\n"
     "  --no-leak-check      with more than one run, do not count the process's\n"
     "                       handles, private memory, GDI and USER objects\n"
@@ -191,6 +195,8 @@ bool StoreValue(const std::string &name, const std::string &value,
     options.RecordPath = value;
   } else if (name == "--junit") {
     options.JunitPath = value;
+  } else if (name == "--html") {
+    options.HtmlPath = value;
   } else if (!ReadRepeatCount(value, options.RepeatCount)) {
     error = "--repeat needs a whole number from 1 to " +
             std::to_string(MaxRepeatCount) + ", not \"" + value + "\"";
@@ -204,7 +210,7 @@ bool StoreValue(const std::string &name, const std::string &value,
 bool TakesValue(const std::string &name) {
   return name == "--addr" || name == "--dll" || name == "--expect" ||
          name == "--repeat" || name == "--write-expect" || name == "--timeout" ||
-         name == "--record" || name == "--junit" || name == "--slow" || name == "--duration" || name == "--unit";
+         name == "--record" || name == "--junit" || name == "--html" || name == "--slow" || name == "--duration" || name == "--unit";
 }
 
 // Returns false with error set when two options given cannot go together.

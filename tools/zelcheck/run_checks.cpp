@@ -15,6 +15,7 @@
 #include "driver_loader.h"
 #include "entry_binding.h"
 #include "exception_catch.h"
+#include "html_file.h"
 #include "json_report.h"
 #include "junit_file.h"
 #include "live_output.h"
@@ -45,6 +46,16 @@ void NoteWhenAndWhere(CheckReport &report) {
   char name[MAX_COMPUTERNAME_LENGTH + 1] = "";
   DWORD size = sizeof name;
   if (GetComputerNameA(name, &size)) report.HostName = name;
+}
+
+// Milliseconds since the checks began: where a call stands on the HTML
+// page's time axis.
+int64_t MillisecondsIn() { return (MicrosecondsNow() - StartedAt) / 1000; }
+
+// Keeps each count taken after run for the HTML page's plots.
+void NoteResourceSeries(CheckReport &report, int run, const ResourceSample &after) {
+  for (int kind = 0; kind < ResourceKindCount; ++kind)
+    if (after.Counted[kind]) AddSample(report.ResourceSeries[kind], run, after.Value[kind]);
 }
 
 // What the runs' observer reaches: the watchdog hears of every call, and
@@ -83,18 +94,21 @@ bool GuardDriverTable(const CheckOptions &options, bool bound) {
 void NoteSlowCall(CheckReport &report, const CallRecord &call) {
   int64_t threshold = report.Options.SlowMicroseconds;
   if (threshold < 0 || !call.Returned || call.Microseconds <= threshold) return;
-  if (report.SlowCalls.size() < MaxSlowCallsNamed)
+  if (report.SlowCalls.size() < MaxSlowCallsNamed) {
     report.SlowCalls.push_back(call);
-  else
+    report.SlowCallsAt.push_back(MillisecondsIn());
+  } else
     ++report.SlowCallsNotNamed;
 }
 
 // Keeps the run's calls' durations and slow calls, and the first run that
 // did not get through. Returns true when the run got through.
 bool NoteRunOutcome(CheckReport &report, int run, const RunRecord &record) {
+  int64_t now = MillisecondsIn();
   for (const CallRecord &call : record.Calls) {
     if (!call.Returned) continue;
     AddDuration(report.Durations[call.Entry], call.Microseconds);
+    AddSample(report.Latency[call.Entry], now, call.Microseconds);
     NoteSlowCall(report, call);
   }
   if (record.Faulted) return false;
@@ -136,7 +150,9 @@ RunRecord CountedRun(CheckReport &report, int run, const RunObserver *observer, 
   took = MicrosecondsNow() - RunStartedAt;
   if (counting) {
     EndRunAllocations();
-    NoteRunResources(report.Resources, run, before, CountAfterRun());
+    ResourceSample after = CountAfterRun();
+    NoteRunResources(report.Resources, run, before, after);
+    NoteResourceSeries(report, run, after);
   }
   return record;
 }
@@ -361,6 +377,10 @@ bool WriteJunitIfAsked(const CheckReport &report) {
   return report.Options.JunitPath.empty() || WriteJunitFile(report);
 }
 
+bool WriteHtmlIfAsked(const CheckReport &report) {
+  return report.Options.HtmlPath.empty() || WriteHtmlFile(report);
+}
+
 // On the watchdog thread: the report (context) as it stands, with the
 // hung call named, and the recording up to it, then the end of the process.
 void FinishAfterHang(const CallRecord &call, void *context) {
@@ -387,6 +407,7 @@ void FinishAfterHang(const CallRecord &call, void *context) {
   report.ExitCode = recorded ? InvocationExitCode(report) : ExitBadUsage;
   report.ElapsedMicroseconds = MicrosecondsNow() - StartedAt;
   if (!WriteJunitIfAsked(report)) report.ExitCode = ExitBadUsage;
+  if (!WriteHtmlIfAsked(report)) report.ExitCode = ExitBadUsage;
   ClearSoakProgress();
   if (report.Options.Json) {
     Print(JsonReport(report));
@@ -438,6 +459,7 @@ int RunChecks(CheckReport &report) {
   if (!written || !recorded) report.ExitCode = ExitBadUsage;
   report.ElapsedMicroseconds = MicrosecondsNow() - StartedAt;
   if (!WriteJunitIfAsked(report)) report.ExitCode = ExitBadUsage;
+  if (!WriteHtmlIfAsked(report)) report.ExitCode = ExitBadUsage;
   Print(text ? ClosingSections(report) : JsonReport(report));
   // After the result, not amid the report lines that a comparison reads.
   fputs(recordNotes.c_str(), stderr);

@@ -7,6 +7,7 @@
 
 #include "check_options.h"
 #include "exception_catch.h"
+#include "html_file.h"
 #include "junit_file.h"
 #include "record_file.h"
 #include "run_checks.h"
@@ -54,6 +55,13 @@ int main(int argc, char **argv) {
   if (!junitPath.empty() && !JunitWritable(junitPath, junitError)) {
     fprintf(stderr, "zelcheck: cannot write the JUnit report %s: %s\n", junitPath.c_str(),
             junitError.c_str());
+    return ExitBadUsage;
+  }
+  const std::string &htmlPath = report.Options.HtmlPath;
+  std::string htmlError;
+  if (!htmlPath.empty() && !HtmlWritable(htmlPath, htmlError)) {
+    fprintf(stderr, "zelcheck: cannot write the HTML page %s: %s\n", htmlPath.c_str(),
+            htmlError.c_str());
     return ExitBadUsage;
   }
   if (report.Options.HasAddress) {
