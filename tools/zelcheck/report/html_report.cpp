@@ -455,7 +455,8 @@ std::string Verdict(const CheckReport &report, const HtmlOrigin &origin) {
   std::string version = VersionText(report);
   if (!version.empty()) html += Fact("version", version);
   html += Fact("search from", Hex4(report.StartAddress));
-  if (report.RunsDone > 0) html += Fact("unit", TestedUnitName(report));
+  if (report.UnitTested > 0 || report.Unit > 0)
+    html += Fact("unit", Number(report.UnitTested > 0 ? report.UnitTested : report.Unit));
   html += Fact("runs", Number(report.RunsDone) + ", " + Number(report.FailedRuns) + " failed");
   html += Fact("took", DurationOfRuns(report));
   if (!origin.WrittenAt.empty()) html += Fact("written", origin.WrittenAt);

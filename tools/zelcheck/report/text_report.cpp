@@ -277,8 +277,6 @@ std::string RepeatSection(const CheckReport &report) {
 
 }  // namespace
 
-std::string TestedUnitName(const CheckReport &report) { return UnitName(report); }
-
 std::string ShutdownNote(const ShutdownAnswer &answer) {
   if (!answer.Answered || answer.InUse == 0 || answer.InUse == 1) return "";
   return "the answer is neither 0 nor 1; zeltest reads every answer but 0 as in use";

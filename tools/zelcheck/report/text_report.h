@@ -57,9 +57,6 @@ std::string StoppedRunNote(const CheckReport &report);
 // raised an exception"; "" when no call stopped it.
 std::string StoppedCallNote(const CheckReport &report);
 
-// "unit 3", or "no unit online", "no card found": the unit run 1 tested.
-std::string TestedUnitName(const CheckReport &report);
-
 // The remark on a Zel_CardInUse answer other than 0 and 1; "" for none.
 std::string ShutdownNote(const ShutdownAnswer &answer);
 
