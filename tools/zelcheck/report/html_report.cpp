@@ -47,7 +47,7 @@ const char Style[] =
     "svg{width:100%;height:auto;display:block}"
     "svg text{fill:var(--muted);font-size:11px}"
     ".axis line,.grid line{stroke:var(--grid)}.bar{fill:#4e79a7}"
-    ".series{fill:none;stroke-width:1.5}.slow{fill:var(--bad)}"
+    ".series{fill:none;stroke-width:1.2}.slow{fill:var(--bad)}"
     ".verdict-grew{stroke:var(--bad);stroke-dasharray:6 4;stroke-width:2}"
     "table{border-collapse:collapse;font-size:13px}td,th{padding:1px 8px;text-align:right}"
     "th:first-child,td:first-child{text-align:left}"
@@ -119,7 +119,8 @@ std::vector<double> Ticks(const Scale &scale) {
   if (span / step < 2) step /= 5;
   else if (span / step < 5) step /= 2;
   if (step < 1) step = 1;
-  for (double tick = scale.Low; tick <= scale.High + step / 1000; tick += step) ticks.push_back(tick);
+  for (double tick = ceil(scale.Low / step) * step; tick <= scale.High + step / 1000; tick += step)
+    ticks.push_back(tick);
   return ticks;
 }
 
@@ -252,10 +253,27 @@ std::string PercentileTable(const DurationRow &row) {
          "</td><td data-key=\"maximum_us\">" + Number(row.Maximum) + "</td></tr></table>";
 }
 
+// The points of series as drawn: neighbours merged (the larger value kept)
+// until at most DrawnPoints remain, about one per two units of the plot's
+// width; more would only blur into each other.
+std::vector<SeriesPoint> DrawnPoints(const SoakSeries &series) {
+  const size_t most = 320;
+  size_t group = (series.Points.size() + most - 1) / most;
+  if (group < 2) return series.Points;
+  std::vector<SeriesPoint> drawn;
+  for (size_t i = 0; i < series.Points.size(); i += group) {
+    SeriesPoint point = series.Points[i];
+    for (size_t j = i + 1; j < i + group && j < series.Points.size(); ++j)
+      point.Y = std::max(point.Y, series.Points[j].Y);
+    drawn.push_back(point);
+  }
+  return drawn;
+}
+
 std::string Polyline(const SoakSeries &series, const Scale &x, const Scale &y,
                      const std::string &entry, const char *colour) {
   std::string points;
-  for (const SeriesPoint &point : series.Points) {
+  for (const SeriesPoint &point : DrawnPoints(series)) {
     if (!points.empty()) points += ' ';
     points += Fixed(Position(x, (double)point.X)) + "," + Fixed(Position(y, (double)point.Y));
   }
