@@ -10,9 +10,19 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 
 # The set-up a prefix of ours has, by number: 1, Wine's prefix with the
-# crash dialog off; 2, Wine's own fonts in its Fonts folder too. .zel-ready
+# crash dialog off; 2, Wine's own fonts in its Fonts folder too; 3, the
+# test programs' windows unmanaged (ZEL_UNMANAGED_PROGRAMS). .zel-ready
 # holds the number a prefix was made or brought up to (empty: 1).
-ZEL_PREFIX_SETUP=2
+ZEL_PREFIX_SETUP=3
+# The test programs that open windows on the test display themselves.
+# Wine hands a managed window to the window manager and waits up to 2 s
+# for it, which plain Xvfb does not have; an unmanaged window Wine places
+# and frames itself, as Windows does, at once. Only these programs: the
+# program a user runs, zeltest.exe, stays managed on the user's desktop,
+# and the end-to-end and release tests run it on a Wine desktop of its
+# own, where Wine frames every window itself (their screenshots).
+ZEL_UNMANAGED_PROGRAMS=(driver_binding_test.exe shell_window_test.exe test_run_window_test.exe
+  shell_probe.exe)
 # Where Debian's fonts-wine puts Wine's own fonts.
 : "${ZEL_WINE_FONTS:=/usr/share/wine/fonts}"
 
@@ -83,6 +93,10 @@ zel_update_prefix() {
     zel_copy_wine_fonts "$1" || return 0
     zel_record_prefix_setup "$1" 2
   fi
+  if [ "$(zel_prefix_setup_of "$1")" -lt 3 ]; then
+    zel_unmanage_test_windows "$1" || return 0
+    zel_record_prefix_setup "$1" 3
+  fi
 }
 
 # Writes the set-up number $2 into the prefix folder $1's .zel-ready, whole
@@ -107,6 +121,29 @@ zel_copy_wine_fonts() {
   fi
   mkdir -p -- "$1/drive_c/windows/Fonts" &&
     cp -- "$ZEL_WINE_FONTS"/*.ttf "$ZEL_WINE_FONTS"/*.fon "$1/drive_c/windows/Fonts/"
+}
+
+# Sets the windows of each of ZEL_UNMANAGED_PROGRAMS unmanaged in the
+# prefix folder $1 (winex11's per-program Managed=N). Where no wineserver
+# runs for the folder, the one started here is waited for until it has
+# written the registry and ended, so that the Wine processes it started
+# without a display are gone before a program wants a window (and a new
+# prefix is renamed only then). Wine's processes are kept from the lock
+# (fd 9). Returns 1, saying so on stderr, when Wine refused.
+zel_unmanage_test_windows() {
+  local program own=0
+  # Succeeds only where none runs yet; then it ends 1 s after its last process.
+  WINEPREFIX=$1 wineserver -p1 >/dev/null 2>&1 </dev/null 9>&- && own=1
+  for program in "${ZEL_UNMANAGED_PROGRAMS[@]}"; do
+    if ! WINEPREFIX=$1 DISPLAY= wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$program\\X11 Driver" \
+      /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 </dev/null 9>&-; then
+      echo "wine-env: Wine could not set $program's windows unmanaged in $1: its tests wait for a window manager" >&2
+      return 1
+    fi
+  done
+  if [ $own -eq 1 ] || [ "$1" != "$WINEPREFIX" ]; then
+    WINEPREFIX=$1 wineserver -w >/dev/null 2>&1 </dev/null 9>&- || true
+  fi
 }
 
 # Returns 0 when WINEPREFIX is absent, an empty folder or a prefix of ours

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "scenario.h"
+#include "scenario_messages.h"
 
 namespace {
 
@@ -41,7 +42,10 @@ void WriteJournalLine(const std::string &line) {
   WriteAll(JournalFile, line + ZEL_LINE_END);
 }
 
+// The message's control bytes as \xHH: a CR would break the journal's
+// line, an escape sequence would drive the terminal.
 void ReportError(const std::string &message) {
-  WriteJournalLine("error " + message);
-  WriteAll(GetStdHandle(STD_ERROR_HANDLE), "ZELDRVR.DLL: " + message + "\n");
+  std::string shown = ShownControls(message);
+  WriteJournalLine("error " + shown);
+  WriteAll(GetStdHandle(STD_ERROR_HANDLE), "ZELDRVR.DLL: " + shown + "\n");
 }

@@ -16,7 +16,8 @@ void CloseJournal();
 // Appends line and the system's line end.
 void WriteJournalLine(const std::string &line);
 
-// Journals "error <message>" and writes the message to stderr.
+// Journals "error <message>" and writes the message to stderr, its control
+// bytes as \xHH in both.
 void ReportError(const std::string &message);
 
 // Returns the value of an environment variable, "" when unset.

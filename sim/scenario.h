@@ -13,34 +13,7 @@
 #include <vector>
 
 #include "driver/driver_table.h"
-
-// What a scenario may hold, at most. A recording of a long soak stays
-// well within them; anything larger is refused with its file and line.
-enum {
-  SimMaxNumericSets = 10000,  // values.N / signals.N, N = 1..10000
-  SimMaxRuns = 10000,         // run.N.KEY, N = 2..10000
-  SimMaxDelayMs = 60000,      // delay_ms and delay.NAME
-  SimMaxWritePast = 4096,     // zero bytes per write_past item
-  SimMaxLeakHandles = 1000,   // leak_handles per connection
-  SimMaxLeakBytes = 16 << 20, // leak_memory per connection
-  SimMaxLineBytes = 4096,     // one line, without its line end
-  SimMaxFileBytes = 64 << 20  // a whole file
-};
-
-// What Zel_Init does to the online table at the card's address.
-enum SimOnlineMode {
-  SimOnlineUntouched,  // left as the program filled it
-  SimOnlineExact,      // listed units 1, every other entry 0
-  SimOnlineClear,      // listed units 0, the rest left
-  SimOnlineTable       // the 50 entries exactly as given
-};
-
-// What Zel_Init writes into the online table.
-struct SimOnlineAction {
-  SimOnlineMode Mode = SimOnlineUntouched;
-  std::vector<int> Units;       // unit addresses 1..50 (exact and clear)
-  std::vector<int16_t> Table;   // ZelUnitCount entries (table)
-};
+#include "scenario_forms.h"  // the limits and the online action
 
 // What the card answers after a connect at one address (address.HHHH.*);
 // a part not given follows the card's general keys.

@@ -51,23 +51,6 @@ ZEL_SIM_INT16_KEY(CardInUse)
 ZEL_SIM_INT16_KEY(DeadStatus)
 #undef ZEL_SIM_INT16_KEY
 
-std::string UnitList(const std::vector<int> &units) {
-  std::string text;
-  for (size_t i = 0; i < units.size(); ++i) text += (i ? "," : "") + std::to_string(units[i]);
-  return text;
-}
-
-std::string OnlineValue(const SimOnlineAction &action) {
-  switch (action.Mode) {
-    case SimOnlineUntouched: return "untouched";
-    case SimOnlineExact: return action.Units.empty() ? "none" : UnitList(action.Units);
-    case SimOnlineClear: return "clear:" + UnitList(action.Units);
-    case SimOnlineTable:
-      return "table:" + Int16ListValue(action.Table.data(), action.Table.size());
-  }
-  return "";
-}
-
 bool ReadCardAddress(const std::string &value, const Place &, Draft &draft, std::string &why) {
   return ParseHexAddress(value, draft.Scenario.CardAddress, why);
 }
@@ -130,7 +113,7 @@ bool ReadOnline(const std::string &value, const Place &, Draft &draft, std::stri
 }
 
 bool ShowOnline(const SimScenario &s, const Place &, std::string &value) {
-  value = OnlineValue({s.OnlineMode, s.OnlineUnits, s.OnlineTable});
+  value = OnlineActionValue({s.OnlineMode, s.OnlineUnits, s.OnlineTable});
   return true;
 }
 
@@ -148,7 +131,7 @@ bool ShowTxCommand(const SimScenario &s, const Place &, std::string &value) {
 
 // A length, or untouched (as when not given).
 bool ReadTxLength(const std::string &value, const Place &, Draft &draft, std::string &why) {
-  if (value == "untouched") {
+  if (value == SimUntouchedWord) {
     draft.Scenario.TxLength.reset();
     return true;
   }
@@ -159,7 +142,7 @@ bool ReadTxLength(const std::string &value, const Place &, Draft &draft, std::st
 }
 
 bool ShowTxLength(const SimScenario &s, const Place &, std::string &value) {
-  value = s.TxLength ? std::to_string(*s.TxLength) : "untouched";
+  value = s.TxLength ? std::to_string(*s.TxLength) : SimUntouchedWord;
   return true;
 }
 
@@ -594,7 +577,7 @@ bool ReadAddressOnline(const std::string &value, const Place &place, Draft &draf
 
 bool ShowAddressOnline(const SimScenario &, const Place &place, std::string &value) {
   if (!place.Answer->Online) return false;
-  value = OnlineValue(*place.Answer->Online);
+  value = OnlineActionValue(*place.Answer->Online);
   return true;
 }
 
@@ -625,7 +608,7 @@ SimScenario DefaultScenario() {
   s.NumericStatus = 1;
   SimNumericSet set{};
   set.ValueBits[0] = FloatBits(1.5f);
-  set.Signals[ZelChannelCount - 1] = 128;
+  set.Signals[ZelChannelCount - 1] = ZelInvalidSignal;
   s.NumericSets = {set};
   s.VersionBytes.assign(DefaultVersion, DefaultVersion + sizeof DefaultVersion);
   s.CardInUse = 0;

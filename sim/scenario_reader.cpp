@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "scenario_messages.h"
 #include "scenario_rules.h"
 #include "scenario_values.h"
 
@@ -207,10 +208,16 @@ void Refuse(SimScenarioCheck &check, const std::string &refusal) {
 
 // Reads every line of text over the default card; stops at the first
 // refusal unless every is set. A line ends at LF; a CR before it is part
-// of the line end.
+// of the line end. A text in another form (a byte-order mark, UTF-16, CR
+// line ends) is refused as such, on its line 1, before any line is read.
 SimScenarioCheck ReadScenarioText(const std::string &text, const std::string &name,
                                   bool every) {
   SimScenarioCheck check;
+  std::string form = TextFormProblem(text);
+  if (!form.empty()) {
+    Refuse(check, LineError(name, 1, form));
+    return check;
+  }
   Reading reading;
   reading.Draft.Scenario = DefaultScenario();
   size_t start = 0;

@@ -3,9 +3,12 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "scenario_messages.h"
+#include "driver/driver_arguments.h"
+#include "text_formats.h"
 
 namespace {
 
@@ -34,21 +37,19 @@ bool ParseOnlineTable(const std::string &text, std::vector<int16_t> &table,
   return true;
 }
 
-// The pointer arguments of each entry point, by their journal names: what
-// fault_write and fault_read may name.
-const char *const PointerArguments[] = {
-    "Zel_Init.OnlineTable",   "Zel_Init.InitStatus",     "Zel_Init.CardHandle",
-    "Zel_Tx.UnitAddress",     "Zel_Tx.Command",          "Zel_Tx.UnitStatus",
-    "Zel_Tx.Length",          "Zel_Tx.CardHandle",       "Zel_Test.UnitAddress",
-    "Zel_Test.Stream",        "Zel_Test.UnitStatus",     "Zel_Test.CardHandle",
-    "Zel_String.UnitAddress", "Zel_String.Stream",       "Zel_String.Text",
-    "Zel_String.Length",      "Zel_String.UnitStatus",   "Zel_String.CardHandle",
-    "Zel_Numeric.UnitAddress", "Zel_Numeric.Stream",     "Zel_Numeric.Count",
-    "Zel_Numeric.UnitStatus", "Zel_Numeric.Values",      "Zel_Numeric.Signals",
-    "Zel_Numeric.CardHandle", "Zel_ValToByte.Value",     "Zel_Connect.CardAddress",
-    "Zel_Connect.CardHandle", "Zel_Disconnect.CardHandle", "Zel_DLLVersion.Version",
-    "Zel_PowerOff.CardHandle",
-};
+// Returns true when target is "ENTRY.ARGUMENT" with ARGUMENT a pointer
+// argument of ENTRY by its journal name: what fault_write and fault_read
+// may name.
+bool IsPointerArgument(const std::string &target) {
+  size_t dot = target.find('.');
+  int entry = EntryPointOf(target.substr(0, dot));
+  if (dot == std::string::npos || entry < 0) return false;
+  const DriverArgumentList &list = DriverEntryArguments[entry];
+  for (int i = 0; i < list.Count; ++i)
+    if (list.Arguments[i].Kind != KindValue32 && target.substr(dot + 1) == list.Arguments[i].Name)
+      return true;
+  return false;
+}
 
 // The crash kinds by their names in the crash keys.
 const struct {
@@ -91,9 +92,7 @@ std::string SimCrashKindText(const SimCrash &crash) {
   for (const auto &known : CrashKindNames)
     if (crash.Kind == known.Kind) return known.Name;
   if (crash.Kind != SimCrashRaise) return "";
-  char code[16];
-  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(crash.Code));
-  return code;
+  return Hex8(crash.Code);
 }
 
 std::string Trim(const std::string &text) {
@@ -103,7 +102,7 @@ std::string Trim(const std::string &text) {
   return text.substr(first, last - first + 1);
 }
 
-std::string Quoted(const std::string &text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string &text) { return "\"" + ShownBytes(text) + "\""; }
 
 bool StartsWith(const std::string &text, const char *prefix) {
   return text.compare(0, std::strlen(prefix), prefix) == 0;
@@ -168,12 +167,12 @@ bool ParseHexAddress(const std::string &text, uint16_t &value, std::string &why)
 
 bool ParseBytes(const std::string &text, std::vector<uint8_t> &bytes, std::string &why) {
   std::vector<uint8_t> parsed;
-  if (StartsWith(text, "hex:")) {
+  if (StartsWith(text, SimHexPrefix)) {
     std::string digits;
-    for (char c : text.substr(4)) {
+    for (char c : text.substr(sizeof SimHexPrefix - 1)) {
       if (c == ' ' || c == '\t') continue;
       if (HexDigit(c) < 0) {
-        why = Quoted(text) + ": '" + std::string(1, c) + "' is not a hex digit";
+        why = Quoted(text) + ": '" + ShownBytes(std::string(1, c)) + "' is not a hex digit";
         return false;
       }
       digits += c;
@@ -248,15 +247,15 @@ bool ParseUnitList(const std::string &text, std::vector<int> &units, std::string
 bool ParseOnlineAction(const std::string &text, SimOnlineAction &action, std::string &why) {
   SimOnlineAction parsed;
   parsed.Mode = SimOnlineExact;
-  if (text == "untouched") {
+  if (text == SimUntouchedWord) {
     parsed.Mode = SimOnlineUntouched;
-  } else if (StartsWith(text, "clear:")) {
+  } else if (StartsWith(text, SimClearPrefix)) {
     parsed.Mode = SimOnlineClear;
-    if (!ParseUnitList(text.substr(6), parsed.Units, why)) return false;
-  } else if (StartsWith(text, "table:")) {
+    if (!ParseUnitList(text.substr(sizeof SimClearPrefix - 1), parsed.Units, why)) return false;
+  } else if (StartsWith(text, SimTablePrefix)) {
     parsed.Mode = SimOnlineTable;
-    if (!ParseOnlineTable(text.substr(6), parsed.Table, why)) return false;
-  } else if (text != "none") {
+    if (!ParseOnlineTable(text.substr(sizeof SimTablePrefix - 1), parsed.Table, why)) return false;
+  } else if (text != SimNoUnitsWord) {
     if (!ParseUnitList(text, parsed.Units, why)) return false;
   }
   action = parsed;
@@ -266,7 +265,7 @@ bool ParseOnlineAction(const std::string &text, SimOnlineAction &action, std::st
 bool ParsePause(const std::string &text, int32_t &pause, std::string &why) {
   long delay = 0;
   if (text.empty() || !ParseDecimal(text, 0, SimMaxDelayMs, delay)) {
-    why = Quoted(text) + " is not a pause from 0 to 60000 ms";
+    why = Quoted(text) + " is not a pause from 0 to " + std::to_string(SimMaxDelayMs) + " ms";
     return false;
   }
   pause = static_cast<int32_t>(delay);
@@ -279,8 +278,7 @@ bool ParseFaultPlaces(const std::string &text, std::vector<SimFaultWrite> &place
   for (const std::string &item : ListItems(text)) {
     size_t colon = item.rfind(':');
     std::string target = item.substr(0, colon);
-    bool known = false;
-    for (const char *name : PointerArguments) known = known || target == name;
+    bool known = IsPointerArgument(target);
     std::string offsetText = colon == std::string::npos ? "" : item.substr(colon + 1);
     long offset = 0;
     if (!known || offsetText.empty() || !ParseDecimal(offsetText, -4096, 8191, offset)) {

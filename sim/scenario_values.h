@@ -13,7 +13,7 @@
 // Returns text without blanks, tabs and carriage returns at either end.
 std::string Trim(const std::string &text);
 
-// Returns text in double quotes.
+// Returns text in double quotes, its bytes as ShownBytes shows them.
 std::string Quoted(const std::string &text);
 
 bool StartsWith(const std::string &text, const char *prefix);

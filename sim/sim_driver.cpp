@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "driver/driver_arguments.h"
 #include "driver/driver_table.h"
 #include "journal.h"
 #if defined(ZEL_SIM_BREAKS_STATE)
@@ -159,36 +160,36 @@ int16_t InitCard(int16_t *onlineTable, bool &wroteTable) {
 }
 
 int16_t StreamStatus(int16_t stream) {
-  if (stream == 3) return Card->Stream3Status;
-  if (stream == 0) return Card->Stream0Status;
+  if (stream == ZelStringStream) return Card->Stream3Status;
+  if (stream == ZelNumericStream) return Card->Stream0Status;
   return Card->OtherStreamStatus;
 }
 
 // Writes at most the 80 bytes of a program text buffer; returns its
 // journal field, empty when nothing was written ("hex:").
-std::string WriteText(const char *name, char *buffer, const std::vector<uint8_t> &bytes) {
+std::string WriteText(DriverArgumentName name, char *buffer, const std::vector<uint8_t> &bytes) {
   size_t count = std::min<size_t>(bytes.size(), ZelTextBufferBytes);
   if (count == 0) return "";
   std::memcpy(buffer, bytes.data(), count);
   return BytesField(name, buffer, count);
 }
 
-struct SimPointer {
-  const char *Name;  // the argument's journal name
-  void *Address;
-};
-
 // Makes the scenario's fault_write and fault_read accesses of entry, each
 // journalled before it is made (an access that faults still leaves its line).
-void CommitFaultAccesses(const char *entry, const std::vector<SimFaultWrite> &places,
-                         bool write, std::initializer_list<SimPointer> arguments) {
+// arguments: what each of entry's arguments points to, in its order.
+void CommitFaultAccesses(int entry, const std::vector<SimFaultWrite> &places, bool write,
+                         std::initializer_list<void *> arguments) {
+  const DriverArgumentList &list = DriverEntryArguments[entry];
   for (const SimFaultWrite &place : places) {
-    if (place.Entry != entry) continue;
-    for (const SimPointer &argument : arguments) {
-      if (place.Argument != argument.Name) continue;
-      WriteJournalLine(std::string(write ? "fault_write " : "fault_read ") + entry + "." +
-                       argument.Name + ":" + std::to_string(place.Offset));
-      volatile uint8_t *byte = static_cast<volatile uint8_t *>(argument.Address) + place.Offset;
+    if (place.Entry != DriverEntryNames[entry]) continue;
+    int i = 0;
+    for (void *address : arguments) {
+      if (i == list.Count) break;
+      const char *name = list.Arguments[i++].Name;
+      if (place.Argument != name) continue;
+      WriteJournalLine(std::string(write ? "fault_write " : "fault_read ") +
+                       DriverEntryNames[entry] + "." + name + ":" + std::to_string(place.Offset));
+      volatile uint8_t *byte = static_cast<volatile uint8_t *>(address) + place.Offset;
       if (write)
         *byte = SimFaultByte;
       else
@@ -197,17 +198,28 @@ void CommitFaultAccesses(const char *entry, const std::vector<SimFaultWrite> &pl
   }
 }
 
-void CommitFaults(const char *entry, std::initializer_list<SimPointer> arguments) {
+void CommitFaults(int entry, std::initializer_list<void *> arguments) {
   CommitFaultAccesses(entry, Script.FaultReads, false, arguments);
   CommitFaultAccesses(entry, Script.FaultWrites, true, arguments);
 }
 
+// The call as the journal shows it before its arrow, from what its
+// arguments point to (in the entry point's order).
+std::string Received(int entry, std::initializer_list<const void *> pointees) {
+  ReceivedArgument arguments[MaxEntryArguments] = {};
+  int i = 0;
+  for (const void *pointee : pointees)
+    if (i < MaxEntryArguments) arguments[i++].Pointee = pointee;
+  return ReceivedText(entry, arguments);
+}
+
 // write_past: the scenario's zero bytes for entry, written right after the
 // limit bytes of argument that the entry may write (journalled first).
-void WritePastLimit(int entry, const char *argument, void *buffer, size_t limit) {
+void WritePastLimit(int entry, DriverArgumentName argument, void *buffer, size_t limit) {
   int32_t count = Script.WritePastBytes[entry];
   if (count <= 0) return;
-  WriteJournalLine(std::string("write_past ") + DriverEntryNames[entry] + "." + argument + ":" +
+  WriteJournalLine(std::string("write_past ") + DriverEntryNames[entry] + "." +
+                   DriverArgumentNames[argument] + ":" +
                    std::to_string(limit) + "+" + std::to_string(count));
   std::memset(static_cast<char *>(buffer) + limit, 0, static_cast<size_t>(count));
 }
@@ -251,23 +263,20 @@ ZEL_ENTRY_POINTS(ZEL_SIM_DECLARE)
 #endif
 
 extern "C" int16_t ZELAPI Zel_Connect(uint16_t *cardAddress, int16_t *cardHandle) {
-  std::string line = "Zel_Connect" + HexField("CardAddress", *cardAddress) +
-                     NumberField("CardHandle", *cardHandle);
+  std::string line = Received(Zel_ConnectIndex, {cardAddress, cardHandle});
   bool answers = CardAnswers(Zel_ConnectIndex, line + " ->");
   *cardHandle = answers ? ConnectHandle(*cardAddress) : Card->FailedHandle;
   Connected = answers && *cardHandle >= 0;
   ConnectedAddress = *cardAddress;
-  WriteJournalLine(line + " ->" + NumberField("CardHandle", *cardHandle));
+  WriteJournalLine(line + " ->" + NumberField(ZelArgCardHandle, *cardHandle));
   if (Connected) LeakForConnection();
-  CommitFaults("Zel_Connect", {{"CardAddress", cardAddress}, {"CardHandle", cardHandle}});
+  CommitFaults(Zel_ConnectIndex, {cardAddress, cardHandle});
   return 0;
 }
 
 extern "C" int16_t ZELAPI Zel_Init(int16_t *onlineTable, int16_t *initStatus,
                                    int16_t *cardHandle) {
-  std::string line = "Zel_Init" + TableField("OnlineTable", onlineTable, ZelUnitCount) +
-                     NumberField("InitStatus", *initStatus) +
-                     NumberField("CardHandle", *cardHandle) + " ->";
+  std::string line = Received(Zel_InitIndex, {onlineTable, initStatus, cardHandle}) + " ->";
   bool wroteTable = false;
   if (!CardAnswers(Zel_InitIndex, line)) {
     *initStatus = Script.DeadStatus;
@@ -276,50 +285,45 @@ extern "C" int16_t ZELAPI Zel_Init(int16_t *onlineTable, int16_t *initStatus,
   } else {
     *initStatus = InitCard(onlineTable, wroteTable);
   }
-  line += NumberField("InitStatus", *initStatus);
-  if (wroteTable) line += TableField("OnlineTable", onlineTable, ZelUnitCount);
+  line += NumberField(ZelArgInitStatus, *initStatus);
+  if (wroteTable) line += TableField(ZelArgOnlineTable, onlineTable, ZelUnitCount);
   WriteJournalLine(line);
   int16_t status = *initStatus;
-  CommitFaults("Zel_Init", {{"OnlineTable", onlineTable}, {"InitStatus", initStatus},
-                                 {"CardHandle", cardHandle}});
+  CommitFaults(Zel_InitIndex, {onlineTable, initStatus, cardHandle});
   return status;
 }
 
 extern "C" int16_t ZELAPI Zel_Disconnect(int16_t *cardHandle) {
-  CardAnswers(Zel_DisconnectIndex, "Zel_Disconnect" + NumberField("CardHandle", *cardHandle) + " ->");
+  std::string line = Received(Zel_DisconnectIndex, {cardHandle});
+  CardAnswers(Zel_DisconnectIndex, line + " ->");
   Connected = false;
-  WriteJournalLine("Zel_Disconnect" + NumberField("CardHandle", *cardHandle));
-  CommitFaults("Zel_Disconnect", {{"CardHandle", cardHandle}});
+  WriteJournalLine(line);
+  CommitFaults(Zel_DisconnectIndex, {cardHandle});
   return 0;
 }
 
 extern "C" int16_t ZELAPI Zel_Tx(int16_t *unitAddress, char *command,
                                  int16_t *unitStatus, int16_t *length,
                                  int16_t *cardHandle) {
-  std::string line = "Zel_Tx" + NumberField("UnitAddress", *unitAddress) +
-                     TextField("Command", command) +
-                     NumberField("UnitStatus", *unitStatus) +
-                     NumberField("Length", *length) +
-                     NumberField("CardHandle", *cardHandle) + " ->";
+  std::string line =
+      Received(Zel_TxIndex, {unitAddress, command, unitStatus, length, cardHandle}) + " ->";
   if (!CardAnswers(Zel_TxIndex, line)) {
     *unitStatus = Script.DeadStatus;
-    WriteJournalLine(line + NumberField("UnitStatus", *unitStatus));
+    WriteJournalLine(line + NumberField(ZelArgUnitStatus, *unitStatus));
     return *unitStatus;
   }
   if (Card->TxCommand)
-    line += WriteText("Command", command, *Card->TxCommand);
+    line += WriteText(ZelArgCommand, command, *Card->TxCommand);
   *unitStatus = Card->TxStatus;
-  line += NumberField("UnitStatus", *unitStatus);
+  line += NumberField(ZelArgUnitStatus, *unitStatus);
   if (Card->TxLength) {
     *length = *Card->TxLength;
-    line += NumberField("Length", *length);
+    line += NumberField(ZelArgLength, *length);
   }
   WriteJournalLine(line);
-  WritePastLimit(Zel_TxIndex, "Command", command, ZelTextBufferBytes);
+  WritePastLimit(Zel_TxIndex, ZelArgCommand, command, ZelTextBufferBytes);
   int16_t status = *unitStatus;
-  CommitFaults("Zel_Tx", {{"UnitAddress", unitAddress}, {"Command", command},
-                               {"UnitStatus", unitStatus}, {"Length", length},
-                               {"CardHandle", cardHandle}});
+  CommitFaults(Zel_TxIndex, {unitAddress, command, unitStatus, length, cardHandle});
   return status;
 }
 
@@ -327,15 +331,11 @@ extern "C" int16_t ZEL_SIM_TEST_CONVENTION Zel_Test(int16_t *unitAddress,
                                                     int16_t *stream,
                                                     int16_t *unitStatus,
                                                     int16_t *cardHandle) {
-  std::string line = "Zel_Test" + NumberField("UnitAddress", *unitAddress) +
-                     NumberField("Stream", *stream) +
-                     NumberField("UnitStatus", *unitStatus) +
-                     NumberField("CardHandle", *cardHandle) + " ->";
+  std::string line = Received(Zel_TestIndex, {unitAddress, stream, unitStatus, cardHandle}) + " ->";
   *unitStatus = CardAnswers(Zel_TestIndex, line) ? StreamStatus(*stream) : Script.DeadStatus;
-  WriteJournalLine(line + NumberField("UnitStatus", *unitStatus));
+  WriteJournalLine(line + NumberField(ZelArgUnitStatus, *unitStatus));
   int16_t status = *unitStatus;
-  CommitFaults("Zel_Test", {{"UnitAddress", unitAddress}, {"Stream", stream},
-                                 {"UnitStatus", unitStatus}, {"CardHandle", cardHandle}});
+  CommitFaults(Zel_TestIndex, {unitAddress, stream, unitStatus, cardHandle});
   return status;
 }
 
@@ -343,24 +343,19 @@ extern "C" int16_t ZEL_SIM_TEST_CONVENTION Zel_Test(int16_t *unitAddress,
 extern "C" int16_t ZELAPI Zel_String(int16_t *unitAddress, int16_t *stream,
                                      char *text, int16_t *length,
                                      int16_t *unitStatus, int16_t *cardHandle) {
-  std::string line = "Zel_String" + NumberField("UnitAddress", *unitAddress) +
-                     NumberField("Stream", *stream) +
-                     NumberField("Length", *length) +
-                     NumberField("UnitStatus", *unitStatus) +
-                     NumberField("CardHandle", *cardHandle) + " ->";
+  std::string line = Received(Zel_StringIndex,
+                              {unitAddress, stream, text, length, unitStatus, cardHandle}) + " ->";
   bool answers = CardAnswers(Zel_StringIndex, line);
   if (!answers) {
     *unitStatus = Script.DeadStatus;
   } else {
-    line += WriteText("Text", text, Card->StringBytes);
+    line += WriteText(ZelArgText, text, Card->StringBytes);
     *unitStatus = Card->StringStatus;
   }
-  WriteJournalLine(line + NumberField("UnitStatus", *unitStatus));
-  if (answers) WritePastLimit(Zel_StringIndex, "Text", text, std::max<int16_t>(*length, 0));
+  WriteJournalLine(line + NumberField(ZelArgUnitStatus, *unitStatus));
+  if (answers) WritePastLimit(Zel_StringIndex, ZelArgText, text, std::max<int16_t>(*length, 0));
   int16_t status = *unitStatus;
-  CommitFaults("Zel_String", {{"UnitAddress", unitAddress}, {"Stream", stream},
-                                   {"Text", text}, {"Length", length},
-                                   {"UnitStatus", unitStatus}, {"CardHandle", cardHandle}});
+  CommitFaults(Zel_StringIndex, {unitAddress, stream, text, length, unitStatus, cardHandle});
   return status;
 }
 
@@ -369,14 +364,12 @@ extern "C" int16_t ZELAPI Zel_Numeric(int16_t *unitAddress, int16_t *stream,
                                       int16_t *count, int16_t *unitStatus,
                                       float *values, int16_t *signals,
                                       int16_t *cardHandle) {
-  std::string line = "Zel_Numeric" + NumberField("UnitAddress", *unitAddress) +
-                     NumberField("Stream", *stream) +
-                     NumberField("Count", *count) +
-                     NumberField("UnitStatus", *unitStatus) +
-                     NumberField("CardHandle", *cardHandle) + " ->";
+  std::string line =
+      Received(Zel_NumericIndex,
+               {unitAddress, stream, count, unitStatus, values, signals, cardHandle}) + " ->";
   if (!CardAnswers(Zel_NumericIndex, line)) {
     *unitStatus = Script.DeadStatus;
-    WriteJournalLine(line + NumberField("UnitStatus", *unitStatus));
+    WriteJournalLine(line + NumberField(ZelArgUnitStatus, *unitStatus));
     LoadScriptedControlWord();
     return *unitStatus;
   }
@@ -389,64 +382,66 @@ extern "C" int16_t ZELAPI Zel_Numeric(int16_t *unitAddress, int16_t *stream,
     std::memcpy(&values[k], &bits, sizeof bits);
   }
   std::copy(set.Signals.begin(), set.Signals.begin() + channels, signals);
-  WriteJournalLine(line + NumberField("UnitStatus", *unitStatus) +
-                   ReadingsField("Values", values, channels) +
-                   TableField("Signals", signals, channels) +
+  WriteJournalLine(line + NumberField(ZelArgUnitStatus, *unitStatus) +
+                   ReadingsField(ZelArgValues, values, channels) +
+                   TableField(ZelArgSignals, signals, channels) +
                    NumberField("Set", static_cast<long>(setIndex + 1)));
-  WritePastLimit(Zel_NumericIndex, "Values", values, channels * sizeof(float));
-  WritePastLimit(Zel_NumericIndex, "Signals", signals, channels * sizeof(int16_t));
+  WritePastLimit(Zel_NumericIndex, ZelArgValues, values, channels * sizeof(float));
+  WritePastLimit(Zel_NumericIndex, ZelArgSignals, signals, channels * sizeof(int16_t));
   int16_t status = *unitStatus;
-  CommitFaults("Zel_Numeric", {{"UnitAddress", unitAddress}, {"Stream", stream},
-                                    {"Count", count}, {"UnitStatus", unitStatus},
-                                    {"Values", values}, {"Signals", signals},
-                                    {"CardHandle", cardHandle}});
+  CommitFaults(Zel_NumericIndex, {unitAddress, stream, count, unitStatus, values, signals,
+                                  cardHandle});
   LoadScriptedControlWord();
   return status;
 }
 
 // Never called by the program; clamps the value to a byte.
 extern "C" int16_t ZELAPI Zel_ValToByte(int16_t *value) {
-  std::string line = "Zel_ValToByte" + NumberField("Value", *value) + " ->";
+  std::string line = Received(Zel_ValToByteIndex, {value}) + " ->";
   CardAnswers(Zel_ValToByteIndex, line);
   *value = std::clamp<int16_t>(*value, 0, 255);
-  WriteJournalLine(line + NumberField("Value", *value));
+  WriteJournalLine(line + NumberField(ZelArgValue, *value));
   int16_t clamped = *value;
-  CommitFaults("Zel_ValToByte", {{"Value", value}});
+  CommitFaults(Zel_ValToByteIndex, {value});
   return clamped;
 }
 
 extern "C" int16_t ZELAPI Zel_PowerOff(int16_t *cardHandle) {
-  CardAnswers(Zel_PowerOffIndex, "Zel_PowerOff" + NumberField("CardHandle", *cardHandle) + " ->");
-  WriteJournalLine("Zel_PowerOff" + NumberField("CardHandle", *cardHandle));
-  CommitFaults("Zel_PowerOff", {{"CardHandle", cardHandle}});
+  std::string line = Received(Zel_PowerOffIndex, {cardHandle});
+  CardAnswers(Zel_PowerOffIndex, line + " ->");
+  WriteJournalLine(line);
+  CommitFaults(Zel_PowerOffIndex, {cardHandle});
   return 0;
 }
 
 extern "C" int16_t ZELAPI Zel_CardInUse(void) {
-  CardAnswers(Zel_CardInUseIndex, "Zel_CardInUse ->");
-  WriteJournalLine("Zel_CardInUse -> " + std::to_string(Card->CardInUse));
+  std::string line = Received(Zel_CardInUseIndex, {});
+  CardAnswers(Zel_CardInUseIndex, line + " ->");
+  WriteJournalLine(line + " -> " + std::to_string(Card->CardInUse));
   return Card->CardInUse;
 }
 
 // The buffer is written only; the library answers even when the card is
 // silent.
 extern "C" int16_t ZELAPI Zel_DLLVersion(char *version) {
-  CardAnswers(Zel_DLLVersionIndex, "Zel_DLLVersion ->");
-  std::string written = WriteText("Version", version, Card->VersionBytes);
+  std::string line = Received(Zel_DLLVersionIndex, {version});
+  CardAnswers(Zel_DLLVersionIndex, line + " ->");
+  std::string written = WriteText(ZelArgVersion, version, Card->VersionBytes);
   ++VersionCalls;
-  WriteJournalLine("Zel_DLLVersion ->" + written);
-  WritePastLimit(Zel_DLLVersionIndex, "Version", version, ZelTextBufferBytes);
-  CommitFaults("Zel_DLLVersion", {{"Version", version}});
+  WriteJournalLine(line + " ->" + written);
+  WritePastLimit(Zel_DLLVersionIndex, ZelArgVersion, version, ZelTextBufferBytes);
+  CommitFaults(Zel_DLLVersionIndex, {version});
   return 0;
 }
 
 // Pauses for the scenario's delay_ms, whatever delay it is passed (after
 // the wait of delay.Zel_DLLDelay, if any).
 extern "C" int16_t ZELAPI Zel_DLLDelay(int32_t delay) {
-  CardAnswers(Zel_DLLDelayIndex, "Zel_DLLDelay" + NumberField("Delay", delay) + " ->");
+  ReceivedArgument received[MaxEntryArguments] = {{nullptr, delay}};
+  std::string line = ReceivedText(Zel_DLLDelayIndex, received);
+  CardAnswers(Zel_DLLDelayIndex, line + " ->");
   if (Script.DelayMs > 0) Sleep(static_cast<DWORD>(Script.DelayMs));
-  WriteJournalLine("Zel_DLLDelay" + NumberField("Delay", delay) + " ->" +
-                   NumberField("Paused", Script.DelayMs));
+  WriteJournalLine(line + " ->" + NumberField("Paused", Script.DelayMs));
   return 0;
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/driver_arguments.h"
+
 // Journal fields, each with its leading blank: " Name=-1", " Name=C800",
 // " Name=1,0,1", " Name[3]="AB\x00"" (exactly count bytes), and
 // " Name="text"" for a zero-terminated text of at most 80 bytes (followed
@@ -20,6 +22,26 @@ std::string TableField(const char *name, const int16_t *entries, size_t count);
 std::string ReadingsField(const char *name, const float *values, size_t count);
 std::string BytesField(const char *name, const void *bytes, size_t count);
 std::string TextField(const char *name, const char *text);
+
+// The same for a driver argument, by its name in driver/driver_arguments.h.
+std::string NumberField(DriverArgumentName name, long value);
+std::string TableField(DriverArgumentName name, const int16_t *entries, size_t count);
+std::string ReadingsField(DriverArgumentName name, const float *values, size_t count);
+std::string BytesField(DriverArgumentName name, const void *bytes, size_t count);
+
+// One argument of a call as received: what it points to (null for a null
+// pointer), or, for an argument passed by value, the value.
+struct ReceivedArgument {
+  const void *Pointee;
+  int32_t Value;
+};
+
+// A call as the journal shows it before its arrow: the entry point's name
+// (an index of DriverEntryNames), then each of its arguments as received
+// but for the buffers the driver only writes, in the field of its kind
+// ("Zel_Connect CardAddress=C800 CardHandle=-1"); a null pointer as
+// " Name=null". arguments holds one per argument of the entry point.
+std::string ReceivedText(int entry, const ReceivedArgument *arguments);
 
 // Scenario values that read back exactly. BytesValue: plain text when the
 // bytes are printable ASCII ending in their only zero, with no blank at

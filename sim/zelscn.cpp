@@ -11,6 +11,7 @@
 #include <string>
 
 #include "scenario.h"
+#include "scenario_messages.h"
 
 namespace {
 
@@ -24,12 +25,19 @@ const char Usage[] =
     "file: every key with the value it takes, given or default, exit 0.\n"
     "Exit code 2: bad usage, or FILE cannot be read.\n";
 
+// Prints text and a line end whole, zero bytes and all, control bytes as
+// \xHH: a refusal quotes the file, a listed text may hold any byte.
+void PrintLine(const std::string &text) {
+  std::string shown = ShownControls(text) + "\n";
+  std::fwrite(shown.data(), 1, shown.size(), stdout);
+}
+
 void PrintKeys(const SimScenarioCheck &check) {
   std::set<std::string> given(check.GivenKeys.begin(), check.GivenKeys.end());
   // values.1 and signals.1 are given as values and signals.
   for (const auto &entry : ScenarioKeyValues(check.Scenario)) {
     const char *mark = given.count(entry.first) ? "given  " : "default";
-    std::printf("%s %s=%s\n", mark, entry.first.c_str(), entry.second.c_str());
+    PrintLine(std::string(mark) + " " + entry.first + "=" + entry.second);
   }
 }
 
@@ -42,11 +50,11 @@ int main(int argc, char **argv) {
   }
   std::string text, error;
   if (!ReadTextFile(argv[2], text, error)) {
-    std::fprintf(stderr, "zelscn: %s\n", error.c_str());
+    std::fprintf(stderr, "zelscn: %s\n", ShownControls(error).c_str());
     return ExitUsage;
   }
   SimScenarioCheck check = CheckScenario(text, argv[2]);
-  for (const std::string &refusal : check.Refusals) std::printf("%s\n", refusal.c_str());
+  for (const std::string &refusal : check.Refusals) PrintLine(refusal);
   if (check.RefusalCount > check.Refusals.size())
     std::printf("%s: %zu more refusals not shown\n", argv[2],
                 check.RefusalCount - check.Refusals.size());

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "driver/driver_arguments.h"
 #include "driver/driver_table.h"
 #include "test/card_search.h"
 #include "test/reading_format.h"
@@ -12,11 +13,7 @@ float ChannelValues[ZelChannelCount];
 int16_t ChannelSignals[ZelChannelCount];
 
 enum {
-  StreamTextLength = 12,   // characters of the stream 3 text that are shown
-  InvalidSignal = 128,     // signal codes from here up mark a reading invalid
-  DriverDelay = 300,       // pause before the streams are read
-  StringStream = 3,
-  NumericStream = 0,
+  DriverDelay = 300,  // pause before the streams are read
 };
 
 static const char CommandText[] = "RE;SE;ST;TR";
@@ -45,6 +42,18 @@ static void WriteStatusLine(ReportDevice deviceContext, const char *text,
   StartReportLine(&line);
   AppendLineText(&line, text);
   AppendLineDecimal(&line, value);
+  AppendLineText(&line, ",");
+  WriteReportLine(deviceContext, line.Text);
+}
+
+// "ZELTEST Stream 3 Return Stat=1,": what Zel_Test said of stream.
+static void WriteStreamStatusLine(ReportDevice deviceContext, int stream) {
+  ReportLineText line;
+  StartReportLine(&line);
+  AppendLineText(&line, "ZELTEST Stream ");
+  AppendLineDecimal(&line, stream);
+  AppendLineText(&line, " Return Stat=");
+  AppendLineDecimal(&line, UnitStatus);
   AppendLineText(&line, ",");
   WriteReportLine(deviceContext, line.Text);
 }
@@ -100,14 +109,14 @@ static void TestStream(RunValues *run, int16_t stream) {
 
 // Exactly 12 characters: zero bytes show as spaces, the rest is cut off.
 static void MakeStreamText(char *text) {
-  for (int index = 0; index < StreamTextLength; ++index) {
+  for (int index = 0; index < ZelStreamTextShown; ++index) {
     if (text[index] == 0) text[index] = ' ';
   }
-  text[StreamTextLength] = 0;
+  text[ZelStreamTextShown] = 0;
 }
 
 static void ReadStreamText(ReportDevice deviceContext, RunValues *run) {
-  run->TextLength = StreamTextLength + 1;
+  run->TextLength = ZelStreamTextShown + 1;
   memset(run->Value, 0, sizeof run->Value);
   DriverTable.Zel_String(&UnitAddress, &run->Stream, run->Value,
                          &run->TextLength, &UnitStatus, &CardHandle);
@@ -122,18 +131,20 @@ static void ReadStreamText(ReportDevice deviceContext, RunValues *run) {
   WriteReportLine(deviceContext, line.Text);
 }
 
-// "Chan1=1.5, Sig=0," or "Chan20=ERROR, Sig=128,". Negative codes are valid.
+// "Chan1=1.5, Sig=0," or "Chan20=ERROR, Sig=128,": the channel counted
+// from 1. Negative codes are valid.
 // The reading is copied as its bit pattern, never loaded as a float: a
 // driver may return with x87 exceptions unmasked, and loading a signalling
 // NaN would then end the program (tests/target/run keeps the run free of
 // floating-point instructions).
-static void WriteChannelLine(ReportDevice deviceContext, RunValues *run,
-                             const char *name, int channel) {
+static void WriteChannelLine(ReportDevice deviceContext, RunValues *run, int channel) {
   int16_t signal = ChannelSignals[channel];
   ReportLineText line;
   StartReportLine(&line);
-  AppendLineText(&line, name);
-  if (signal >= InvalidSignal) {
+  AppendLineText(&line, "Chan");
+  AppendLineDecimal(&line, channel + 1);
+  AppendLineText(&line, "=");
+  if (signal >= ZelInvalidSignal) {
     AppendLineText(&line, "ERROR");
   } else {
     uint32_t readingBits;
@@ -153,8 +164,8 @@ static void ReadChannels(ReportDevice deviceContext, RunValues *run) {
                           &UnitStatus, ChannelValues, ChannelSignals,
                           &CardHandle);
   WriteStatusLine(deviceContext, "ZELNUMERIC Stat=", UnitStatus);
-  WriteChannelLine(deviceContext, run, "Chan1=", 0);
-  WriteChannelLine(deviceContext, run, "Chan20=", ZelChannelCount - 1);
+  for (int shown = 0; shown < ZelShownChannelCount; ++shown)
+    WriteChannelLine(deviceContext, run, ZelShownChannels[shown]);
 }
 
 // From the command to the readings; returns when the connection may close.
@@ -162,11 +173,11 @@ static void TestUnit(ReportDevice deviceContext, RunValues *run) {
   SendCommand(deviceContext, run);
   if (UnitStatus != 0) return;
   DriverTable.Zel_DLLDelay(DriverDelay);
-  TestStream(run, StringStream);
-  WriteStatusLine(deviceContext, "ZELTEST Stream 3 Return Stat=", UnitStatus);
+  TestStream(run, ZelStringStream);
+  WriteStreamStatusLine(deviceContext, ZelStringStream);
   if (UnitStatus == 1) ReadStreamText(deviceContext, run);
-  TestStream(run, NumericStream);
-  WriteStatusLine(deviceContext, "ZELTEST Stream 0 Return Stat=", UnitStatus);
+  TestStream(run, ZelNumericStream);
+  WriteStreamStatusLine(deviceContext, ZelNumericStream);
   if (UnitStatus == 1) ReadChannels(deviceContext, run);
 }
 

@@ -85,5 +85,26 @@ class RunScript(unittest.TestCase):
                     self.assertIn(refusal, err)
 
 
+    def test_driver_texts_shown_as_the_window_shows_them(self):
+        # An escape sequence that sets the colour around a euro sign (0x80 in
+        # Windows-1252), and a stream text that would set the terminal's title.
+        scenario_text = ("delay_ms=0\n"
+                         "version=hex:1B 5B 33 31 6D 80 1B 5B 30 6D 81 00\n"
+                         "string=hex:1B 5D 30 3B 58 07 41 00\n")
+        build = zh.Paths.from_environment().output
+        with tempfile.TemporaryDirectory() as folder:
+            scenario = os.path.join(folder, "escapes.scn")
+            with open(scenario, "w") as f:
+                f.write(scenario_text)
+            code, out, err = run([sys.executable, ZELRUN, "--build", build,
+                                  "--scenario", scenario], cwd=folder)
+        self.assertEqual(code, 0, out + err)
+        lines = out.splitlines()
+        self.assertIn("ZELSTRING Stat=1, Str=\\x1B]0;X\\x07A     ,", lines)
+        self.assertIn("DLL Version = \\x1B[31m\u20ac\\x1B[0m\\x81", lines)
+        self.assertEqual([], [c for c in out + err if ord(c) < 0x20 and c != "\n"],
+                         "no control byte reaches the terminal")
+
+
 if __name__ == "__main__":
     unittest.main()

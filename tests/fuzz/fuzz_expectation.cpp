@@ -13,7 +13,8 @@
 //   first bound the model meets;
 // - each expected line against each report line (up to 16 of each): the
 //   matcher agrees with a table of which prefix of the pattern matches
-//   which prefix of the line (no wildcard tried at each place);
+//   which prefix of the line (no wildcard tried at each place), and each
+//   report line written as an expectation matches itself;
 // - the diff of the two is empty exactly when the lists have the same
 //   length and each line matches its counterpart.
 // A matcher or reader whose cost blows up is caught by the run's time
@@ -61,6 +62,13 @@ Lines ModelSplit(const std::string &text) {
 // bound met, line by line: a line too long, or the first line with text
 // past the most lines (so empty lines at the end never count).
 bool ModelRead(const std::string &text, Lines &kept, std::string &problem) {
+  std::string start = text.substr(0, 2);
+  if (start == "\xFF\xFE" || start == "\xFE\xFF") {  // a UTF-16 byte-order mark
+    problem = std::string("F is UTF-16 text (it starts ") +
+              (start == "\xFF\xFE" ? "FF FE" : "FE FF") +
+              "): save it as ANSI text, or write it with --write-expect";
+    return false;
+  }
   Lines all = ModelSplit(text);
   size_t used = all.size();
   while (used > 0 && all[used - 1].empty()) --used;  // empty lines at the end
@@ -79,14 +87,27 @@ bool ModelRead(const std::string &text, Lines &kept, std::string &problem) {
   return true;
 }
 
+// The byte of an escape {xHH} at expected[i], or -1.
+int ModelEscape(const std::string &expected, size_t i) {
+  if (i + 5 > expected.size() || expected.compare(i, 2, "{x") != 0 || expected[i + 4] != '}')
+    return -1;
+  std::string hex = expected.substr(i + 2, 2);
+  if (hex.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) return -1;
+  return (int)strtol(hex.c_str(), nullptr, 16);
+}
+
 // The model's matcher: the pattern as tokens (a byte, or -1 for {*} where
-// one begins, scanning from the left), then which prefixes match which.
+// one begins, scanning from the left; {xHH} the byte HH), then which
+// prefixes match which.
 bool ModelMatches(const std::string &expected, const std::string &actual) {
   std::vector<int> tokens;
   for (size_t i = 0; i < expected.size();) {
     if (expected.compare(i, 3, "{*}") == 0) {
       tokens.push_back(-1);
       i += 3;
+    } else if (ModelEscape(expected, i) >= 0) {
+      tokens.push_back(ModelEscape(expected, i));
+      i += 5;
     } else {
       tokens.push_back((unsigned char)expected[i++]);
     }
@@ -128,6 +149,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   } else if (expected != modelLines) {
     Fail("lines differ from the model's", file);
   }
+
+  for (const std::string &line : report)
+    if (!ExpectedLineMatches(ExpectationLineText(line), line))
+      Fail("a line written as an expectation does not match itself", line);
 
   size_t shown = expected.size() < 16 ? expected.size() : 16;
   size_t against = report.size() < 16 ? report.size() : 16;

@@ -1,7 +1,8 @@
 """scripts/run without a display: starts zeltest.exe on a private X display
 against the simulated driver, runs Test > Driver once, prints the report
-lines (from the relay trace of TextOutA), saves a screenshot of the window
-and closes the program. Uses the end-to-end tests' harness.
+lines (from the relay trace of TextOutA) as the window shows them, saves a
+screenshot of the window and closes the program. Uses the end-to-end tests'
+harness.
 
     zelrun.py --build BUILD --scenario FILE [-- ARGS...]
 """
@@ -36,8 +37,9 @@ def main():
         # A binding that failed shows its message box before anything else.
         for _ in program.dialogs():
             box = program.dialog(dismiss=zh.IDOK)
-            print("message box:", box.caption, "-",
-                  " ".join(c.text for c in box.controls if c.cls.lower() == "static" and c.text))
+            print("message box:", shown(box.caption), "-",
+                  " ".join(shown(c.text) for c in box.controls
+                           if c.cls.lower() == "static" and c.text))
         lines = program.run_test()
         screen = session.display.capture(shot + ".screen.png")
         left, top, right, bottom = frame
@@ -50,17 +52,39 @@ def main():
                                   known)
 
     for line in lines:
-        print(line.text)
+        print(shown(line.text))
     if not lines:
         print("(no report lines: Test > Driver drew nothing)")
     # In full: right from whatever folder scripts/run was started in.
     print(f"screenshot: {shot}")
     print(f"exit code: {code}")
     for message in refusals:
-        print(f"run: the simulated driver refused the scenario: {message}", file=sys.stderr)
+        print(f"run: the simulated driver refused the scenario: {shown(message)}",
+              file=sys.stderr)
     if refusals:
         return 3
     return 0 if code == 0 else 1
+
+
+def shown(text):
+    """A text the program handed to the system, one character per byte, as
+    the window draws it: each byte as Windows-1252 means it (0x80 is the
+    euro sign), but control bytes, and the five bytes that code page leaves
+    undefined (they would stand for C1 controls), as \\xNN, so that no text
+    of the driver's can drive the terminal."""
+    parts = []
+    for char in text:
+        code = ord(char)
+        if code > 0xFF:
+            parts.append(char)
+        elif code < 0x20 or code == 0x7F:
+            parts.append(f"\\x{code:02X}")
+        else:
+            try:
+                parts.append(bytes([code]).decode("cp1252"))
+            except UnicodeDecodeError:
+                parts.append(f"\\x{code:02X}")
+    return "".join(parts)
 
 
 def journal_size(path):
@@ -83,4 +107,7 @@ def journal_errors(path, start):
 
 
 if __name__ == "__main__":
+    # Whatever the terminal's encoding, a character it lacks is shown escaped.
+    sys.stdout.reconfigure(errors="backslashreplace")
+    sys.stderr.reconfigure(errors="backslashreplace")
     sys.exit(main())

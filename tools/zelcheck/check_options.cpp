@@ -2,153 +2,288 @@
 
 #include <stdio.h>
 
+#include "check_report.h"
 #include "decimal_number.h"
 #include "driver/driver_table.h"
+#include "text_formats.h"  // Hex4
 
 namespace {
 
-const char Usage[] =
-    "usage: zelcheck [--addr HEX] [--dll PATH] [--expect FILE]\n"
-    "                [--write-expect FILE] [--repeat N] [--until-fail] [--trace]\n"
-    "                [--timeout SECONDS] [--json] [--junit FILE.xml] [--html FILE]\n"
-    "                [--no-contract] [--no-leak-check] [--record FILE.scn]\n"
-    "                [--duration TIME] [--slow MS] [--unit N|all] [--version]\n"
-    "                [--help]\n"
-    "\n"
+const char Intro[] =
     "Loads the ZEL driver, reports how its twelve entry points bind, runs the\n"
     "driver test of zeltest.exe with every call checked against the driver's\n"
     "contract (stack, registers, flags, x87 and SSE state, the memory it is\n"
     "handed) and prints the card search, the unit table and the report lines\n"
-    "as they come.\n"
-    "\n"
-    "  --addr HEX           card address where the search begins, as zeltest's\n"
-    "                       addr option: four hex positions, a short text fills\n"
-    "                       the high-order ones, a non-hex character counts 0\n"
-    "  --dll PATH           load this file instead of ZELDRVR.DLL, by its full\n"
-    "                       path, so the libraries beside it are found\n"
-    "  --unit N             test unit N (1 to 50), not the first unit online;\n"
-    "                       all: every unit online in turn\n"
-    "  --expect FILE        compare the report lines with FILE, one line each;\n"
-    "                       {*} in a line of FILE stands for any text\n"
-    "  --write-expect FILE  write the first run's report lines to FILE\n"
-    "  --repeat N           run N times (1 to 10000) and report runs that differ\n"
-    "                       from the first, or with --expect from FILE\n"
-    "  --duration TIME      run again and again until TIME is up (90s, 10m, 2h;\n"
-    "                       at most 168h); not with --repeat or --record\n"
-    "  --until-fail         stop at the first run that differs or faults\n"
-    "                       (up to N runs, TIME, or else 10000 runs)\n"
-    "  --trace              list every driver call: arguments, what it wrote\n"
-    "                       back, result, microseconds; of run 1 and of each\n"
-    "                       run that differs or faults\n"
-    "  --slow MS            name every call that took longer than MS\n"
-    "                       milliseconds (a note: the exit code stays)\n"
-    "  --timeout SECONDS    give up on a driver call after SECONDS (default 30;\n"
-    "                       0 waits for ever; up to three decimals: 0.5)\n"
-    "  --json               print everything as one JSON document\n"
-    "  --junit FILE         also write the outcome to FILE as JUnit XML, for CI\n"
-    "                       servers\n"
-    "  --html FILE          also write one self-contained HTML page: the verdict,\n"
-    "                       each entry point's durations plotted, the leak\n"
-    "                       check's counts over the runs, the findings\n"
-    "  --no-contract        check only the stack pointer after each call\n"
-    "  --no-leak-check      with more than one run, do not count the process's\n"
-    "                       handles, private memory, GDI and USER objects\n"
-    "  --record FILE        write a scenario for the simulated driver that\n"
-    "                       answers every call of these runs as this driver did\n"
-    "  --version            print zelcheck's version\n"
-    "  --help               print this text\n"
-    "\n"
-    "exit codes (when several apply, the first of 7, 2, 6, 3, 5, 1):\n"
-    "  0  all as expected\n"
-    "  1  the report differs from FILE or between repeats\n"
-    "  2  the library did not load or an entry point is missing\n"
-    "  3  a contract fault: stack pointer, registers, flags, x87 or SSE state,\n"
-    "     memory outside what the call was handed, or handles, memory or GDI\n"
-    "     or USER objects growing run after run\n"
-    "  4  bad usage, or FILE cannot be read or written\n"
-    "  5  the driver test did not get through (an ERROR line, or Zel_Tx status\n"
-    "     not 0)\n"
-    "  6  a driver call did not return in time\n"
-    "  7  the driver raised an exception: in a call, or in its DllMain as the\n"
-    "     library was loaded or released\n"
-    "  8  zelcheck itself failed (an exception in its own code)\n";
+    "as they come.\n";
 
-// Returns true with count set when text is a whole number 1..MaxRepeatCount.
-bool ReadRepeatCount(const std::string &text, int &count) {
-  if (text.empty() || text.size() > 5) return false;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  if (value < 1 || value > MaxRepeatCount) return false;
-  count = value;
+// A number may start with any count of zeros, which are ignored: "00001"
+// and "000001" are both 1, "000.5" is 0.5. Returns text without them (a
+// single zero before the point or the end kept).
+std::string WithoutLeadingZeros(const std::string &text) {
+  size_t first = 0;
+  while (first + 1 < text.size() && text[first] == '0' && text[first + 1] >= '0' &&
+         text[first + 1] <= '9')
+    ++first;
+  return text.substr(first);
+}
+
+struct OptionRow;
+typedef bool (*StoreFunction)(const OptionRow &row, const std::string &value,
+                              CheckOptions &options, std::string &error);
+
+// One option: its name, its value (nullptr for a flag; as the help and the
+// synopsis name it), how a number is read (what it is, the decimals it
+// may have, its range in the unit shown), where it goes, and its help
+// (lines broken with '\n'). The parser and the usage are made from these.
+struct OptionRow {
+  const char *Name;
+  const char *Value;
+  const char *SynopsisValue;  // nullptr: as Value
+  const char *Number;         // "a whole number"; nullptr: not a number
+  int Decimals;
+  long long Least, Most;
+  StoreFunction Store;
+  bool CheckOptions::*Flag;   // a flag: the field it sets, to FlagValue
+  bool FlagValue;
+  int CheckOptions::*Count;   // a number stored as an int; nullptr: Store places it
+  OptionsOutcome Outcome;     // OptionsHelp, OptionsVersion; else OptionsRun
+  const char *Help;
+};
+
+// Reads a number as row says; false with error set when it is none or out
+// of range.
+bool ReadNumber(const OptionRow &row, const std::string &value, long long &scaled,
+                std::string &error) {
+  long long power = 1;
+  for (int i = 0; i < row.Decimals; ++i) power *= 10;
+  if (ReadDecimal(WithoutLeadingZeros(value), row.Decimals, row.Most * power, scaled) &&
+      scaled >= row.Least * power)
+    return true;
+  error = std::string(row.Name) + " needs " + row.Number + " from " + std::to_string(row.Least) +
+          " to " + std::to_string(row.Most) +
+          (row.Decimals == 3 ? " with up to three decimals" : "") + ", not \"" + value + "\"";
+  return false;
+}
+
+bool StoreCount(const OptionRow &row, const std::string &value, CheckOptions &options,
+                std::string &error) {
+  long long scaled;
+  if (!ReadNumber(row, value, scaled, error)) return false;
+  options.*row.Count = (int)scaled;
   return true;
 }
 
-// Returns true with milliseconds set when text is a number of seconds from
-// 0 to MaxTimeoutSeconds with up to three decimals; else sets error.
-bool ReadTimeout(const std::string &text, int &milliseconds, std::string &error) {
-  long long value;
-  if (!ReadDecimal(text, 3, MaxTimeoutSeconds * 1000LL, value)) {
-    error = "--timeout needs a number of seconds from 0 to " +
-            std::to_string(MaxTimeoutSeconds) + " with up to three decimals, not \"" + text +
-            "\"";
-    return false;
-  }
-  milliseconds = (int)value;
+bool StoreRepeat(const OptionRow &row, const std::string &value, CheckOptions &options,
+                 std::string &error) {
+  options.RepeatGiven = true;
+  return StoreCount(row, value, options, error);
+}
+
+bool StoreSlow(const OptionRow &row, const std::string &value, CheckOptions &options,
+               std::string &error) {
+  long long scaled;
+  if (!ReadNumber(row, value, scaled, error)) return false;
+  options.SlowMicroseconds = scaled;
   return true;
 }
 
-// Returns true with microseconds set when text is a number of milliseconds
-// with up to three decimals, at most a day; else sets error.
-bool ReadSlow(const std::string &text, int64_t &microseconds, std::string &error) {
-  long long value;
-  if (!ReadDecimal(text, 3, MaxTimeoutSeconds * 1000000LL, value)) {
-    error = "--slow needs a number of milliseconds from 0 to " +
-            std::to_string(MaxTimeoutSeconds * 1000LL) + " with up to three decimals, not \"" +
-            text + "\"";
-    return false;
-  }
-  microseconds = value;
+bool StoreSeed(const OptionRow &row, const std::string &value, CheckOptions &options,
+               std::string &error) {
+  long long scaled;
+  if (!ReadNumber(row, value, scaled, error)) return false;
+  options.SeedGiven = true;
+  options.Seed = (uint32_t)scaled;
   return true;
 }
 
-// Returns true with seconds set when text is a whole number followed by
-// s, m or h, from 1 s to MaxDurationSeconds; else sets error.
-bool ReadDuration(const std::string &text, int &seconds, std::string &error) {
+// A whole number followed by s, m or h, from 1 s to MaxDurationSeconds.
+bool StoreDuration(const OptionRow &row, const std::string &value, CheckOptions &options,
+                   std::string &error) {
   static const struct {
     char Unit;
     long long Seconds;
   } units[] = {{'s', 1}, {'m', 60}, {'h', 3600}};
   long long count;
   long long total = 0;
-  std::string digits = text.empty() ? "" : text.substr(0, text.size() - 1);
+  std::string digits = WithoutLeadingZeros(value.substr(0, value.size() - 1));
   bool good = ReadDecimal(digits, 0, MaxDurationSeconds, count);
   for (const auto &unit : units)
-    if (good && text.back() == unit.Unit) total = count * unit.Seconds;
+    if (good && value.back() == unit.Unit) total = count * unit.Seconds;
   if (total < 1 || total > MaxDurationSeconds) {
-    error = "--duration needs a whole number with s, m or h, from 1s to " +
-            std::to_string(MaxDurationSeconds / 3600) + "h, not \"" + text + "\"";
+    error = std::string(row.Name) + " needs a whole number with s, m or h, from 1s to " +
+            std::to_string(MaxDurationSeconds / 3600) + "h, not \"" + value + "\"";
     return false;
   }
-  seconds = (int)total;
+  options.DurationSeconds = (int)total;
   return true;
 }
 
-// Returns true with unit set when text is "all" or a unit address 1..50.
-bool ReadUnit(const std::string &text, int &unit, std::string &error) {
-  long long value;
-  if (text == "all") {
-    unit = AllUnits;
+// "all", or a unit address 1..50.
+bool StoreUnit(const OptionRow &row, const std::string &value, CheckOptions &options,
+               std::string &error) {
+  long long unit;
+  if (value == "all") {
+    options.Unit = AllUnits;
     return true;
   }
-  if (!ReadDecimal(text, 0, ZelUnitCount, value) || value < 1) {
-    error = "--unit needs a unit address from 1 to 50, or all, not \"" + text + "\"";
+  if (!ReadDecimal(WithoutLeadingZeros(value), 0, ZelUnitCount, unit) || unit < 1) {
+    error = std::string(row.Name) + " needs a unit address from 1 to 50, or all, not \"" +
+            value + "\"";
     return false;
   }
-  unit = (int)value;
+  options.Unit = (int)unit;
   return true;
+}
+
+bool StoreAddress(const OptionRow &, const std::string &value, CheckOptions &options,
+                  std::string &) {
+  options.HasAddress = true;
+  options.AddressText = value;
+  return true;
+}
+
+// The options that name a file, and the field each one sets.
+const struct {
+  const char *Name;
+  std::string CheckOptions::*Field;
+} PathOptions[] = {
+    {"--dll", &CheckOptions::DriverPath},        {"--expect", &CheckOptions::ExpectPath},
+    {"--write-expect", &CheckOptions::WriteExpectPath}, {"--record", &CheckOptions::RecordPath},
+    {"--junit", &CheckOptions::JunitPath},              {"--html", &CheckOptions::HtmlPath},
+};
+
+bool StorePath(const OptionRow &row, const std::string &value, CheckOptions &options,
+               std::string &) {
+  for (const auto &path : PathOptions)
+    if (std::string(row.Name) == path.Name) options.*path.Field = value;
+  return true;
+}
+
+#define ZEL_VALUE_OPTION(name, value, synopsis, store, help) \
+  {name, value, synopsis, nullptr, 0, 0, 0, store, nullptr, false, nullptr, OptionsRun, help}
+#define ZEL_NUMBER_OPTION(name, value, number, decimals, least, most, store, count, help) \
+  {name, value, nullptr, number, decimals, least, most, store, nullptr, false, count,    \
+   OptionsRun, help}
+#define ZEL_FLAG_OPTION(name, field, set, help) \
+  {name, nullptr, nullptr, nullptr, 0, 0, 0, nullptr, field, set, nullptr, OptionsRun, help}
+#define ZEL_ACTION_OPTION(name, outcome, help) \
+  {name, nullptr, nullptr, nullptr, 0, 0, 0, nullptr, nullptr, false, nullptr, outcome, help}
+
+const OptionRow Options[] = {
+    ZEL_VALUE_OPTION("--addr", "HEX", nullptr, StoreAddress,
+                     "card address where the search begins, as zeltest's\n"
+                     "addr option: four hex positions, a short text fills\n"
+                     "the high-order ones, a non-hex character counts 0"),
+    ZEL_VALUE_OPTION("--dll", "PATH", nullptr, StorePath,
+                     "load this file instead of ZELDRVR.DLL, by its full\n"
+                     "path, so the libraries beside it are found"),
+    ZEL_VALUE_OPTION("--unit", "N", "N|all", StoreUnit,
+                     "test unit N (1 to 50), not the first unit online;\n"
+                     "all: every unit online in turn"),
+    ZEL_VALUE_OPTION("--expect", "FILE", nullptr, StorePath,
+                     "compare the report lines with FILE, one line each;\n"
+                     "{*} in a line of FILE stands for any text"),
+    ZEL_VALUE_OPTION("--write-expect", "FILE", nullptr, StorePath,
+                     "write the first run's report lines to FILE"),
+    ZEL_NUMBER_OPTION("--repeat", "N", "a whole number", 0, 1, MaxRepeatCount, StoreRepeat,
+                      &CheckOptions::RepeatCount,
+                      "run N times (1 to 10000) and report runs that differ\n"
+                      "from the first, or with --expect from FILE"),
+    ZEL_VALUE_OPTION("--duration", "TIME", nullptr, StoreDuration,
+                     "run again and again until TIME is up (90s, 10m, 2h;\n"
+                     "at most 168h); not with --repeat or --record"),
+    ZEL_FLAG_OPTION("--until-fail", &CheckOptions::UntilFail, true,
+                    "stop at the first run that differs or faults\n"
+                    "(up to N runs, TIME, or else 10000 runs)"),
+    ZEL_FLAG_OPTION("--trace", &CheckOptions::Trace, true,
+                    "list every driver call: arguments, what it wrote\n"
+                    "back, result, microseconds; of run 1 and of each\n"
+                    "run that differs or faults"),
+    ZEL_NUMBER_OPTION("--slow", "MS", "a number of milliseconds", 3, 0, MaxTimeoutSeconds * 1000LL,
+                      StoreSlow, nullptr,
+                      "name every call that took longer than MS\n"
+                      "milliseconds (a note: the exit code stays)"),
+    ZEL_NUMBER_OPTION("--timeout", "SECONDS", "a number of seconds", 3, 0, MaxTimeoutSeconds,
+                      StoreCount, &CheckOptions::TimeoutMilliseconds,
+                      "give up on a driver call after SECONDS (default 30;\n"
+                      "0 waits for ever; up to three decimals: 0.5)"),
+    ZEL_FLAG_OPTION("--json", &CheckOptions::Json, true, "print everything as one JSON document"),
+    ZEL_VALUE_OPTION("--junit", "FILE", "FILE.xml", StorePath,
+                     "also write the outcome to FILE as JUnit XML, for CI\n"
+                     "servers"),
+    ZEL_VALUE_OPTION("--html", "FILE", "FILE.html", StorePath,
+                     "also write one self-contained HTML page: the verdict,\n"
+                     "each entry point's durations plotted, the leak\n"
+                     "check's counts over the runs, the findings"),
+    ZEL_FLAG_OPTION("--no-contract", &CheckOptions::CheckContract, false,
+                    "check only the stack pointer after each call"),
+    ZEL_FLAG_OPTION("--no-leak-check", &CheckOptions::CheckLeaks, false,
+                    "with more than one run, do not count the process's\n"
+                    "handles, private memory, GDI and USER objects"),
+    ZEL_NUMBER_OPTION("--seed", "N", "a whole number", 0, 0, 4294967295LL, StoreSeed, nullptr,
+                      "fill guarded memory with the patterns of seed N (0 to\n"
+                      "4294967295), which every report with the checks names"),
+    ZEL_VALUE_OPTION("--record", "FILE", "FILE.scn", StorePath,
+                     "write a scenario for the simulated driver that\n"
+                     "answers every call of these runs as this driver did"),
+    ZEL_ACTION_OPTION("--version", OptionsVersion, "print zelcheck's version"),
+    ZEL_ACTION_OPTION("--help", OptionsHelp, "print this text"),
+};
+
+#undef ZEL_VALUE_OPTION
+#undef ZEL_NUMBER_OPTION
+#undef ZEL_FLAG_OPTION
+#undef ZEL_ACTION_OPTION
+
+const char *const HelpAliases[] = {"-h", "/?"};
+
+const OptionRow *FindOption(const std::string &name) {
+  for (const OptionRow &row : Options)
+    if (name == row.Name) return &row;
+  for (const char *alias : HelpAliases)
+    if (name == alias) return FindOption("--help");
+  return nullptr;
+}
+
+// "--addr HEX", "--json": an option as the usage names it.
+std::string OptionWithValue(const OptionRow &row, bool synopsis) {
+  const char *value = synopsis && row.SynopsisValue ? row.SynopsisValue : row.Value;
+  return value ? std::string(row.Name) + " " + value : std::string(row.Name);
+}
+
+// The synopsis: every option in brackets, lines filled up to 79 columns.
+std::string Synopsis() {
+  const std::string start = "usage: zelcheck ";
+  std::string text = start, line = start;
+  for (const OptionRow &row : Options) {
+    std::string word = "[" + OptionWithValue(row, true) + "]";
+    if (line.size() > start.size() && line.size() + 1 + word.size() > 79) {
+      text += "\n" + std::string(start.size(), ' ');
+      line = std::string(start.size(), ' ');
+    } else if (line.size() > start.size()) {
+      text += " ";
+      line += " ";
+    }
+    text += word;
+    line += word;
+  }
+  return text + "\n";
+}
+
+// One option's help: its name and value in a column of 21, then the help,
+// its later lines indented to the help's column.
+std::string OptionHelp(const OptionRow &row) {
+  std::string name = OptionWithValue(row, false);
+  std::string text = "  " + name + std::string(name.size() < 21 ? 21 - name.size() : 1, ' ');
+  for (const char *c = row.Help; *c != 0; ++c)
+    text += *c == '\n' ? "\n" + std::string(23, ' ') : std::string(1, *c);
+  return text + "\n";
+}
+
+std::string BuildUsage() {
+  std::string text = Synopsis() + "\n" + Intro + "\n";
+  for (const OptionRow &row : Options) text += OptionHelp(row);
+  return text + "\n" + ExitCodesUsage();
 }
 
 // Splits "--name=value"; without '=' the value is taken from the next argument.
@@ -169,48 +304,14 @@ OptionWord SplitOptionWord(const std::string &word) {
   return option;
 }
 
-bool StoreValue(const std::string &name, const std::string &value,
-                CheckOptions &options, std::string &error) {
-  if (name == "--addr") {
-    options.HasAddress = true;
-    options.AddressText = value;
-  } else if (value.empty()) {
-    error = name + " needs a non-empty value";
+// Stores value as row says: only --addr takes an empty text.
+bool StoreValue(const OptionRow &row, const std::string &value, CheckOptions &options,
+                std::string &error) {
+  if (value.empty() && row.Store != StoreAddress) {
+    error = std::string(row.Name) + " needs a non-empty value";
     return false;
-  } else if (name == "--dll") {
-    options.DriverPath = value;
-  } else if (name == "--expect") {
-    options.ExpectPath = value;
-  } else if (name == "--write-expect") {
-    options.WriteExpectPath = value;
-  } else if (name == "--timeout") {
-    return ReadTimeout(value, options.TimeoutMilliseconds, error);
-  } else if (name == "--slow") {
-    return ReadSlow(value, options.SlowMicroseconds, error);
-  } else if (name == "--duration") {
-    return ReadDuration(value, options.DurationSeconds, error);
-  } else if (name == "--unit") {
-    return ReadUnit(value, options.Unit, error);
-  } else if (name == "--record") {
-    options.RecordPath = value;
-  } else if (name == "--junit") {
-    options.JunitPath = value;
-  } else if (name == "--html") {
-    options.HtmlPath = value;
-  } else if (!ReadRepeatCount(value, options.RepeatCount)) {
-    error = "--repeat needs a whole number from 1 to " +
-            std::to_string(MaxRepeatCount) + ", not \"" + value + "\"";
-    return false;
-  } else {
-    options.RepeatGiven = true;
   }
-  return true;
-}
-
-bool TakesValue(const std::string &name) {
-  return name == "--addr" || name == "--dll" || name == "--expect" ||
-         name == "--repeat" || name == "--write-expect" || name == "--timeout" ||
-         name == "--record" || name == "--junit" || name == "--html" || name == "--slow" || name == "--duration" || name == "--unit";
+  return row.Store(row, value, options, error);
 }
 
 // Returns false with error set when two options given cannot go together.
@@ -226,27 +327,6 @@ bool OptionsAgree(const CheckOptions &options, std::string &error) {
   return true;
 }
 
-// The options that take no value, and the field each one sets.
-struct FlagOption {
-  const char *Name;
-  bool CheckOptions::*Field;
-  bool Value;  // what the option sets the field to
-};
-
-const FlagOption Flags[] = {
-    {"--json", &CheckOptions::Json, true},
-    {"--trace", &CheckOptions::Trace, true},
-    {"--until-fail", &CheckOptions::UntilFail, true},
-    {"--no-contract", &CheckOptions::CheckContract, false},
-    {"--no-leak-check", &CheckOptions::CheckLeaks, false},
-};
-
-const FlagOption *FindFlag(const std::string &name) {
-  for (const FlagOption &flag : Flags)
-    if (name == flag.Name) return &flag;
-  return nullptr;
-}
-
 }  // namespace
 
 OptionsOutcome ParseCheckOptions(const std::vector<std::string> &arguments,
@@ -254,21 +334,22 @@ OptionsOutcome ParseCheckOptions(const std::vector<std::string> &arguments,
   CheckOptions parsed;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string &word = arguments[i];
-    if (word == "--help" || word == "-h" || word == "/?") return OptionsHelp;
-    if (word == "--version") return OptionsVersion;
+    if (const OptionRow *whole = FindOption(word))
+      if (whole->Outcome != OptionsRun) return whole->Outcome;
     OptionWord option = SplitOptionWord(word);
-    if (const FlagOption *flag = FindFlag(option.Name)) {
+    const OptionRow *row = FindOption(option.Name);
+    if (row == nullptr) {
+      error = word.compare(0, 1, "-") == 0 ? "unknown option " + word
+                                           : "unexpected argument " + word;
+      return OptionsBad;
+    }
+    if (row->Value == nullptr) {
       if (option.HasInlineValue) {
         error = option.Name + " takes no value";
         return OptionsBad;
       }
-      parsed.*flag->Field = flag->Value;
+      if (row->Flag != nullptr) parsed.*row->Flag = row->FlagValue;
       continue;
-    }
-    if (!TakesValue(option.Name)) {
-      error = word.compare(0, 1, "-") == 0 ? "unknown option " + word
-                                           : "unexpected argument " + word;
-      return OptionsBad;
     }
     std::string value = option.InlineValue;
     if (!option.HasInlineValue) {
@@ -278,14 +359,23 @@ OptionsOutcome ParseCheckOptions(const std::vector<std::string> &arguments,
       }
       value = arguments[++i];
     }
-    if (!StoreValue(option.Name, value, parsed, error)) return OptionsBad;
+    if (!StoreValue(*row, value, parsed, error)) return OptionsBad;
   }
   if (!OptionsAgree(parsed, error)) return OptionsBad;
   options = parsed;
   return OptionsRun;
 }
 
-const char *UsageText() { return Usage; }
+const char *UsageText() {
+  static const std::string usage = BuildUsage();
+  return usage.c_str();
+}
+
+std::vector<std::string> OptionNames() {
+  std::vector<std::string> names;
+  for (const OptionRow &row : Options) names.push_back(row.Name);
+  return names;
+}
 
 static bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
@@ -301,8 +391,7 @@ std::string AddressTextNote(const std::string &text, unsigned used) {
     if (!IsHexDigit(text[i]))
       notes.push_back(std::string("'") + text[i] + "' is not a hex digit and counts 0");
   if (notes.empty()) return "";
-  char address[8];
-  snprintf(address, sizeof address, "%04X", used & 0xFFFF);
+  std::string address = Hex4(used);
   std::string note = "--addr \"" + text + "\": ";
   for (size_t i = 0; i < notes.size(); ++i) note += (i ? "; " : "") + notes[i];
   return note + ": the search starts at " + address;

@@ -36,6 +36,8 @@ struct CheckOptions {
   std::string JunitPath;     // --junit; empty: no JUnit XML report
   std::string HtmlPath;      // --html; empty: no HTML page
   bool CheckLeaks = true;    // off with --no-leak-check: no counts across runs
+  bool SeedGiven = false;    // --seed: the fill pattern's seed; else one from the clock
+  uint32_t Seed = 0;
 };
 
 enum OptionsOutcome { OptionsRun, OptionsHelp, OptionsVersion, OptionsBad };
@@ -47,6 +49,9 @@ OptionsOutcome ParseCheckOptions(const std::vector<std::string> &arguments,
 
 // The usage text, exit codes included, ending in a newline.
 const char *UsageText();
+
+// The options' names, in the order the usage lists them ("--addr", ...).
+std::vector<std::string> OptionNames();
 
 // Returns a note on an --addr text that zeltest's addr option reads
 // unusually (empty, shorter or longer than four characters, a character

@@ -66,51 +66,66 @@ bool BindingComplete(const BindingReport &binding) {
   return true;
 }
 
-// An exception comes first: it is what ends the program at the card, in a
-// call as in DllMain, and it stopped the run it happened in, so nothing
-// after it was seen. That includes a binding: a library whose DllMain
-// raised as it loaded did not load, and the exception says why. A hang and
-// an exception cannot both happen (either ends the driver's calls).
+ExitCodeSet UnitOutcomes(const CheckReport &unit) {
+  ExitCodeSet codes = 0;
+  if (unit.Exception.Happened) codes |= 1u << ExitDriverException;
+  if (!BindingComplete(unit.Binding)) codes |= 1u << ExitBindingFailed;
+  if (unit.Hung.Happened) codes |= 1u << ExitCallHung;
+  if (HasContractFault(unit.Contract)) codes |= 1u << ExitContractFault;
+  if (unit.FailedRun != 0) codes |= 1u << ExitTestFailed;
+  if (!unit.Repeats.empty() || (unit.Expected && !unit.ExpectDiff.empty()))
+    codes |= 1u << ExitDiffers;
+  return codes;
+}
+
+int GravestExitCode(ExitCodeSet codes) {
+  const ExitCodeFacts *gravest = nullptr;
+  for (const ExitCodeFacts &facts : ExitCodeTable)
+    if ((codes & (1u << facts.Code)) != 0 && (gravest == nullptr || facts.Rank < gravest->Rank))
+      gravest = &facts;
+  return gravest ? gravest->Code : ExitAsExpected;
+}
+
+int UnitExitCode(const CheckReport &unit) { return GravestExitCode(UnitOutcomes(unit)); }
+
 int DecideExitCode(const CheckReport &report) {
-  if (report.Exception.Happened) return ExitDriverException;
-  if (!BindingComplete(report.Binding)) return ExitBindingFailed;
-  if (report.Hung.Happened) return ExitCallHung;
-  if (HasContractFault(report.Contract)) return ExitContractFault;
-  if (report.FailedRun != 0) return ExitTestFailed;
-  if (!report.Repeats.empty()) return ExitDiffers;
-  if (report.Expected && !report.ExpectDiff.empty()) return ExitDiffers;
-  return ExitAsExpected;
-}
-
-int GravestExitCode(int first, int second) {
-  static const int order[] = {ExitDriverException, ExitBindingFailed, ExitCallHung,
-                              ExitContractFault,   ExitTestFailed,    ExitDiffers};
-  for (int code : order)
-    if (first == code || second == code) return code;
-  return ExitAsExpected;
-}
-
-int InvocationExitCode(const CheckReport &report) {
-  int code = DecideExitCode(report);
-  for (const CheckReport &unit : report.EarlierUnits) code = GravestExitCode(code, unit.ExitCode);
-  return code;
+  ExitCodeSet codes = UnitOutcomes(report);
+  for (const CheckReport &unit : report.EarlierUnits) codes |= UnitOutcomes(unit);
+  if (!report.FilesNotWritten.empty()) codes |= 1u << ExitBadUsage;
+  if (!report.ZelcheckFailure.empty()) codes |= 1u << ExitZelcheckFailed;
+  return GravestExitCode(codes);
 }
 
 const char *ExitCodeMeaning(int code) {
-  switch (code) {
-    case ExitAsExpected: return "all as expected";
-    case ExitDiffers: return "the report differs from the expectation or between repeats";
-    case ExitBindingFailed: return "binding failed";
-    case ExitContractFault: return "contract fault";
-    // A report ends with 4 only when --write-expect's or --record's file
-    // failed: usage errors and an unreadable --expect end before it.
-    case ExitBadUsage: return "a file asked for could not be written";
-    case ExitTestFailed: return "the driver test did not get through";
-    case ExitCallHung: return "a driver call did not return in time";
-    case ExitDriverException: return "the driver raised an exception";
-    case ExitZelcheckFailed: return "zelcheck itself failed";
-  }
+  for (const ExitCodeFacts &facts : ExitCodeTable)
+    if (facts.Code == code) return facts.Meaning;
   return "unknown";
+}
+
+std::string ExitCodesUsage() {
+  // The codes that outrank all as expected, gravest first.
+  std::string order;
+  for (int rank = 1; rank <= ExitCodeCount; ++rank)
+    for (const ExitCodeFacts &facts : ExitCodeTable)
+      if (facts.Rank == rank && facts.Code != ExitAsExpected)
+        order += (order.empty() ? "" : ", ") + std::to_string(facts.Code);
+  std::string text = "exit codes (when several apply, the first of " + order + "):\n";
+  for (const ExitCodeFacts &facts : ExitCodeTable) {
+    text += "  " + std::to_string(facts.Code) + "  ";
+    for (const char *c = facts.Usage; *c != 0; ++c)
+      text += *c == '\n' ? std::string("\n     ") : std::string(1, *c);
+    text += "\n";
+  }
+  return text;
+}
+
+bool PatternSeedShown(const CheckReport &report) {
+  return report.PatternFilled &&
+         (report.RunsDone > 0 || report.Shutdown.Asked || !report.EarlierUnits.empty());
+}
+
+void NoteFileNotWritten(CheckReport &report, const std::string &file) {
+  report.FilesNotWritten.push_back(file);
 }
 
 bool HasContractFault(const std::vector<ContractFault> &findings) {

@@ -19,17 +19,62 @@
 #include "search_map.h"
 #include "soak_series.h"
 
+// Every exit code, once: its id, its number, its rank (when several
+// apply, the one of the lowest rank is the code), its meaning as the result
+// and the JSON say it, and its text in the usage (lines broken with '\n').
+// zelcheck's own failure comes first: what it found may then be wrong. A
+// file asked for and not written comes next: a CI server would read an old
+// one. Then an exception, which ends the program at the card and stops the
+// run it happens in, so nothing after it was seen (a library whose DllMain
+// raised as it loaded did not load, and the exception says why); binding;
+// a hang (a hang and an exception cannot both happen: either ends the
+// driver's calls); a contract fault; a test that did not get through; a
+// difference.
+#define ZEL_EXIT_CODES(X)                                                                   \
+  X(ExitAsExpected, 0, 9, "all as expected", "all as expected")                             \
+  X(ExitDiffers, 1, 8, "the report differs from the expectation or between repeats",       \
+    "the report differs from FILE or between repeats")                                      \
+  X(ExitBindingFailed, 2, 4, "binding failed",                                              \
+    "the library did not load or an entry point is missing")                                \
+  X(ExitContractFault, 3, 6, "contract fault",                                              \
+    "a contract fault: stack pointer, registers, flags, x87 or SSE state,\n"                \
+    "memory outside what the call was handed, or handles, memory or GDI\n"                  \
+    "or USER objects growing run after run")                                                \
+  X(ExitBadUsage, 4, 2, "a file asked for could not be written",                            \
+    "bad usage, or FILE cannot be read or written")                                         \
+  X(ExitTestFailed, 5, 7, "the driver test did not get through",                            \
+    "the driver test did not get through (an ERROR line, or Zel_Tx status\n"                \
+    "not 0)")                                                                               \
+  X(ExitCallHung, 6, 5, "a driver call did not return in time",                             \
+    "a driver call did not return in time")                                                 \
+  X(ExitDriverException, 7, 3, "the driver raised an exception",                            \
+    "the driver raised an exception: in a call, or in its DllMain as the\n"                 \
+    "library was loaded or released")                                                       \
+  X(ExitZelcheckFailed, 8, 1, "zelcheck itself failed",                                     \
+    "zelcheck itself failed (an exception in its own code, or no guarded\n"                 \
+    "memory for the contract checks)")
+
 enum CheckExitCode {
-  ExitAsExpected = 0,
-  ExitDiffers = 1,
-  ExitBindingFailed = 2,
-  ExitContractFault = 3,
-  ExitBadUsage = 4,
-  ExitTestFailed = 5,  // the driver test did not get through
-  ExitCallHung = 6,    // a driver call did not return in time
-  ExitDriverException = 7,  // the driver raised an exception
-  ExitZelcheckFailed = 8,   // an exception or abort() in zelcheck's own code
+#define ZEL_EXIT_CODE_ID(id, code, rank, meaning, usage) id = code,
+  ZEL_EXIT_CODES(ZEL_EXIT_CODE_ID)
+#undef ZEL_EXIT_CODE_ID
 };
+
+// The facts of one exit code, as ZEL_EXIT_CODES gives them.
+struct ExitCodeFacts {
+  int Code;
+  int Rank;
+  const char *Meaning;
+  const char *Usage;
+};
+
+constexpr ExitCodeFacts ExitCodeTable[] = {
+#define ZEL_EXIT_CODE_FACTS(id, code, rank, meaning, usage) {code, rank, meaning, usage},
+    ZEL_EXIT_CODES(ZEL_EXIT_CODE_FACTS)
+#undef ZEL_EXIT_CODE_FACTS
+};
+
+enum { ExitCodeCount = sizeof ExitCodeTable / sizeof ExitCodeTable[0] };
 
 struct EntryBinding {
   std::string Name;
@@ -136,6 +181,14 @@ struct CheckReport {
   // With --unit all, the reports of the units tested before this one.
   std::vector<CheckReport> EarlierUnits;
   int ExitCode = ExitAsExpected;
+  // What the invocation recorded beyond the runs: the outputs asked for and
+  // not written whole (a file's path, or "standard output"), and why zelcheck itself could not check ("" when it could).
+  std::vector<std::string> FilesNotWritten;
+  std::string ZelcheckFailure;
+  // The seed of the fill patterns in guarded memory (--seed gives it back),
+  // when there was guarded memory.
+  bool PatternFilled = false;
+  uint32_t PatternSeed = 0;
   ResourceReport Resources;                // the leak check, with more than one run
   // For the HTML page: each entry point's durations over the runs' time
   // (ms into the invocation), and each count after every run, down-sampled.
@@ -172,21 +225,39 @@ bool HasContractFault(const std::vector<ContractFault> &findings);
 // faults).
 void NoteRunContract(CheckReport &report, int run, const std::vector<ContractFault> &findings);
 
-// Returns the exit code, the first that applies of: an exception the
+// The exit codes that apply, one bit per code (1 << code).
+typedef unsigned ExitCodeSet;
+
+// Returns the codes that unit's own outcomes give: an exception the
 // driver raised, binding failure, a call that hung, a contract fault, a
 // test that did not get through, a difference (from the expectation or
-// between runs).
+// between runs); none when all went as expected.
+ExitCodeSet UnitOutcomes(const CheckReport &unit);
+
+// Returns the code of the lowest rank in codes; ExitAsExpected for none.
+int GravestExitCode(ExitCodeSet codes);
+
+// Returns the exit code of one unit's runs, from its outcomes alone.
+int UnitExitCode(const CheckReport &unit);
+
+// Returns the exit code of the whole invocation, from everything it
+// recorded: the outcomes of report and (with --unit all) of the earlier
+// units, the files asked for and not written, and zelcheck's own failure.
 int DecideExitCode(const CheckReport &report);
-
-// Returns the exit code of the whole invocation: report's own, and with
-// --unit all the gravest of it and those of the earlier units.
-int InvocationExitCode(const CheckReport &report);
-
-// Returns the exit code of two outcomes together: the first of 7, 2, 6, 3,
-// 5 and 1 that either has, else 0.
-int GravestExitCode(int first, int second);
 
 // Returns the one-line meaning of an exit code.
 const char *ExitCodeMeaning(int code);
+
+// The usage's part on exit codes: the order when several apply, then one
+// entry per code, as --help prints it.
+std::string ExitCodesUsage();
+
+// Returns true when report names its fill patterns' seed: guarded memory
+// was filled, and a driver call was made in it.
+bool PatternSeedShown(const CheckReport &report);
+
+// Keeps that the file described ("the JUnit report out.xml") was asked
+// for and not written: the exit code says so.
+void NoteFileNotWritten(CheckReport &report, const std::string &file);
 
 #endif

@@ -16,7 +16,9 @@
 #include "entry_binding.h"
 #include "exception_catch.h"
 #include "html_file.h"
+#include "guarded_memory.h"
 #include "json_report.h"
+#include "asked_files.h"
 #include "junit_file.h"
 #include "live_output.h"
 #include "record_file.h"
@@ -24,8 +26,10 @@
 #include "run_heap.h"
 #include "run_outcome.h"
 #include "soak_progress.h"
+#include "standard_output.h"
 #include "test/card_search.h"
 #include "text_report.h"
+#include "text_formats.h"
 #include "transcript.h"
 #include "watchdog.h"
 
@@ -38,11 +42,7 @@ int64_t RunStartedAt;  // and when the current run began
 // JUnit report.
 void NoteWhenAndWhere(CheckReport &report) {
   StartedAt = MicrosecondsNow();
-  time_t now = time(nullptr);
-  char text[32] = "";
-  struct tm *utc = gmtime(&now);
-  if (utc != nullptr) strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", utc);
-  report.StartedAt = text;
+  report.StartedAt = UtcIsoTime(time(nullptr));
   char name[MAX_COMPUTERNAME_LENGTH + 1] = "";
   DWORD size = sizeof name;
   if (GetComputerNameA(name, &size)) report.HostName = name;
@@ -79,12 +79,18 @@ bool BindDriverTable(CheckReport &report) {
 }
 
 // A library that loaded is guarded even when binding failed, for the
-// shutdown question. Returns false when the guards cannot be had.
-bool GuardDriverTable(const CheckOptions &options, bool bound) {
-  if (!InstallCallGuards(DriverTable, options.CheckContract)) {
-    fprintf(stderr, "zelcheck: no guarded memory for the contract checks (try --no-contract)\n");
+// shutdown question. Returns false, zelcheck's failure noted, when the
+// guards cannot be had: binding went as it went, but nothing can be checked.
+bool GuardDriverTable(CheckReport &report, bool bound) {
+  const CheckOptions &options = report.Options;
+  uint32_t seed = options.SeedGiven ? options.Seed : PatternSeedFromClock();
+  if (!InstallCallGuards(DriverTable, options.CheckContract, seed)) {
+    report.ZelcheckFailure = "no guarded memory for the contract checks (try --no-contract)";
+    fprintf(stderr, "zelcheck: %s\n", report.ZelcheckFailure.c_str());
     return false;
   }
+  report.PatternFilled = options.CheckContract;
+  report.PatternSeed = seed;
   DriverBound = bound ? 1 : 0;
   return true;
 }
@@ -228,7 +234,7 @@ bool EndedByFault(const CheckReport &report) {
 // --unit all: report, whose unit is done, joins the earlier units, and
 // report starts afresh for unit, with what holds for every unit kept.
 void StartNextUnit(CheckReport &report, int unit) {
-  report.ExitCode = DecideExitCode(report);
+  report.ExitCode = UnitExitCode(report);
   if (!report.Options.Json) Print(UnitSections(report));
   CheckReport next;
   next.Options = report.Options;
@@ -240,6 +246,8 @@ void StartNextUnit(CheckReport &report, int unit) {
   next.StartedAt = report.StartedAt;
   next.HostName = report.HostName;
   next.BindingMicroseconds = report.BindingMicroseconds;
+  next.PatternFilled = report.PatternFilled;
+  next.PatternSeed = report.PatternSeed;
   next.RecordedCalls = std::move(report.RecordedCalls);
   next.EarlierUnits = std::move(report.EarlierUnits);
   next.Unit = unit;
@@ -373,13 +381,57 @@ void ReleaseAsZeltestDoes(CheckReport &report) {
   report.Exception = ReleaseDriverLibrary((HMODULE)DriverTable.Library);
 }
 
-bool WriteJunitIfAsked(const CheckReport &report) {
-  return report.Options.JunitPath.empty() || WriteJunitFile(report);
+// After the last of the output: a stdout that did not take all of it is an
+// output not written, said on stderr.
+void CheckStandardOutput(CheckReport &report) {
+  std::string reason;
+  if (StandardOutputWhole(reason)) return;
+  fprintf(stderr, "zelcheck: cannot write the standard output: %s\n", reason.c_str());
+  NoteFileNotWritten(report, "standard output");
+  report.ExitCode = DecideExitCode(report);
 }
 
-bool WriteHtmlIfAsked(const CheckReport &report) {
-  return report.Options.HtmlPath.empty() || WriteHtmlFile(report);
+// Writes the first run's lines, of the first unit tested.
+bool WriteExpectationFile(const CheckReport &report) {
+  const CheckReport &first = report.EarlierUnits.empty() ? report : report.EarlierUnits.front();
+  const std::string &path = report.Options.WriteExpectPath;
+  if (path.empty() || first.RunsDone == 0) return true;
+  std::string problem;
+  if (WriteExpectationLines(path, first.FirstRun.Lines, problem)) return true;
+  fprintf(stderr, "zelcheck: %s\n", problem.c_str());
+  return false;
 }
+
+// The end of every invocation that gets as far as its report, after the
+// runs as after a hang: the expectation file, the exit code from all that
+// was recorded, the JUnit file (which holds the code) and the report;
+// notes (the recording's) go to stderr after the result, not amid the
+// report lines that a comparison reads; last, whether stdout took it all.
+// Returns the exit code.
+int FinishInvocation(CheckReport &report, const std::string &notes) {
+  if (!WriteExpectationFile(report)) NoteFileNotWritten(report, report.Options.WriteExpectPath);
+  report.ExitCode = DecideExitCode(report);
+  report.ElapsedMicroseconds = MicrosecondsNow() - StartedAt;
+  if (!report.Options.JunitPath.empty() && !WriteJunitFile(report)) {
+    NoteFileNotWritten(report, report.Options.JunitPath);
+    report.ExitCode = DecideExitCode(report);
+  }
+  if (!report.Options.HtmlPath.empty() && !WriteHtmlFile(report)) {
+    NoteFileNotWritten(report, report.Options.HtmlPath);
+    report.ExitCode = DecideExitCode(report);
+  }
+  ClearSoakProgress();
+  if (report.Options.Json) {
+    Print(JsonReport(report));
+  } else {
+    EndLiveRun(report);
+    Print(ClosingSections(report));
+  }
+  fputs(notes.c_str(), stderr);
+  CheckStandardOutput(report);
+  return report.ExitCode;
+}
+
 
 // On the watchdog thread: the report (context) as it stands, with the
 // hung call named, and the recording up to it, then the end of the process.
@@ -403,33 +455,12 @@ void FinishAfterHang(const CallRecord &call, void *context) {
     NoteResourceFindings(report);  // the shutdown question's come after them
   }
   std::string recordNotes;
-  bool recorded = RecordHungRuns(report, call, recordNotes);
-  report.ExitCode = recorded ? InvocationExitCode(report) : ExitBadUsage;
-  report.ElapsedMicroseconds = MicrosecondsNow() - StartedAt;
-  if (!WriteJunitIfAsked(report)) report.ExitCode = ExitBadUsage;
-  if (!WriteHtmlIfAsked(report)) report.ExitCode = ExitBadUsage;
-  ClearSoakProgress();
-  if (report.Options.Json) {
-    Print(JsonReport(report));
-  } else {
-    EndLiveRun(report);
-    Print(ClosingSections(report));
-  }
-  fputs(recordNotes.c_str(), stderr);
+  if (!RecordHungRuns(report, call, recordNotes))
+    NoteFileNotWritten(report, report.Options.RecordPath);
+  int code = FinishInvocation(report, recordNotes);
   fflush(stdout);
   fflush(stderr);
-  ExitProcess((UINT)report.ExitCode);
-}
-
-// Writes the first run's lines, of the first unit tested.
-bool WriteExpectationFile(const CheckReport &report) {
-  const CheckReport &first = report.EarlierUnits.empty() ? report : report.EarlierUnits.front();
-  const std::string &path = report.Options.WriteExpectPath;
-  if (path.empty() || first.RunsDone == 0) return true;
-  std::string problem;
-  if (WriteTranscript(path, first.FirstRun.Lines, problem)) return true;
-  fprintf(stderr, "zelcheck: %s\n", problem.c_str());
-  return false;
+  ExitProcess((UINT)code);
 }
 
 }  // namespace
@@ -440,7 +471,7 @@ int RunChecks(CheckReport &report) {
   bool text = !report.Options.Json;
   bool bound = BindDriverTable(report);
   if (text) Print(BindingSection(report.Binding));
-  bool guarded = report.Binding.Loaded && GuardDriverTable(report.Options, bound);
+  bool guarded = report.Binding.Loaded && GuardDriverTable(report, bound);
   if (guarded) StartWatchdog(report.Options.TimeoutMilliseconds, FinishAfterHang, &report);
   if (guarded && bound) {
     if (report.Options.Unit == AllUnits)
@@ -450,18 +481,8 @@ int RunChecks(CheckReport &report) {
   }
   if (guarded) AskShutdownQuestion(report);
   std::string recordNotes;
-  bool recorded = !guarded || RecordRuns(report, RunsToRecord(report), RunsStop(report),
-                                         recordNotes);
+  if (guarded && !RecordRuns(report, RunsToRecord(report), RunsStop(report), recordNotes))
+    NoteFileNotWritten(report, report.Options.RecordPath);
   if (guarded) ReleaseAsZeltestDoes(report);
-  bool written = WriteExpectationFile(report);
-  report.ExitCode = bound && !guarded ? ExitBindingFailed : InvocationExitCode(report);
-  // A file asked for and not written: the result says so too.
-  if (!written || !recorded) report.ExitCode = ExitBadUsage;
-  report.ElapsedMicroseconds = MicrosecondsNow() - StartedAt;
-  if (!WriteJunitIfAsked(report)) report.ExitCode = ExitBadUsage;
-  if (!WriteHtmlIfAsked(report)) report.ExitCode = ExitBadUsage;
-  Print(text ? ClosingSections(report) : JsonReport(report));
-  // After the result, not amid the report lines that a comparison reads.
-  fputs(recordNotes.c_str(), stderr);
-  return report.ExitCode;
+  return FinishInvocation(report, recordNotes);
 }

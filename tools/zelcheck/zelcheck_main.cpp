@@ -5,16 +5,27 @@
 #include <string>
 #include <vector>
 
+#include "asked_files.h"
 #include "check_options.h"
 #include "exception_catch.h"
-#include "html_file.h"
-#include "junit_file.h"
-#include "record_file.h"
 #include "run_checks.h"
 #include "shell/command_line.h"
+#include "standard_output.h"
 #include "test/card_search.h"
 #include "transcript.h"
 #include "zel_version.h"
+
+namespace {
+
+// Exit 4 when what was printed did not all reach stdout, saying why.
+int StandardOutputExitCode() {
+  std::string reason;
+  if (StandardOutputWhole(reason)) return ExitAsExpected;
+  fprintf(stderr, "zelcheck: cannot write the standard output: %s\n", reason.c_str());
+  return ExitBadUsage;
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
   InstallLastLineHandlers();
@@ -24,10 +35,10 @@ int main(int argc, char **argv) {
                             report.Options, error)) {
     case OptionsHelp:
       fputs(UsageText(), stdout);
-      return ExitAsExpected;
+      return StandardOutputExitCode();
     case OptionsVersion:
       printf("zelcheck %s\n", ZEL_VERSION_TEXT);
-      return ExitAsExpected;
+      return StandardOutputExitCode();
     case OptionsBad:
       fprintf(stderr, "zelcheck: %s; zelcheck --help for usage\n", error.c_str());
       return ExitBadUsage;
@@ -43,25 +54,9 @@ int main(int argc, char **argv) {
     }
     report.Expected = true;
   }
-  const std::string &recordPath = report.Options.RecordPath;
-  std::string why;
-  if (!recordPath.empty() && !RecordingWritable(recordPath, why)) {
-    fprintf(stderr, "zelcheck: cannot write the recording %s: %s\n", recordPath.c_str(),
-            why.c_str());
-    return ExitBadUsage;
-  }
-  const std::string &junitPath = report.Options.JunitPath;
-  std::string junitError;
-  if (!junitPath.empty() && !JunitWritable(junitPath, junitError)) {
-    fprintf(stderr, "zelcheck: cannot write the JUnit report %s: %s\n", junitPath.c_str(),
-            junitError.c_str());
-    return ExitBadUsage;
-  }
-  const std::string &htmlPath = report.Options.HtmlPath;
-  std::string htmlError;
-  if (!htmlPath.empty() && !HtmlWritable(htmlPath, htmlError)) {
-    fprintf(stderr, "zelcheck: cannot write the HTML page %s: %s\n", htmlPath.c_str(),
-            htmlError.c_str());
+  std::string problem;
+  if (!PrepareOutputFiles(report.Options, problem)) {
+    fprintf(stderr, "zelcheck: %s\n", problem.c_str());
     return ExitBadUsage;
   }
   if (report.Options.HasAddress) {

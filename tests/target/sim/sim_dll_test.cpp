@@ -330,9 +330,24 @@ TEST(SimDll, RunsChangeAtEachVersionCall) {
   EXPECT_EQ("01 01 00 00 00 ", firstUnits) << "units 1 and 3: clear:1,2, then none";
 }
 
-// A long soak's recording, 65,536 addresses over 400 runs (1.4 MB): read
-// at load in a fraction of a second (it took 17 s and 2 GB before, a copy
-// of every address answer per run), and the last run answers as it says.
+// The bytes of committed private memory in the process, region by region
+// (Wine's GetProcessMemoryInfo does not follow the heap).
+int64_t CommittedPrivateBytes() {
+  int64_t bytes = 0;
+  MEMORY_BASIC_INFORMATION region;
+  for (const char *at = nullptr; VirtualQuery(at, &region, sizeof region) == sizeof region;) {
+    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) bytes += region.RegionSize;
+    const char *next = (const char *)region.BaseAddress + region.RegionSize;
+    if (next <= at) break;
+    at = next;
+  }
+  return bytes;
+}
+
+// A long soak's recording, 65,536 addresses over 400 runs (1.4 MB): loaded,
+// it holds memory in proportion to its size (before, a copy of every
+// address answer per run took 2 GB, and 17 s), and the last run answers as
+// it says.
 TEST(SimDll, ALargeRecordingLoadsInProportionToItsSize) {
   std::string text;
   char key[64];
@@ -343,9 +358,9 @@ TEST(SimDll, ALargeRecordingLoadsInProportionToItsSize) {
   for (int run = 2; run <= 401; ++run)
     text += "run." + std::to_string(run) + ".tx_status=" + std::to_string(run) + "\n";
   LoadedSim sim;
-  int64_t start = GetTickCount();
+  int64_t before = CommittedPrivateBytes();
   ASSERT_TRUE(LoadSimText(text, sim));
-  int64_t loaded = GetTickCount() - start;
+  int64_t held = CommittedPrivateBytes() - before;
   char version[80];
   for (int run = 1; run < 401; ++run) sim.Table.Zel_DLLVersion(version);
   uint16_t address = 0xD063;
@@ -354,7 +369,9 @@ TEST(SimDll, ALargeRecordingLoadsInProportionToItsSize) {
   sim.Table.Zel_Connect(&address, &handle);
   sim.Table.Zel_Tx(&unit, command, &status, &length, &handle);
   std::vector<std::string> journal = UnloadSim(sim);
-  EXPECT_LT(loaded, 10000) << "loading took " << loaded << " ms";
+  // The file's 1.4 MB, a few times over for its answers; not one a run.
+  EXPECT_LT(held, 64 << 20) << "the loaded recording holds " << held << " bytes";
+  printf("the loaded recording of %zu bytes holds %lld bytes\n", text.size(), (long long)held);
   EXPECT_EQ(0xD063 % 100, handle);
   EXPECT_EQ(401, status) << "run 401's tx_status";
   ASSERT_FALSE(journal.empty());
@@ -734,6 +751,30 @@ TEST(SimDll, RefusedScenarioLeavesTheCardAbsent) {
     };
     std::vector<std::string> got = UnloadSim(sim);
     EXPECT_EQ(expected, got) << "expected:\n" << Shown(expected) << "got:\n" << Shown(got);
+  }
+}
+
+// A refusal quotes the file's bytes escaped: a CR in a key leaves the
+// journal's lines whole, an escape sequence never reaches stderr raw; a
+// file with a byte-order mark is named as such.
+TEST(SimDll, RefusalsShowTheFilesBytesEscaped) {
+  const struct {
+    std::string Text;
+    std::string Refusal;  // after "error <path>:1: "
+  } cases[] = {
+      {"a\rb\x1b[2J=1\n", "unknown key \"a\\x0Db\\x1B[2J\""},
+      {"\xef\xbb\xbf" "delay_ms=0\n",
+       "the file begins with a UTF-8 byte-order mark (bytes EF BB BF): save it as plain text "
+       "(ANSI, or UTF-8 without a byte-order mark)"},
+  };
+  for (const auto &row : cases) {
+    LoadedSim sim;
+    ASSERT_TRUE(LoadSimText(row.Text, sim));
+    std::string path = TempFile("scenario.scn");
+    std::vector<std::string> got = UnloadSim(sim);
+    ASSERT_GE(got.size(), 2u) << Shown(got);
+    EXPECT_EQ("error " + path + ":1: " + row.Refusal, got[0]) << Shown(got);
+    EXPECT_EQ("scenario refused " + path + ": card absent", got[1]) << Shown(got);
   }
 }
 

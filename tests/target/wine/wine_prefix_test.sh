@@ -57,15 +57,28 @@ sleep 1
 EOF
 cat >"$stand_in/wine" <<'EOF'
 #!/bin/sh
-# Asked only for `wine reg add ... ShowCrashDialog ... /d 0`.
+# Asked only for `wine reg add ... ShowCrashDialog ... /d 0` and for
+# `wine reg add KEY /v Managed ...`, which it notes as "unmanaged KEY".
 [ "${ZEL_TEST_WINE:-}" = broken ] && exit 1
-echo '"ShowCrashDialog"=dword:00000000' >>"$WINEPREFIX/user.reg"
+case "$*" in
+  *ShowCrashDialog*) echo '"ShowCrashDialog"=dword:00000000' >>"$WINEPREFIX/user.reg" ;;
+  *"/v Managed /t REG_SZ /d N"*) printf "unmanaged %s\n" "$3" >>"$WINEPREFIX/user.reg" ;;
+esac
 EOF
 printf '#!/bin/sh\nexit 0\n' >"$stand_in/wineserver"
 chmod +x "$stand_in"/*
 real_path=$PATH
 # The set-up number that wine-env.sh gives a prefix now.
 ZEL_PREFIX_SETUP_NOW=$(bash -c 'source "$0" && echo "$ZEL_PREFIX_SETUP"' "$wine_env")
+# The test programs whose windows the prefix has unmanaged.
+mapfile -t UNMANAGED < <(bash -c 'source "$0" && printf "%s\n" "${ZEL_UNMANAGED_PROGRAMS[@]}"' "$wine_env")
+[ "${#UNMANAGED[@]}" -ge 1 ] || { echo "FAIL: no ZEL_UNMANAGED_PROGRAMS in $wine_env"; exit 1; }
+# unmanaged_in PREFIX: the stand-in's notes, one key a line, in order.
+unmanaged_in() { sed -n 's/^unmanaged //p' "$1/user.reg" 2>/dev/null; }
+unmanaged_keys() {
+  local program
+  for program in "${UNMANAGED[@]}"; do echo "HKCU\\Software\\Wine\\AppDefaults\\$program\\X11 Driver"; done
+}
 export ZEL_TEST_BOOTS=$work/boots
 boots() { [ -f "$ZEL_TEST_BOOTS" ] && wc -l <"$ZEL_TEST_BOOTS" || echo 0; }
 # Wine's own fonts, stand-ins too (the real Wine's cases take the real ones).
@@ -144,14 +157,15 @@ grep -q "Wine could not make a prefix" "$work/err" || fail "no reason on stderr:
 # one of a newer set-up is taken as it is. A made prefix that lacks
 # Wine's fonts still works, and gets them once they are there.
 setup_rows=(
-  # name | .zel-ready holds | then holds | Wine's fonts copied
-  "a prefix of the first set-up (empty marker)||2|yes"
-  "a prefix whose marker is no number|ready|2|yes"
-  "a prefix of a newer set-up|9|9|no"
+  # name | .zel-ready holds | then holds | Wine's fonts copied | test windows unmanaged
+  "a prefix of the first set-up (empty marker)||3|yes|yes"
+  "a prefix whose marker is no number|ready|3|yes|yes"
+  "a prefix of the second set-up (fonts)|2|3|no|yes"
+  "a prefix of a newer set-up|9|9|no|no"
 )
 row=0
 for entry in "${setup_rows[@]}"; do
-  IFS='|' read -r case_name marker after copied <<<"$entry"
+  IFS='|' read -r case_name marker after copied unmanaged <<<"$entry"
   was=$failures
   row=$((row + 1))
   place=$work/setup$row/prefix
@@ -165,7 +179,13 @@ for entry in "${setup_rows[@]}"; do
     cmp -s "$fonts/marlett.ttf" "$place/drive_c/windows/Fonts/marlett.ttf" || fail "marlett.ttf not copied"
     cmp -s "$fonts/vgasys.fon" "$place/drive_c/windows/Fonts/vgasys.fon" || fail "vgasys.fon not copied"
   else
-    [ -z "$(ls -A "$place/drive_c/windows/Fonts")" ] || fail "fonts copied into a newer prefix"
+    [ -z "$(ls -A "$place/drive_c/windows/Fonts")" ] || fail "fonts copied again or into a newer prefix"
+  fi
+  if [ "$unmanaged" = yes ]; then
+    [ "$(unmanaged_in "$place")" = "$(unmanaged_keys)" ] ||
+      fail "unmanaged: '$(unmanaged_in "$place" | tr '\n' ' ')'"
+  else
+    [ -z "$(unmanaged_in "$place")" ] || fail "Managed set in a newer prefix"
   fi
   [ "$(cat "$place/drive_c/windows/system32/ZELDRVR.DLL")" = "a real driver" ] ||
     fail "the user's file in the prefix changed"
@@ -226,6 +246,11 @@ grep -q '^"ShowCrashDialog"=dword:00000000' "$real_prefix/user.reg" 2>/dev/null 
   fail ".zel-ready holds '$(cat "$real_prefix/.zel-ready")', not $ZEL_PREFIX_SETUP_NOW"
 [ -f "$real_prefix/drive_c/windows/Fonts/marlett.ttf" ] ||
   fail "no marlett.ttf in the prefix's Fonts folder (the caption buttons' font)"
+# Each test program's windows unmanaged, as Wine wrote it before the rename.
+for program in "${UNMANAGED[@]}"; do
+  grep -A3 -F "[Software\\\\Wine\\\\AppDefaults\\\\$program\\\\X11 Driver]" "$real_prefix/user.reg" 2>/dev/null |
+    grep -q '^"Managed"="N"' || fail "user.reg does not set $program's windows unmanaged"
+done
 # No Wine process may still run on the folder it was made in.
 for environ in /proc/[0-9]*/environ; do
   if { tr '\0' '\n' <"$environ"; } 2>/dev/null | grep -qF "WINEPREFIX=$real_prefix.new."; then

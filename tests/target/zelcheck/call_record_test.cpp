@@ -60,21 +60,21 @@ TEST(CallRecord, KeepsWhatEachArgumentHeldOnEntryAndOnReturn) {
   EXPECT_TRUE(tx.Returned);
   EXPECT_EQ(tx.Result, 0x10000u);
   EXPECT_EQ(tx.Microseconds, 42);
-  EXPECT_EQ(tx.ValueBefore("UnitStatus"), 1);  // on entry
-  EXPECT_EQ(tx.ValueAfter("UnitStatus"), 0);   // and as the driver left it
-  ASSERT_EQ(tx.BytesBefore("Command").size(), (size_t)ZelTextBufferBytes);
-  EXPECT_EQ(tx.BytesBefore("Command")[11], 0);
-  EXPECT_EQ(tx.BytesAfter("Command")[11], '!');
-  EXPECT_EQ(tx.ValueAfter("CardHandle"), 7);   // unchanged
-  EXPECT_EQ(tx.ValueAfter("Length"), 11);
+  EXPECT_EQ(tx.ValueBefore(ZelArgUnitStatus), 1);  // on entry
+  EXPECT_EQ(tx.ValueAfter(ZelArgUnitStatus), 0);   // and as the driver left it
+  ASSERT_EQ(tx.BytesBefore(ZelArgCommand).size(), (size_t)ZelTextBufferBytes);
+  EXPECT_EQ(tx.BytesBefore(ZelArgCommand)[11], 0);
+  EXPECT_EQ(tx.BytesAfter(ZelArgCommand)[11], '!');
+  EXPECT_EQ(tx.ValueAfter(ZelArgCardHandle), 7);   // unchanged
+  EXPECT_EQ(tx.ValueAfter(ZelArgLength), 11);
   EXPECT_EQ(tx.Words[2], Word(&statusCopy));   // the word the driver received
-  EXPECT_EQ(tx.BytesWritten("Command"), 12);
+  EXPECT_EQ(tx.BytesWritten(ZelArgCommand), 12);
 
   const CallRecord &pause = RunCalls()[1];
   EXPECT_EQ(pause.Number, 2);
   EXPECT_EQ(pause.Words[0], 300u);
-  EXPECT_TRUE(pause.BytesBefore("Delay").empty());  // a value, not a pointer
-  EXPECT_EQ(pause.BytesWritten("Delay"), -1);       // not known without guarded memory
+  EXPECT_TRUE(pause.BytesBefore(ZelArgDelay).empty());  // a value, not a pointer
+  EXPECT_EQ(pause.BytesWritten(ZelArgDelay), -1);       // not known without guarded memory
 
   const std::vector<std::string> expected = {
       "start Zel_Tx #1",       "returning", "end Zel_Tx #1 -> 65536",

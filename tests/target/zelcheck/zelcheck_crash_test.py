@@ -113,10 +113,11 @@ KINDS = [
 ]
 
 
-def crash_in_call(entry, kind, raised, function):
+def crash_in_call(entry, kind, raised, function, seed=True):
     """The text report of a run stopped where entry raised: the lines so far,
-    the message, exit 7; the journal: no driver call after it, the library
-    held to the process's end."""
+    the message, the fill pattern's seed (none with --no-contract), exit 7;
+    the journal: no driver call after it, the library held to the process's
+    end."""
     def check(o):
         p = []
         stopped = f"(run stopped: {entry} raised an exception)"
@@ -126,7 +127,8 @@ def crash_in_call(entry, kind, raised, function):
             raised if raised == ABORT else "raised " + raised)
         message_check(p, "message", "  " + said, result[0] if result else None, function)
         remarks = [REMARK] if NUMBER[entry] > NUMBER["Zel_Numeric"] else []
-        expect_equal(p, "result after the message", remarks + [EXIT_7], result[1:])
+        expect_equal(p, "result after the message",
+                     remarks + ([base.SEED] if seed else []) + [EXIT_7], result[1:])
         if entry in ("Zel_Connect", "Zel_Init"):
             expect_equal(p, "search", ["  C800  handle 1  (Zel_Init raised an exception)"
                                        if entry == "Zel_Init" else
@@ -237,7 +239,7 @@ def recording_written(o):
     expect_in(p, text, '# call Zel_Tx UnitAddress=3 Command="RE;SE;ST;TR"', "the recording")
     expect_in(p, text, "address.C800.init_status=0\n", "the recording")
     expect_in(p, text, "\nhang=Zel_Tx:1\n", "the recording")
-    expect_equal(p, "report still whole", [EXIT_7, ""], o.section("result")[1:])
+    expect_equal(p, "report still whole", [base.SEED, EXIT_7, ""], o.section("result")[1:])
     return p
 
 
@@ -284,7 +286,7 @@ def call_rows():
              scenario=FAST + "crash=Zel_CardInUse:write\n", check=shutdown_raised),
         Case("--no-contract: still caught", ["--no-contract"], 7,
              scenario=FAST + "crash=Zel_Init:write\n",
-             check=crash_in_call("Zel_Init", "write", KINDS[0][2], "CommitCrash")),
+             check=crash_in_call("Zel_Init", "write", KINDS[0][2], "CommitCrash", seed=False)),
     ]
 
 
@@ -322,7 +324,7 @@ def at_release(message, function, journal_end, caught_first=True):
                       "released (FreeLibrary)" +
                       ("; it was caught before it reached zelcheck" if caught_first else ""),
                       result[0] if result else None, function)
-        expect_equal(p, "result after the message", [REMARK, EXIT_7, ""], result[1:])
+        expect_equal(p, "result after the message", [REMARK, base.SEED, EXIT_7, ""], result[1:])
         expect_equal(p, "driver calls", FULL_RUN + ["Zel_CardInUse"], o.driver_calls())
         expect_equal(p, "journal ends", journal_end, o.journal[-2:])
         return p

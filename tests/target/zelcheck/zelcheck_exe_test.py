@@ -55,6 +55,16 @@ FULL_RUN = ["Zel_Connect", "Zel_Init", "Zel_Tx", "Zel_DLLDelay", "Zel_Test", "Ze
             "Zel_Test", "Zel_Numeric", "Zel_PowerOff", "Zel_Disconnect", "Zel_DLLVersion"]
 
 
+# The result's line naming the fill pattern's seed, as Outcome.section
+# gives it: every report of a run with the contract checked holds it.
+SEED_PATTERN = re.compile(r"  fill pattern seed \d+ \(--seed \d+ fills alike\)")
+SEED = "  fill pattern seed S (--seed S fills alike)"
+
+
+def without_seed(text):
+    return SEED_PATTERN.sub(SEED, text)
+
+
 def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
@@ -66,13 +76,16 @@ class Outcome:
     err: str   # stderr; from a terminal (stderr_terminal) without its escape sequences
     journal: List[str]
     case_dir: str
-    # (seconds since the start, resident kB) twice a second (sample_memory)
+    # (runs begun, resident kB) while it ran, and the peak resident kB of
+    # the whole process (sample_memory)
     memory: List[tuple] = field(default_factory=list)
+    peak_kb: int = 0
 
     def section(self, title):
-        """The lines of the "== title..." section, without the heading."""
+        """The lines of the "== title..." section, without the heading; the
+        fill pattern's seed, which changes from run to run, as S."""
         lines, inside = [], False
-        for line in self.out.split("\n"):
+        for line in without_seed(self.out).split("\n"):
             if line.startswith("== "):
                 inside = line[3:].startswith(title)
                 continue
@@ -107,7 +120,8 @@ class Case:
     merged: bool = False
     # stderr is a terminal (a pseudo-terminal the test reads), not a file.
     stderr_terminal: bool = False
-    # The process's resident memory is sampled while it runs.
+    # The process's resident memory is sampled while it runs, with the runs
+    # begun so far (the journal's Zel_Connect lines), and its peak taken.
     sample_memory: bool = False
 
 
@@ -144,7 +158,7 @@ class Runner:
             command = ["bash", wine_run, "--console", program] + args
             env["DISPLAY"] = ":987"
         terminal = TerminalReader() if case.stderr_terminal else None
-        memory = []
+        memory, peak = [], 0
         with open(out_path, "wb") as out, open(err_path, "wb") as err:
             process = subprocess.Popen(
                 command,
@@ -153,14 +167,14 @@ class Runner:
             if terminal:
                 terminal.started()
             if case.sample_memory:
-                memory = sample_memory(process)
-            if case.while_running is None:
+                memory, code, peak = sample_memory(process, journal)
+            elif case.while_running is None:
                 code = process.wait(timeout=120)
             else:
                 code = wait_for_output(process, out_path, case.while_running, read)
         lines = read(journal).splitlines() if os.path.exists(journal) else []
         err_text = terminal.text() if terminal else read(err_path)
-        return Outcome(code, read(out_path), err_text, lines, case_dir, memory)
+        return Outcome(code, read(out_path), err_text, lines, case_dir, memory, peak)
 
 
 class TerminalReader:
@@ -197,20 +211,38 @@ class TerminalReader:
         return re.sub(r"\x1b\[[0-9;?]*[A-Za-z]", "", text)
 
 
-def sample_memory(process):
+def sample_memory(process, journal, seconds=300):
     """Resident memory of process (Wine runs the program in the process it
-    was started as) twice a second until it ends: [(seconds, kB)]."""
-    samples, start = [], time.monotonic()
-    while process.poll() is None:
+    was started as) ten times a second until it ends, each with the runs
+    begun by then as the journal counts them. Counted in runs, not seconds,
+    so that a busy machine only samples fewer runs apart. Returns the
+    samples [(runs, kB)], the exit code and the peak resident kB."""
+    samples, runs, offset = [], 0, 0
+    deadline = time.monotonic() + seconds
+    while True:
+        pid, status, usage = os.wait4(process.pid, os.WNOHANG)
+        if pid:
+            process.returncode = os.waitstatus_to_exitcode(status)
+            return samples, process.returncode, usage.ru_maxrss
+        if time.monotonic() > deadline:
+            process.kill()
+        try:
+            with open(journal, "rb") as f:
+                f.seek(offset)
+                chunk = f.read()
+            complete = chunk.rfind(b"\n") + 1
+            runs += (b"\n" + chunk[:complete]).count(b"\nZel_Connect ")  # whole lines
+            offset += complete
+        except OSError:
+            pass
         try:
             with open(f"/proc/{process.pid}/status") as f:
                 for line in f:
                     if line.startswith("VmRSS:"):
-                        samples.append((time.monotonic() - start, int(line.split()[1])))
+                        samples.append((runs, int(line.split()[1])))
         except OSError:
-            break
-        time.sleep(0.5)
-    return samples
+            pass
+        time.sleep(0.1)
 
 
 def wait_for_output(process, out_path, texts, read, seconds=60):
@@ -262,7 +294,7 @@ def healthy_text(o):
                  o.section("shutdown"))
     expect_equal(p, "the journal ends with the release", "unloaded FreeLibrary",
                  o.journal[-1] if o.journal else None)
-    expect_equal(p, "result", [CHANNEL_20_REMARK, "  exit 0: all as expected", ""],
+    expect_equal(p, "result", [CHANNEL_20_REMARK, SEED, "  exit 0: all as expected", ""],
                  o.section("result"))
     expect_equal(p, "no trace unless asked", False, "== trace" in o.out)
     return p
@@ -342,7 +374,7 @@ def no_card_text(o):
                                HEALTHY[-1]], o.section("report"))
     expect_equal(p, "result", ["  run 1 did not get through:",
                                '    the report says "ERROR - Could Not Locate ZEL Adaptor Card"',
-                               "  exit 5: the driver test did not get through", ""],
+                               SEED, "  exit 5: the driver test did not get through", ""],
                  o.section("result"))
     return p
 
@@ -354,7 +386,7 @@ def expectation_differs(o):
         " " + HEALTHY[5], " " + HEALTHY[6], " " + HEALTHY[7],
         "-Chan1=2.5, Sig=0,", "+Chan1=1.5, Sig=0,",
         " " + HEALTHY[9], " " + HEALTHY[10]], o.section("expectation"))
-    expect_equal(p, "result", [CHANNEL_20_REMARK, "  exit 1: the report differs from the "
+    expect_equal(p, "result", [CHANNEL_20_REMARK, SEED, "  exit 1: the report differs from the "
                                "expectation or between repeats", ""], o.section("result"))
     return p
 
@@ -381,13 +413,12 @@ def expect_unreadable(o):
 
 
 def expect_unwritable(o):
-    """Found when the runs are done: the report whole, the reason on stderr."""
+    """Found at the start, before the driver loads: the system's reason."""
     p = []
     expect_equal(p, "stderr", f"zelcheck: cannot write the expectation file {windows_path(o.case_dir)}"
-                 "\\no such folder\\e.txt: No such file or directory\n", o.err)
-    expect_equal(p, "report", HEALTHY, o.section("report"))
-    expect_equal(p, "result", ["  channel 20 is marked not valid (signal 128)",
-                               "  exit 4: a file asked for could not be written", ""], o.section("result"))
+                 "\\no such folder\\e.txt: Path not found (error 3)\n", o.err)
+    expect_equal(p, "stdout", "", o.out)
+    expect_equal(p, "journal (the driver is not loaded)", [], o.journal)
     return p
 
 
@@ -419,7 +450,7 @@ def many_wildcards_differ(o):
 def expect_unwritable_recording(o):
     p = []
     expect_equal(p, "stderr", f"zelcheck: cannot write the recording {windows_path(o.case_dir)}"
-                 "\\no such folder\\r.scn: No such file or directory\n", o.err)
+                 "\\no such folder\\r.scn: Path not found (error 3)\n", o.err)
     expect_equal(p, "stdout", "", o.out)
     expect_equal(p, "journal (the driver is not loaded)", [], o.journal)
     return p
@@ -481,13 +512,18 @@ def replays_as(code, hang_key, result_head, args=()):
 
 
 PARTIAL = "the runs stopped at {}: {}; replayed, the sim stops answering at that call"
+SETS_LIMIT = "the sim reads at most 10000 sets of readings (values.N, signals.N)"
+SETS_CUT = (f"the recording ends at run 10001, call 1 (Zel_Connect): {SETS_LIMIT}; replayed, "
+            "the sim stops answering at that call")
+SETS_CUT_NOTE = (f"run 10001, call 1 (Zel_Connect): {SETS_LIMIT}: runs 10001 to 10002 are not "
+                 "recorded; the sim hangs there instead")
 CDECL_STOP = ("run 1, call 5 (Zel_Test): a contract fault stopped the run there; the sim hangs "
               "there instead")
 
 
 def help_text(o):
     p = []
-    expect_in(p, o.out, "usage: zelcheck [--addr HEX] [--dll PATH] [--expect FILE]")
+    expect_in(p, o.out, "usage: zelcheck [--addr HEX] [--dll PATH] [--unit N|all] [--expect FILE]")
     expect_in(p, o.out, "  3  a contract fault: stack pointer, registers, flags, x87 or SSE state,")
     expect_in(p, o.out, "  --no-contract        check only the stack pointer after each call")
     return p
@@ -549,7 +585,7 @@ def wrong_convention_text(o):
     # shutdown question included.
     expect_equal(p, "driver calls", ["Zel_Connect", "Zel_Init", "Zel_Tx", "Zel_DLLDelay",
                                      "Zel_Test"], o.driver_calls())
-    expect_equal(p, "result", ["  exit 3: contract fault", ""], o.section("result"))
+    expect_equal(p, "result", [SEED, "  exit 3: contract fault", ""], o.section("result"))
     return p
 
 
@@ -672,6 +708,21 @@ def escaped_version(o):
     return p
 
 
+# A version text that sets the colour and a stream text that sets the
+# terminal's title (ESC ] ... BEL).
+ESCAPE_SEQUENCES = "version=hex:1B 5B 33 31 6D 52 45 44 1B 5B 30 6D 00\nstring=hex:1B 5D 30 3B 58 07 41 00\n"
+
+
+def escape_sequences_shown(o):
+    """The text report shows the driver's control bytes as \\xNN, never raw."""
+    p = []
+    expect_in(p, o.out, "\nZELSTRING Stat=1, Str=\\x1B]0;X\\x07A     ,\n", "the stream text")
+    expect_in(p, o.out, "\nDLL Version = \\x1B[31mRED\\x1B[0m\n", "the version text")
+    expect_equal(p, "control bytes on stdout", [],
+                 sorted({c for c in o.out if ord(c) < 0x20 and c != "\n"}))
+    return p
+
+
 
 def not_loadable_says_missing(o):
     p = not_loadable(o)
@@ -766,7 +817,8 @@ def help_lists_exit_codes(o):
                  "  7  the driver raised an exception: in a call, or in its DllMain as the\n"
                  "     library was loaded or released\n",
                  "  8  zelcheck itself failed",
-                 "exit codes (when several apply, the first of 7, 2, 6, 3, 5, 1):", "--timeout",
+                 "exit codes (when several apply, the first of 8, 4, 7, 2, 6, 3, 5, 1):",
+                 "  --seed N ", "--timeout",
                  "--trace", "--until-fail", "--write-expect FILE", "--version",
                  "  --duration TIME ", "  --slow MS ", "  --unit N ", "0.5)"):
         expect_in(p, o.out, line)
@@ -779,7 +831,7 @@ def test_failed(report, reasons):
         expect_equal(p, "report", report, o.section("report"))
         expect_equal(p, "result", ["  run 1 did not get through:"] +
                      ["    " + r for r in reasons] +
-                     ["  exit 5: the driver test did not get through", ""], o.section("result"))
+                     [SEED, "  exit 5: the driver test did not get through", ""], o.section("result"))
         return p
     return check
 
@@ -787,7 +839,7 @@ def test_failed(report, reasons):
 def stream3_idle(o):
     p = []
     expect_equal(p, "result", ["  stream 3 gave status 0, not 1: it was not read",
-                               CHANNEL_20_REMARK, "  exit 0: all as expected", ""],
+                               CHANNEL_20_REMARK, SEED, "  exit 0: all as expected", ""],
                  o.section("result"))
     return p
 
@@ -938,6 +990,89 @@ def written_expectation(o):
     with open(os.path.join(o.case_dir, "written.txt"), "rb") as f:
         # The line ends of the system it runs on: CRLF under Wine.
         expect_equal(p, "file", ("\r\n".join(HEALTHY) + "\r\n").encode("latin-1"), f.read())
+    return p
+
+
+def again(o, args, scenario, index):
+    """zelcheck once more, in a folder inside the case's."""
+    return Runner(OPTIONS, o.case_dir).run(Case("again", args, 0, scenario=scenario), index)
+
+
+CONTROL_BYTES = os.path.join(SCENARIOS, "control_bytes.scn")
+
+
+def written_matches_its_report(o):
+    """A file --write-expect wrote is plain ASCII, and --expect with it
+    against the same card finds the report matches."""
+    p = []
+    path = os.path.join(o.case_dir, "w.txt")
+    with open(path, "rb") as f:
+        data = f.read()
+    expect_equal(p, "only printable ASCII and CRLF", True,
+                 all(32 <= b < 127 or b in (13, 10) for b in data))
+    expect_in(p, data.decode("ascii", "replace"),
+              'ZELSTRING Stat=1, Str={x09}{x0D}{x0A}{x1B}{x7F}{x80}{xE9}{xFF}"\\A ,\r\n', "the file")
+    with open(CONTROL_BYTES, encoding="latin-1") as f:
+        scenario = FAST + f.read()
+    compared = again(o, ["--expect", windows_path(path)], scenario, 91)
+    expect_equal(p, "exit code against its own report", 0, compared.code)
+    expect_equal(p, "expectation", ["  the report matches"], compared.section("expectation"))
+    return p
+
+
+def refused_expectation(message):
+    """Refused before the driver loads, with message, exit 4, nothing on stdout."""
+    def check(o):
+        p = []
+        expect_equal(p, "stderr", "zelcheck: " + message.replace(
+            "{case}", windows_path(o.case_dir)) + "\n", o.err)
+        expect_equal(p, "stdout", "", o.out)
+        expect_equal(p, "driver not loaded", [], o.journal)
+        return p
+    return check
+
+
+def run_one_written_after_hang(o):
+    """A hang in run 2: the result says so, and run 1's lines are written."""
+    p = []
+    expect_equal(p, "result ends", ["  exit 6: a driver call did not return in time", ""],
+                 o.section("result")[-2:])
+    path = os.path.join(o.case_dir, "w.txt")
+    written = open(path, "rb").read() if os.path.exists(path) else b""
+    expect_equal(p, "run 1's lines", ("\r\n".join(HEALTHY) + "\r\n").encode("latin-1"), written)
+    return p
+
+
+SEED_FAULT = FAST + "fault_write=Zel_DLLVersion.Version:80\n"
+
+
+def guard_finding(o):
+    """The guard bytes finding: its before (the pattern byte) and after."""
+    return [f for f in o.json()["contract_faults"] if f["kind"] == "guard_bytes"]
+
+
+def seed_reproduces(o):
+    """--seed 7 names seed 7 and fills alike each time; the seed a run
+    without --seed names, given to --seed, fills as that run did."""
+    p = []
+    doc = o.json()
+    expect_equal(p, "pattern_seed", 7, doc["pattern_seed"])
+    first = guard_finding(o)
+    expect_equal(p, "one guard bytes finding", 1, len(first))
+    same = again(o, ["--json", "--seed", "7"], SEED_FAULT, 91)
+    expect_equal(p, "the same seed, the same pattern", first, guard_finding(same))
+    free = again(o, [], SEED_FAULT, 92)
+    lines = [l for l in free.out.split("\n") if l.startswith("  fill pattern seed ")]
+    expect_equal(p, "the seed named once in the text", 1, len(lines))
+    seed = lines[0].split()[3] if lines else "0"
+    expect_equal(p, "its line", f"  fill pattern seed {seed} (--seed {seed} fills alike)",
+                 lines[0] if lines else None)
+    repeated = again(o, ["--seed", seed], SEED_FAULT, 93)
+    expect_equal(p, "--seed of the seed named: the same findings", free.section("contract"),
+                 repeated.section("contract"))
+    expect_equal(p, "a finding to compare", True, len(free.section("contract")) > 1)
+    no_contract = again(o, ["--json", "--no-contract"], FAST, 94)
+    expect_equal(p, "no guarded memory, no seed", None, no_contract.json()["pattern_seed"])
     return p
 
 
@@ -1212,6 +1347,16 @@ def cases():
                  r'\(Zel_Numeric\): the contract fault "Zel_Numeric changed EBX: before '
                  r'0x[0-9A-F]{8}, after 0x5A5A5A5A"; the sim keeps the contract\n', o.err)
              else [f"stderr: {o.err!r}"]),
+        # Readings that change every run, two units: 10002 runs, one numeric
+        # set each, where the sim reads 10000 sets. The recording keeps the
+        # runs the sim can read, ends where it could not, and the sim reads
+        # it whole: its replay gets through, and stops at run 10001.
+        Case("--unit all --repeat 5001 --record: written only as far as the sim reads",
+             ["--unit", "all", "--repeat", "5001", "--record", "{case}\\r.scn"], 1,
+             scenario=FAST + "online=3,7\nvalues_per_run=1\n",
+             check=lambda o: recording_stderr(10000, SETS_CUT, [SETS_CUT_NOTE])(o) +
+             replays_as(0, "hang=Zel_Connect:10001",
+                        [CHANNEL_20_REMARK, "  exit 0: all as expected"])(o)),
         Case("--repeat 0", ["--repeat", "0"], 4, check=bad_usage("--repeat needs a whole number")),
         Case("unknown option", ["--bogus"], 4, check=bad_usage("unknown option --bogus")),
         Case("positional argument", ["ZELDRVR.DLL"], 4,
@@ -1261,6 +1406,8 @@ def cases():
              check=helper_not_beside),
         Case("driver text with quote, backslash, tab and code page bytes, JSON", ["--json"], 0,
              scenario=FAST + "version=hex:22 5C 09 E9 41 01 00\n", check=escaped_version),
+        Case("driver texts with escape sequences: the text report shows them escaped", [], 0,
+             scenario=FAST + ESCAPE_SEQUENCES, check=escape_sequences_shown),
         # --- conventions
         Case("--version", ["--version"], 0, check=version_line),
         Case("--version through wine-run --console: nothing on stderr", ["--version"], 0,
@@ -1377,6 +1524,26 @@ def cases():
              ["--expect", "{case}\\any.txt"], 0, scenario=FAST + "values=3.25\n",
              files={"any.txt": healthy.replace("Chan1=1.5, Sig=0,", "Chan1={*}, Sig=0,") + "\n\n"},
              check=expectation_matches),
+        Case("--write-expect of control and high bytes: the file matches its own report",
+             ["--write-expect", "{case}\\w.txt"], 0,
+             scenario=FAST + open(CONTROL_BYTES, encoding="latin-1").read(),
+             check=written_matches_its_report),
+        Case("--expect of UTF-16 text with its mark: refused, not read up to a zero byte",
+             ["--expect", "{case}\\u.txt"], 4,
+             files={"u.txt": "\xff\xfe" + "".join(c + "\0" for c in HEALTHY[0] + "\r\n")},
+             check=refused_expectation("the expectation file {case}\\u.txt is UTF-16 text (it "
+                                       "starts FF FE): save it as ANSI text, or write it with "
+                                       "--write-expect")),
+        Case("--expect with a zero byte in a line: refused, the line named",
+             ["--expect", "{case}\\z.txt"], 4, files={"z.txt": healthy.replace("Chan1", "Ch\0n1")},
+             check=refused_expectation("line 9 of the expectation file {case}\\z.txt holds a zero "
+                                       "byte (UTF-16 text?): write it as {x00}, or the file with "
+                                       "--write-expect")),
+        Case("--write-expect with a hang in run 2: run 1's lines are still written",
+             ["--repeat", "3", "--timeout", "1", "--write-expect", "{case}\\w.txt"], 6,
+             scenario=FAST + "hang=Zel_Numeric:2\n", check=run_one_written_after_hang),
+        Case("--seed: the seed named, and the same seed fills alike",
+             ["--json", "--seed", "7"], 3, scenario=SEED_FAULT, check=seed_reproduces),
         Case("--expect: blanks at a line's end shown in the diff", ["--expect", "{case}\\b.txt"], 1,
              scenario=FAST, files={"b.txt": healthy.replace("Chan1=1.5, Sig=0,", "Chan1=1.5, Sig=0,  ")},
              check=trailing_blanks_shown),

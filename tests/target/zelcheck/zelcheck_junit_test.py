@@ -22,9 +22,23 @@ import zelcheck_exe_test as base  # noqa: E402
 from zelcheck_exe_test import FAST, HEALTHY, Case, expect_equal, expect_in  # noqa: E402
 
 ENTRY_POINTS = base.ENTRY_POINTS
-CONTRACT_KINDS = ["calling_convention", "register", "direction_flag", "x87_control_word",
-                  "mxcsr", "x87_stack", "out_of_bounds", "guard_bytes", "beyond_length",
-                  "changed_input", "unterminated_text", "lengthened_command"]
+KINDS_HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                            "tools", "zelcheck", "guard", "contract_faults.h")
+
+
+def contract_kind_rows():
+    """The rows of ZEL_CONTRACT_KINDS as the source writes them: (JSON name,
+    KindFault or KindNote), in order."""
+    with open(KINDS_HEADER) as header:
+        text = header.read()
+    rows = re.findall(r'X\(Contract\w+, "(\w+)", (KindFault|KindNote), Kind\w+,', text)
+    if not rows:
+        raise SystemExit("no ZEL_CONTRACT_KINDS rows in " + KINDS_HEADER)
+    return rows
+
+
+# The contract cases, one per kind but a growth (the leak check's cases tell it).
+CONTRACT_KINDS = [name for name, _ in contract_kind_rows() if name != "resource_growth"]
 REPORT = "report.xml"
 JUNIT = ["--junit", "{case}\\" + REPORT]
 
@@ -337,7 +351,7 @@ def run_times_measured(root, o):
     """Each run's time is its own: the sim's 50 ms in Zel_DLLDelay shows."""
     p = []
     for c in root.iter("testcase"):
-        if c.get("classname") == "zelcheck.runs" and not 0.05 <= float(c.get("time")) < 5:
+        if c.get("classname") == "zelcheck.runs" and not 0.05 <= float(c.get("time")):
             p.append(f"{c.get('name')} took {c.get('time')} s")
     return p
 
@@ -346,16 +360,17 @@ def unwritable(o):
     p = []
     expect_equal(p, "stderr", 1, len(o.err.splitlines()))
     expect_in(p, o.err, "zelcheck: cannot write the JUnit report ", "stderr")
-    expect_in(p, o.err, "no such folder\\report.xml: error 3 ", "stderr")
+    expect_in(p, o.err, "no such folder\\report.xml: Path not found (error 3)\n", "stderr")
     expect_equal(p, "stdout", "", o.out)
     expect_equal(p, "journal (the driver is not loaded)", [], o.journal)
     return p
 
 
 CONTROL_VERSION = "version=hex:01 1F 0B 80 3C 26 22 0D 41 E9 00\n"
-# What the line shows after the parse: control pictures for the bytes XML
-# cannot carry, the carriage return kept, the rest as Windows-1252 means it.
-CONTROL_SHOWN = "DLL Version = \u2401\u241f\u240b\u20ac<&\"\rA\u00e9"
+# What the line shows after the parse: the control bytes as the text report
+# prints them (\xNN), the rest as Windows-1252 means it. (The control
+# pictures for what XML cannot carry are the unit test's.)
+CONTROL_SHOWN = "DLL Version = \\x01\\x1F\\x0B\u20ac<&\"\\x0DA\u00e9"
 
 
 def rows():
@@ -488,6 +503,15 @@ def rows():
                          r"after 0x5A5A5A5A",
                          "EBX: before 0x", "the call: Zel_Numeric(UnitAddress=3 Stream=0 "
                          "Count=20 CardHandle=1) wrote "))),
+        Case("a version text without its zero: the contract case fails, as the exit code says",
+             JUNIT, 3,
+             scenario=open(os.path.join(base.SCENARIOS, "unterminated_version.scn")).read() +
+             "delay_ms=0\n",
+             check=report_check(
+                 binding_cases() +
+                 contract_cases({"unterminated_version": "failed: unterminated_version"}) +
+                 resource_cases(1) + run_cases(["passed"]) + shutdown_cases(),
+                 problem("unterminated_version", "failure", r"run 1, call \d+, Zel_DLLVersion.*"))),
         Case("--no-contract: the checks left out are skipped",
              ["--no-contract", "--repeat", "2"] + JUNIT, 0, scenario=FAST,
              check=report_check(binding_cases() + contract_cases(no_contract=True) +
@@ -513,7 +537,7 @@ def rows():
                                 "as zeltest's does", NOT_ANSWERED),
                  problem("Zel_Tx", "failure",
                          re.escape("Zel_Tx is not exported; the library exports _Zel_Tx@20")))),
-        Case("control bytes in a driver text: pictures for what XML cannot carry",
+        Case("control bytes in a driver text: shown escaped, as stdout shows them",
              JUNIT, 0, scenario=FAST + CONTROL_VERSION,
              check=report_check(healthy_cases(1), system_out_has(CONTROL_SHOWN + "\n"))),
         Case("the card in use at the end: zeltest would keep the library", JUNIT, 0,

@@ -88,6 +88,19 @@ def no_growth_json(o):
     return p
 
 
+def handles_never_grew(o):
+    """Every unit's handles line: no run grew. The count after a run stands
+    for the next run's before, so a handle zelcheck kept between runs would
+    show here as growth."""
+    p = []
+    lines = [l for l in o.out.split("\n") if l.startswith("  handles ")]
+    expect_equal(p, "handles lines", True, len(lines) >= 1)
+    for line in lines:
+        if not re.search(r"; grew within 0 of runs 2-\d+$", line):
+            p.append(f"handles grew: {line!r}")
+    return p
+
+
 def quiet(o):
     p = []
     expect_equal(p, "stderr", "", o.err)
@@ -151,7 +164,30 @@ def rows():
              scenario=leak2 + "hang=Zel_Tx:5\n", check=growth_fault("handles", 2, 4, 3, 6)),
         Case("counting through wine-run --console: nothing on stderr", ["--repeat", "3"], 0,
              scenario=FAST, via_wine_run=True, check=quiet),
-    ]
+    ] + between_runs_rows(changing)
+
+
+def between_runs_rows(changing):
+    """What zelcheck does between runs, each with a sim that leaks nothing:
+    no run's handles grow."""
+    expect = "\n".join(base.HEALTHY) + "\n"
+    return [Case(name, args, code, scenario=scenario, files=files,
+                 stderr_terminal=terminal, check=handles_never_grew)
+            for name, args, code, scenario, files, terminal in [
+                ("between runs: lines that differ shown, traced", ["--repeat", "200", "--trace"],
+                 1, changing, {}, False),
+                ("between runs: every call recorded", ["--repeat", "200", "--record",
+                                                       "{case}\\runs.scn"], 1, changing, {}, False),
+                ("between runs: slow calls named", ["--repeat", "100", "--slow", "0"], 0, FAST,
+                 {}, False),
+                ("between runs: a soak's line on a terminal", ["--duration", "2s"], 0, FAST, {},
+                 True),
+                ("between runs: against an expectation, with JUnit",
+                 ["--repeat", "100", "--expect", "{case}\\card.txt"] + junit.JUNIT, 1, changing,
+                 {"card.txt": expect}, False),
+                ("between runs: every unit in turn", ["--unit", "all", "--repeat", "20"], 0,
+                 FAST + "online=3,7\n", {}, False),
+            ]]
 
 
 def main():

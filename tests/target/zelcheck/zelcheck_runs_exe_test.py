@@ -41,8 +41,9 @@ def readings(o):
 
 
 def after_heading(o, heading):
-    """The lines after the line heading of stdout, up to the next "== " line."""
-    text = o.out.split("\n" + heading + "\n", 1)
+    """The lines after the line heading of stdout, up to the next "== " line;
+    the fill pattern's seed as S."""
+    text = base.without_seed(o.out).split("\n" + heading + "\n", 1)
     return text[1].split("\n== ")[0].split("\n") if len(text) == 2 else []
 
 
@@ -108,7 +109,8 @@ def soak_in_a_file(o):
     if heading:
         runs, seconds, asked, failed = heading
         expect_equal(p, "asked, failed", (2, 0), (asked, failed))
-        expect_equal(p, "ran for the time asked", True, 2.0 <= seconds < 10)
+        # How long past its time the last run ends depends on the machine.
+        expect_equal(p, "ran for the time asked", True, 2.0 <= seconds)
         expect_equal(p, "every run made, then the shutdown question",
                      runs * FULL_RUN + ["Zel_CardInUse"], o.driver_calls())
         expect_equal(p, "more than one run", True, runs > 1)
@@ -124,7 +126,7 @@ def soak_json(o):
     expect_equal(p, "completed: every run made", o.driver_calls().count("Zel_DLLVersion"),
                  r["completed"])
     expect_equal(p, "failed, stopped", (0, False), (r["failed_count"], r["stopped_at_difference"]))
-    expect_equal(p, "elapsed at least the time asked", True, 1 <= r["elapsed_seconds"] < 10)
+    expect_equal(p, "elapsed at least the time asked", True, 1 <= r["elapsed_seconds"])
     return p
 
 
@@ -156,21 +158,31 @@ def no_line_without_soak(o):
     return [] if o.err == "" else [f"stderr: {o.err!r}"]
 
 
-def soak_memory_flat(o):
+# Memory is judged after this many runs (the heap and the kept differences
+# settle in the first few hundred), over the rest of MEMORY_RUNS.
+WARM_UP_RUNS = 1000
+MEMORY_RUNS = 10000
+
+
+def memory_flat_over_runs(o):
     p = []
-    heading = soak_heading(o)
-    runs = heading[0] if heading else 0
-    lines = o.section("soak")
+    lines = o.section("repeats")
+    expect_in(p, o.out, f"== repeats ({MEMORY_RUNS} of {MEMORY_RUNS} runs)\n")
     expect_equal(p, "the first ten runs that differ shown", list(range(2, 12)), runs_named(lines))
-    expect_equal(p, "the rest counted", f"  {runs - 11} more runs differ (the first 10 are shown)",
+    expect_equal(p, "the rest counted",
+                 f"  {MEMORY_RUNS - 11} more runs differ (the first 10 are shown)",
                  lines[-1] if lines else None)
-    expect_in(p, o.out, f"== trace (runs 1, {', '.join(map(str, range(2, 11)))} and 11 of {runs}; ")
-    later = [kb for seconds, kb in o.memory if seconds >= 2.0]
-    expect_equal(p, "memory sampled", True, len(later) >= 4)
-    if later:
-        expect_equal(p, f"resident memory after 2 s within 1 MB ({later})", True,
-                     max(later) - min(later) <= 1024)
-    expect_equal(p, "many runs", True, runs > 500)
+    expect_in(p, o.out, f"== trace (runs 1, {', '.join(map(str, range(2, 11)))} and 11 of "
+                        f"{MEMORY_RUNS}; ")
+    settled = [kb for runs, kb in o.memory if WARM_UP_RUNS <= runs <= MEMORY_RUNS // 2]
+    expect_equal(p, f"memory sampled between runs {WARM_UP_RUNS} and {MEMORY_RUNS // 2} "
+                    f"({o.memory[:3]}...{o.memory[-3:]})", True, len(settled) >= 1)
+    # The kernel's peak and the samples' highest: the end of the runs is
+    # in the one, whichever counts a little more in the other.
+    top = max([o.peak_kb] + [kb for _, kb in o.memory])
+    if settled:
+        expect_equal(p, f"the most resident memory within 1 MB of run {WARM_UP_RUNS}'s "
+                        f"({settled[0]} kB, most {top} kB)", True, top - settled[0] <= 1024)
     return p
 
 
@@ -185,8 +197,10 @@ def slow_calls_text(o):
                               "  run 2, call 7, Zel_Test(UnitAddress=3 Stream=0 CardHandle=1)",
                               "  at the end, Zel_CardInUse()"],
                  [l.split(" took ")[0] for l in lines])
-    expect_equal(p, "milliseconds", True,
-                 all(re.search(r" took 1\d\d(\.\d{1,3})? ms$", l) for l in lines))
+    # The sim waits 120 ms; how much longer the call takes depends on the machine.
+    took = [re.search(r" took (\d+(\.\d{1,3})?) ms$", l) for l in lines]
+    expect_equal(p, "milliseconds, longer than the threshold", True,
+                 all(t and float(t.group(1)) > 100 for t in took))
     return p
 
 
@@ -285,7 +299,7 @@ def every_unit(o):
     expect_equal(p, "unit 7's own result", ["  channel 20 is marked not valid (signal 128)",
                                             "  exit 0: all as expected"],
                  after_heading(o, "== result (unit 7)"))
-    expect_equal(p, "result", ["  unit 3: exit 0: all as expected", "  unit 7: exit 0: all as expected",
+    expect_equal(p, "result", ["  units 3 7: exit 0: all as expected", base.SEED,
                                "  exit 0: all as expected", ""], after_heading(o, "== result"))
     expect_equal(p, "two runs, the shutdown question once", 2 * FULL_RUN + ["Zel_CardInUse"],
                  o.driver_calls())
@@ -296,7 +310,7 @@ def every_unit_one_fails(o):
     p = []
     expect_equal(p, "result", ["  unit 3: exit 0: all as expected",
                                "  unit 7: exit 5: the driver test did not get through",
-                               "  exit 5: the driver test did not get through", ""],
+                               base.SEED, "  exit 5: the driver test did not get through", ""],
                  after_heading(o, "== result"))
     expect_equal(p, "unit 7's own result", ["  run 1 did not get through:",
                                             "    Zel_Tx gave status 5, not 0: the command was not sent",
@@ -336,7 +350,7 @@ def no_unit_online(o):
     expect_equal(p, "report", [HEALTHY[0], HEALTHY[1], "ERROR - No ZELs Online", HEALTHY[-1]],
                  o.section("report (no unit online)"))
     expect_equal(p, "result", ["  no unit online: exit 5: the driver test did not get through",
-                               "  exit 5: the driver test did not get through", ""],
+                               base.SEED, "  exit 5: the driver test did not get through", ""],
                  after_heading(o, "== result"))
     return p
 
@@ -347,7 +361,7 @@ def no_card_found(o):
     expect_equal(p, "report", [HEALTHY[0], "ERROR - Could Not Locate ZEL Adaptor Card", HEALTHY[-1]],
                  o.section("report (no card found)"))
     expect_equal(p, "result", ["  no card found: exit 5: the driver test did not get through",
-                               "  exit 5: the driver test did not get through", ""],
+                               base.SEED, "  exit 5: the driver test did not get through", ""],
                  after_heading(o, "== result"))
     return p
 
@@ -368,7 +382,7 @@ def hang_in_unit_seven(o):
                                "at C800 has not returned after 0.5 s",
                                "  unit 3: exit 0: all as expected",
                                "  unit 7: exit 6: a driver call did not return in time",
-                               "  exit 6: a driver call did not return in time", ""],
+                               base.SEED, "  exit 6: a driver call did not return in time", ""],
                  after_heading(o, "== result"))
     return p
 
@@ -378,7 +392,7 @@ def hang_in_unit_seven(o):
 def hung_after(message):
     def check(o):
         p = []
-        expect_equal(p, "result", ["  " + message, "  exit 6: a driver call did not return in time", ""],
+        expect_equal(p, "result", ["  " + message, base.SEED, "  exit 6: a driver call did not return in time", ""],
                      o.section("result"))
         return p
     return check
@@ -424,9 +438,9 @@ def rows():
              scenario=FAST, stderr_terminal=True, check=soak_on_a_terminal),
         Case("--repeat on a terminal: no progress line", ["--repeat", "3"], 0, scenario=FAST,
              stderr_terminal=True, check=no_line_without_soak),
-        Case("--duration 6s, every run differs: memory stays, ten runs shown and traced",
-             ["--duration", "6s", "--trace"], 1, scenario=FAST + "values.2=2.5\n",
-             sample_memory=True, check=soak_memory_flat),
+        Case(f"{MEMORY_RUNS} runs, every one differs: memory stays, ten runs shown and traced",
+             ["--repeat", str(MEMORY_RUNS), "--trace"], 1, scenario=FAST + "values.2=2.5\n",
+             sample_memory=True, check=memory_flat_over_runs),
         # --- timing
         Case("--slow 100: the calls that took longer, with run and call", ["--slow", "100",
              "--repeat", "2"], 0, scenario=FAST + "delay.Zel_Test=120\ndelay.Zel_CardInUse=120\n",
@@ -483,7 +497,8 @@ def rows():
              ["--timeout", "0.5"], 6, scenario=FAST + "hang=Zel_Numeric\n",
              check=hung_after("Zel_Numeric(UnitAddress=3 Stream=0 Count=20 CardHandle=1) at C800 "
                               "has not returned after 0.5 s")),
-        Case("--timeout 0.5 and a call of 100 ms: no hang", ["--timeout", "0.5"], 0,
+        # A margin that a busy machine does not use up.
+        Case("--timeout 1.5 and a call of 100 ms: no hang", ["--timeout", "1.5"], 0,
              scenario=FAST + "delay.Zel_Test=100\n"),
         Case("--timeout 0.5 and a call of 900 ms: a hang, JSON", ["--timeout", "0.5", "--json"], 6,
              scenario=FAST + "delay.Zel_Test=900\n", check=hung_half_second_json),

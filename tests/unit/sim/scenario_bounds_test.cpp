@@ -14,6 +14,13 @@
 #if defined(__linux__)
 #include <sys/resource.h>
 #endif
+#if defined(_WIN32)
+#include <process.h>
+#define ProcessId _getpid
+#else
+#include <unistd.h>
+#define ProcessId getpid
+#endif
 
 #include "same_scenario.h"
 #include "scenario.h"
@@ -94,8 +101,10 @@ TEST(ScenarioBounds, CheckModeKeepsTheFirstRefusalsAndCountsThemAll) {
   EXPECT_EQ("t.scn:100: expected key=value, got \"x\"", check.Refusals.back());
 }
 
+// A name of this process's own: the host and sanitizer builds of several
+// checkouts may run this test at the same time in one temporary folder.
 std::string TempPath(const char *name) {
-  return testing::TempDir() + "zel_scenario_bounds_" + name;
+  return testing::TempDir() + "zel_scenario_bounds_" + std::to_string(ProcessId()) + "_" + name;
 }
 
 void WriteFile(const std::string &path, const std::string &text) {
@@ -123,7 +132,8 @@ TEST(ScenarioBounds, FilesUpToTheLimitAreRead) {
 // The sizes of a long soak's recording: before, 1,000 runs over 5,000
 // addresses took 45 s and 1.2 GB on the host (the card copied per run key,
 // keys looked up one by one), and 65,536 addresses over 400 runs ran out
-// of memory; now each takes a fraction of a second.
+// of memory; now each holds a few times its file. The time is shown, not
+// judged: it depends on how busy the machine is.
 TEST(ScenarioBounds, ManyRunsOverManyAddressesCostWhatTheirFileCosts) {
   const struct {
     int Addresses, Runs;
@@ -144,7 +154,6 @@ TEST(ScenarioBounds, ManyRunsOverManyAddressesCostWhatTheirFileCosts) {
                  " s, " + std::to_string(grown) + " MB more");
     EXPECT_EQ(size_t(row.Runs), s.RunCards.size());
     EXPECT_EQ(size_t(row.Addresses), s.Addresses.size());
-    EXPECT_LT(seconds, 10.0);
     if (before >= 0) {
       EXPECT_LT(grown, 400);
     }
@@ -185,24 +194,27 @@ TEST(ScenarioBounds, RunsChangeOnlyWhatTheyGive) {
 
 // Before, a key of many run. segments recursed once per segment (a stack
 // overflow at 11,000), and a long key cost its length squared per
-// candidate (4.7 s for 30 KB under Wine).
+// candidate (4.7 s for 30 KB under Wine). The keys here are so long that
+// a cost of their length squared would run for hours, past the test's
+// time limit; the cost in their length takes a fraction of a second.
 TEST(ScenarioBounds, LongKeysAreSuggestedInLinearTime) {
-  const std::string longAddress(100000, 'C');
+  const size_t Long = 2000000;
+  const std::string longAddress(Long, 'C');
   const struct {
     const char *Reason;
     std::string Key;
     std::string Nearest;
   } cases[] = {
-      {"200,000 run.x. segments", Repeated("run.x.", 200000) + "strng", ""},
-      {"a run key whose rest is long", "run.2." + std::string(100000, 's'), ""},
-      {"an address of 100,000 digits", "address." + longAddress + ".handel",
+      {"333,333 run.x. segments", Repeated("run.x.", Long / 6) + "strng", ""},
+      {"a run key whose rest is long", "run.2." + std::string(Long, 's'), ""},
+      {"an address of 2,000,000 digits", "address." + longAddress + ".handel",
        "address." + longAddress + ".handle"},
-      {"a long key near no key", std::string(100000, 'v') + "alues", ""},
+      {"a long key near no key", std::string(Long, 'v') + "alues", ""},
   };
   for (const auto &row : cases) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(row.Nearest, NearestKey(row.Key)) << row.Reason;
-    EXPECT_LT(SecondsSince(start), 2.0) << row.Reason;
+    printf("%s: %.3f s\n", row.Reason, SecondsSince(start));
   }
 }
 

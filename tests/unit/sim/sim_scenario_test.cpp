@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "driver/driver_arguments.h"
 #include "same_scenario.h"
 #include "scenario.h"
 
@@ -553,8 +554,70 @@ TEST(SimScenario, RefusesWithFileLineAndKey) {
   }
 }
 
+// A file that is not plain text with LF or CRLF line ends is named as what
+// it is; the bytes a refusal quotes are shown escaped, none raw.
+TEST(SimScenario, RefusalsNameTheFilesFormAndShowItsBytesEscaped) {
+  const std::string save = ": save it as plain text (ANSI, or UTF-8 without a byte-order mark)";
+  const BadCase cases[] = {
+      {"a UTF-8 byte-order mark", "\xef\xbb\xbf" "delay_ms=0\n",
+       "t.scn:1: the file begins with a UTF-8 byte-order mark (bytes EF BB BF)" + save},
+      {"UTF-16, little-endian", std::string("\xff\xfe" "d\0=\0" "1\0", 8),
+       "t.scn:1: the file is UTF-16, little-endian (byte-order mark FF FE)" + save},
+      {"UTF-16, big-endian", std::string("\xfe\xff\0d\0=\0" "1", 8),
+       "t.scn:1: the file is UTF-16, big-endian (byte-order mark FE FF)" + save},
+      {"UTF-16 without a mark", std::string("d\0=\0" "1\0", 6),
+       "t.scn:1: the file looks like UTF-16 without a byte-order mark (every other byte is "
+       "zero)" + save},
+      {"CR line ends, a comment first", "# recorded\rtx_status=5\r",
+       "t.scn:1: the file's lines end in CR alone (no LF), so it reads as one line: end them in "
+       "LF or CRLF"},
+      {"an escape sequence in a key", "col\x1b[31mour=1", "t.scn:1: unknown key \"col\\x1B[31mour\""},
+      {"a zero byte in a key", std::string("ke\0y=1", 6), "t.scn:1: unknown key \"ke\\x00y\""},
+      {"a CR inside a line", "a\rb=1\n", "t.scn:1: unknown key \"a\\x0Db\""},
+      {"high bytes, quote and backslash in a value", "tx_status=\xe9\"\\",
+       "t.scn:1: bad value for key \"tx_status\": \"\\xE9\\x22\\x5C\" is not a whole number from "
+       "-32768 to 32767"},
+      {"a control byte among hex digits", "string=hex:4\x07",
+       "t.scn:1: bad value for key \"string\": \"hex:4\\x07\": '\\x07' is not a hex digit"},
+  };
+  for (const BadCase &row : cases) {
+    SimScenario got = DefaultScenario();
+    std::string error;
+    EXPECT_FALSE(ParseScenario(row.Text, "t.scn", got, error)) << row.Reason;
+    EXPECT_EQ(row.Error, error) << row.Reason;
+    SimScenarioCheck check = CheckScenario(row.Text, "t.scn");
+    EXPECT_EQ((std::vector<std::string>{row.Error}), check.Refusals) << row.Reason;
+  }
+  // One line ended by a CR alone, and CRs before LFs, are read.
+  SimScenario got;
+  std::string error;
+  EXPECT_TRUE(ParseScenario("tx_status=5\r", "t.scn", got, error)) << error;
+  EXPECT_EQ(5, got.TxStatus);
+  EXPECT_TRUE(ParseScenario("# a\r\ntx_status=6\r\n", "t.scn", got, error)) << error;
+  EXPECT_EQ(6, got.TxStatus);
+}
+
 // What Zel_Numeric writes for a reading: plus values_per_run times
 // (run - 1) and values_per_unit times the unit; by bit patterns.
+// fault_write and fault_read take every pointer argument of every entry
+// point by the name the driver's argument lists give it, and none passed
+// by value.
+TEST(SimScenario, FaultPlacesAreTheDriversPointerArguments) {
+  for (int entry = 0; entry < ZelEntryPointCount; ++entry) {
+    const DriverArgumentList &list = DriverEntryArguments[entry];
+    for (int i = 0; i < list.Count; ++i) {
+      std::string place = std::string(DriverEntryNames[entry]) + "." + list.Arguments[i].Name;
+      SimScenario s = DefaultScenario();
+      std::string error;
+      bool read = ParseScenario("fault_read=" + place + ":1", "t.scn", s, error);
+      EXPECT_EQ(list.Arguments[i].Kind != KindValue32, read) << place << ": " << error;
+      if (read) {
+        EXPECT_EQ(list.Arguments[i].Name, s.FaultReads.at(0).Argument) << place;
+      }
+    }
+  }
+}
+
 TEST(SimScenario, ReadingsInRunAddTheirSteps) {
   const struct {
     const char *Reason;

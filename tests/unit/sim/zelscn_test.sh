@@ -16,6 +16,10 @@ printf 'tx_status=5\nrun.2.tx_status=0\n' >"$work/good.scn"
 # without =.
 { for _ in $(seq 11000); do printf 'run.x.'; done; printf 'strng=1\n'; } >"$work/long_key.scn"
 for _ in $(seq 150); do echo x; done >"$work/many_refusals.scn"
+# A zero byte in a key, a UTF-8 byte-order mark, CR line ends.
+printf 'ke\0y=1\n' >"$work/zero_in_key.scn"
+printf '\357\273\277delay_ms=0\n' >"$work/bom.scn"
+printf '# recorded\rtx_status=5\r' >"$work/cr_only.scn"
 failed=0
 
 # row NAME EXPECTED_EXIT EXPECTED_TEXT ARGS...: the output (stdout and
@@ -55,4 +59,10 @@ row "the first 100 refusals, then how many more" 1 "many_refusals.scn: 50 more r
 row "every refusal counted" 1 "many_refusals.scn: refused (150)" check "$work/many_refusals.scn"
 row "a sample's numeric set" 0 "given   values.2=-2.25,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,4999998.5" \
   check "$scenarios/runs.scn"
+row "a zero byte in a key: the message whole, the byte escaped" 1 \
+  'zero_in_key.scn:1: unknown key "ke\x00y"' check "$work/zero_in_key.scn"
+row "a byte-order mark named" 1 "bom.scn:1: the file begins with a UTF-8 byte-order mark (bytes EF BB BF)" \
+  check "$work/bom.scn"
+row "CR line ends named" 1 "cr_only.scn:1: the file's lines end in CR alone (no LF)" \
+  check "$work/cr_only.scn"
 exit $((failed > 0))

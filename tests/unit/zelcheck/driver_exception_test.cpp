@@ -91,6 +91,13 @@ TEST(DriverException, MessageNamesTheCallTheCodeAndTheAddress) {
   release.Place = ExceptionAtRelease;
   DriverException releaseAbort = release;
   releaseAbort.Abort = true;
+  DriverException loader = InCall(CallRecord(), 0xC0000005);
+  loader.Place = ExceptionAtLoad;
+  loader.Module = "NTDLL.DLL";
+  loader.Access = AccessRead;
+  loader.AccessAddress = 0xF06B000C;
+  DriverException systemCall = load;
+  systemCall.Module = "kernelbase.dll";
   const MessageCase cases[] = {
       {"a write, with the card address of the run's last connect", write,
        "run 1, call 2, Zel_Init(OnlineTable=[1*50] CardHandle=1) at C900 raised exception "
@@ -123,6 +130,14 @@ TEST(DriverException, MessageNamesTheCallTheCodeAndTheAddress) {
       {"DllMain at release, caught by zelcheck", release,
        "the driver's DllMain raised exception 0xC00000FD (stack overflow) at ZELDRVR.DLL+0x1505, "
        "as the library was released (FreeLibrary)"},
+      {"in the loader (ntdll.dll, any letter case) at load: the loader's, not DllMain's", loader,
+       "the system's loader raised exception 0xC0000005 (access violation) at NTDLL.DLL+0x1505, "
+       "reading address 0xF06B000C, as the library was loaded: the library's headers or import "
+       "table may be damaged"},
+      {"in another system library at load: DllMain's call", systemCall,
+       "the driver's DllMain raised exception 0xC0000094 (integer division by zero) at "
+       "kernelbase.dll+0x1505, as the library was loaded; it was caught before it reached "
+       "zelcheck"},
       {"abort() in DllMain at release", releaseAbort,
        "the driver's DllMain called abort() as the library was released (FreeLibrary)"},
   };

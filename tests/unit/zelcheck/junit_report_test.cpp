@@ -169,17 +169,22 @@ const JunitCase *FindCase(const std::vector<JunitCase> &cases, const std::string
   return nullptr;
 }
 
-const char *const ContractNames[] = {
-    "calling_convention", "register",      "direction_flag", "x87_control_word",
-    "mxcsr",              "x87_stack",     "out_of_bounds",  "guard_bytes",
-    "beyond_length",      "changed_input", "unterminated_text", "lengthened_command"};
+// The kinds with a case of their own in zelcheck.contract: all but a
+// growth, which fails the leak check's case of what grew.
+std::vector<ContractKind> ContractCaseKinds() {
+  std::vector<ContractKind> kinds;
+  for (const ContractKindFacts &kind : ContractKindTable)
+    if (kind.Kind != ContractResourceGrowth) kinds.push_back(kind.Kind);
+  return kinds;
+}
 
 // The contract cases from the first'th on, all skipped for why.
-std::vector<std::string> ContractSkipped(int first, const std::string &why) {
+std::vector<std::string> ContractSkipped(size_t first, const std::string &why) {
   std::vector<std::string> lines;
-  for (int i = first; i < 12; ++i)
-    lines.push_back(std::string("zelcheck.contract ") + ContractNames[i] + ": skipped (" + why +
-                    ")");
+  std::vector<ContractKind> kinds = ContractCaseKinds();
+  for (size_t i = first; i < kinds.size(); ++i)
+    lines.push_back(std::string("zelcheck.contract ") + ContractKindName(kinds[i]) +
+                    ": skipped (" + why + ")");
   return lines;
 }
 
@@ -213,8 +218,8 @@ struct CasesCase {
 std::vector<CasesCase> OutcomeCases() {
   std::vector<CasesCase> rows;
   {
-    rows.push_back({"two healthy runs: 13 binding, 12 contract, 4 resources, 2 runs, 2 shutdown",
-                    HealthyReport(2), 33, ResourcesOf(2)});
+    rows.push_back({"two healthy runs: 13 binding, 13 contract, 4 resources, 2 runs, 2 shutdown",
+                    HealthyReport(2), 34, ResourcesOf(2)});
   }
   {
     CheckReport report;
@@ -233,7 +238,7 @@ std::vector<CasesCase> OutcomeCases() {
         "zelcheck.shutdown Zel_CardInUse: skipped (not asked: the library did not load)");
     notPassed.push_back(
         "zelcheck.shutdown release: skipped (the shutdown question was not answered)");
-    rows.push_back({"the library did not load: nothing after it ran", report, 32, notPassed});
+    rows.push_back({"the library did not load: nothing after it ran", report, 33, notPassed});
   }
   {
     CheckReport report = HealthyReport(1);
@@ -244,7 +249,7 @@ std::vector<CasesCase> OutcomeCases() {
     report.Runs.clear();
     report.Shutdown = ShutdownAnswer();
     rows.push_back(
-        {"an entry point missing before Zel_CardInUse: no driver call", report, 32,
+        {"an entry point missing before Zel_CardInUse: no driver call", report, 33,
          Joined(Joined(Joined({"zelcheck.binding Zel_Test: failed missing_entry_point"},
                               ContractSkipped(0, "no driver call was made")),
                        ResourcesOf(1)),
@@ -261,14 +266,14 @@ std::vector<CasesCase> OutcomeCases() {
                        Finding(1, 6, ContractUnterminatedText, "Zel_String left no zero"),
                        Finding(3, 8, ContractRegister, "Zel_Numeric changed EBX")};
     rows.push_back({"faults that do not stop the run: one failure each, a note told only",
-                    report, 34,
+                    report, 35,
                     Joined({"zelcheck.contract register: failed register,register,register"},
                            ResourcesOf(3))});
   }
   {
     CheckReport report = HealthyReport(2);
     report.Options.CheckContract = false;
-    rows.push_back({"--no-contract: every check but the stack pointer's skipped", report, 33,
+    rows.push_back({"--no-contract: every check but the stack pointer's skipped", report, 34,
                     Joined(ContractSkipped(1, "--no-contract: only the stack pointer is checked"),
                            ResourcesOf(2))});
   }
@@ -278,7 +283,7 @@ std::vector<CasesCase> OutcomeCases() {
     report.FirstRun.Faulted = true;
     report.Shutdown = ShutdownAnswer();
     rows.push_back({"a stopping fault: the check fails, the run errs, nothing more is asked",
-                    report, 32,
+                    report, 33,
                     {"zelcheck.contract calling_convention: failed calling_convention",
                      "zelcheck.resources handles: skipped (one run: counted only across runs)",
                      "zelcheck.resources private memory: skipped (one run: counted only across "
@@ -302,7 +307,7 @@ std::vector<CasesCase> OutcomeCases() {
     report.Hung.Message = "Zel_Tx(...) at C800 has not returned after 1 s";
     report.Shutdown = ShutdownAnswer();
     rows.push_back({"a hang in run 2 of 3: run 2 errs, no run 3, no shutdown question", report,
-                    33,
+                    34,
                     {"zelcheck.resources handles: skipped (too few runs to judge: 3 or more are "
                      "needed)",
                      "zelcheck.resources private memory: skipped (too few runs to judge: 3 or "
@@ -323,7 +328,7 @@ std::vector<CasesCase> OutcomeCases() {
     report.Hung.Run = 0;
     report.Hung.Call.Entry = Zel_CardInUseIndex;
     report.Shutdown.Answered = report.Shutdown.Released = false;
-    rows.push_back({"the shutdown question hangs", report, 32,
+    rows.push_back({"the shutdown question hangs", report, 33,
                     Joined(ResourcesOf(1), {"zelcheck.shutdown Zel_CardInUse: error hung_call",
                      "zelcheck.shutdown release: skipped (the shutdown question was not "
                      "answered)"})});
@@ -337,7 +342,7 @@ std::vector<CasesCase> OutcomeCases() {
     NoteNotThrough(report, 1, "the report says \"ERROR - No ZELs Online\"");
     NoteNotThrough(report, 2, "the report says \"ERROR - No ZELs Online\"");
     rows.push_back({"differences and runs that did not get through, each on its run", report,
-                    34,
+                    35,
                     Joined(ResourcesOf(3),
                            {"zelcheck.runs run 1 against the expectation: failed "
                             "differs,did_not_get_through",
@@ -352,14 +357,14 @@ std::vector<CasesCase> OutcomeCases() {
     std::vector<std::string> differ;
     for (int run = 2; run <= 20; ++run)
       differ.push_back("zelcheck.runs run " + std::to_string(run) + " against run 1: failed differs");
-    rows.push_back({"a difference not kept still fails its run", report, 51,
+    rows.push_back({"a difference not kept still fails its run", report, 52,
                     Joined(ResourcesOf(3), differ)});
   }
   {
     CheckReport report = HealthyReport(3);
     report.Exception = Raised(ExceptionInCall, 2, "run 2, call 8, Zel_Numeric raised ...");
     report.Shutdown = ShutdownAnswer();
-    rows.push_back({"an exception in run 2: the run errs, nothing more is asked", report, 34,
+    rows.push_back({"an exception in run 2: the run errs, nothing more is asked", report, 35,
                     Joined(ResourcesOf(3),
                            {"zelcheck.runs run 2 against run 1: error exception",
                             "zelcheck.shutdown Zel_CardInUse: skipped (not asked: an exception "
@@ -371,7 +376,7 @@ std::vector<CasesCase> OutcomeCases() {
     CheckReport report = HealthyReport(1);
     report.Exception = Raised(ExceptionAtRelease, 0, "DllMain raised ... as the library was "
                                                      "released");
-    rows.push_back({"an exception as the library is released: the release errs", report, 32,
+    rows.push_back({"an exception as the library is released: the release errs", report, 33,
                     Joined(ResourcesOf(1), {"zelcheck.shutdown release: error exception"})});
   }
   {
@@ -389,7 +394,7 @@ std::vector<CasesCase> OutcomeCases() {
         "zelcheck.shutdown Zel_CardInUse: skipped (not asked: the library did not load)");
     notPassed.push_back(
         "zelcheck.shutdown release: skipped (the shutdown question was not answered)");
-    rows.push_back({"an exception as the library loads: the library's case errs", report, 32,
+    rows.push_back({"an exception as the library loads: the library's case errs", report, 33,
                     notPassed});
   }
   {
@@ -407,7 +412,7 @@ std::vector<CasesCase> OutcomeCases() {
         notPassed.push_back(std::string("zelcheck.resources ") + unit + name +
                             ": skipped (not counted: this system does not count them)");
     notPassed.push_back("zelcheck.runs unit 7, run 2 against run 1: failed differs");
-    rows.push_back({"--unit all: each unit's counts and runs, named by unit", second, 41,
+    rows.push_back({"--unit all: each unit's counts and runs, named by unit", second, 42,
                     notPassed});
   }
   {
@@ -417,7 +422,7 @@ std::vector<CasesCase> OutcomeCases() {
     report.LaterRunsMicroseconds = 5000;
     report.LaterFailedRuns = 2;
     rows.push_back({"a soak's runs past the first 10000 together in one case", report,
-                    31 + MaxRunsListed + 1,
+                    32 + MaxRunsListed + 1,
                     Joined(ResourcesOf(3), {"zelcheck.runs runs 10001-10005 against run 1: "
                                             "failed failed_runs"})});
   }
@@ -425,7 +430,7 @@ std::vector<CasesCase> OutcomeCases() {
     CheckReport report = HealthyReport(1);
     report.Shutdown.InUse = 1;
     report.Shutdown.Released = false;
-    rows.push_back({"the card in use at the end: zeltest keeps the library", report, 32,
+    rows.push_back({"the card in use at the end: zeltest keeps the library", report, 33,
                     Joined(ResourcesOf(1),
                            {"zelcheck.shutdown release: skipped (the card is in use: zeltest "
                             "would keep the library loaded)"})});
@@ -434,7 +439,7 @@ std::vector<CasesCase> OutcomeCases() {
     CheckReport report = HealthyReport(40);
     report.Resources = Counts(40, 2);
     report.Contract = ResourceFindings(report.Resources);
-    rows.push_back({"two handles a run: the growth fails the handles' case", report, 71,
+    rows.push_back({"two handles a run: the growth fails the handles' case", report, 72,
                     Joined({"zelcheck.resources handles: failed resource_growth"},
                            ResourcesOf(3))});
   }
@@ -445,7 +450,7 @@ std::vector<CasesCase> OutcomeCases() {
     std::vector<std::string> skipped;
     for (const char *name : {"handles", "private memory", "GDI objects", "USER objects"})
       skipped.push_back(std::string("zelcheck.resources ") + name + ": skipped (--no-leak-check)");
-    rows.push_back({"--no-leak-check: the leak check's cases skipped", report, 34, skipped});
+    rows.push_back({"--no-leak-check: the leak check's cases skipped", report, 35, skipped});
   }
   return rows;
 }
@@ -461,6 +466,43 @@ TEST(JunitCases, EachOutcomeOnItsCase) {
     }
     EXPECT_EQ(row.Tests, cases.size()) << row.Reason;
     EXPECT_EQ(row.NotPassed, notPassed) << row.Reason;
+  }
+}
+
+// Every kind in the table: a fault fails exactly one case, with the kind as
+// its type, the document counts it, and the exit code is 3; a note fails
+// none, is told in its case's output, and the code stays 0.
+TEST(JunitCases, EveryFaultKindFailsACaseAndGivesExitThree) {
+  for (const ContractKindFacts &kind : ContractKindTable) {
+    CheckReport report = HealthyReport(3);
+    ContractFault finding = Finding(1, 8, kind.Kind, "Zel_Numeric did it");
+    if (kind.Kind == ContractResourceGrowth) {  // over runs, of what grew
+      finding.Subject = ResourceName(ResourceHandles);
+      finding.FirstRun = 2;
+      finding.Run = 3;
+      finding.Call = 0;
+    }
+    report.Contract.push_back(finding);
+    report.ExitCode = DecideExitCode(report);
+    std::vector<JunitCase> cases = JunitCases(report);
+    std::vector<std::string> failed;
+    for (const JunitCase &c : cases)
+      for (const JunitProblem &problem : c.Failures) failed.push_back(problem.Type);
+    std::string xml = JunitReport(report);
+    if (kind.Severity == KindFault) {
+      EXPECT_EQ(ExitContractFault, report.ExitCode) << kind.Name;
+      EXPECT_EQ(std::vector<std::string>{kind.Name}, failed) << kind.Name;
+      EXPECT_NE(std::string::npos, xml.find("<testsuites name=\"zelcheck\" tests=\"" +
+                                            std::to_string(cases.size()) +
+                                            "\" failures=\"1\" errors=\"0\""))
+          << kind.Name << ": a CI server reads the counts";
+      continue;
+    }
+    EXPECT_EQ(ExitAsExpected, report.ExitCode) << kind.Name;
+    EXPECT_TRUE(failed.empty()) << kind.Name;
+    const JunitCase *told = FindCase(cases, kind.Name);
+    ASSERT_NE(nullptr, told) << kind.Name;
+    EXPECT_NE(std::string::npos, told->Out.find("Zel_Numeric did it")) << kind.Name;
   }
 }
 
@@ -533,11 +575,11 @@ TEST(JunitReport, CountsAgreeWithTheCases) {
   report.HostName = "BENCH";
   std::string xml = JunitReport(report);
   EXPECT_NE(std::string::npos,
-            xml.find("<testsuites name=\"zelcheck\" tests=\"34\" failures=\"3\" errors=\"0\" "
+            xml.find("<testsuites name=\"zelcheck\" tests=\"35\" failures=\"3\" errors=\"0\" "
                      "time=\"1.500000\">"))
       << xml.substr(0, 300);
   EXPECT_NE(std::string::npos,
-            xml.find("<testsuite name=\"zelcheck ZELDRVR.DLL\" tests=\"34\" failures=\"3\" "
+            xml.find("<testsuite name=\"zelcheck ZELDRVR.DLL\" tests=\"35\" failures=\"3\" "
                      "errors=\"0\" skipped=\"2\" time=\"1.500000\" "
                      "timestamp=\"2026-12-18T14:02:29\" hostname=\"BENCH\">"))
       << xml.substr(0, 300);
@@ -545,13 +587,13 @@ TEST(JunitReport, CountsAgreeWithTheCases) {
   EXPECT_EQ("</testsuite>\n</testsuites>\n", xml.substr(xml.size() - 27));
 }
 
-// Driver bytes reach the suite's system-out as the text report has them,
-// made safe: a control byte as its picture, a code page byte as UTF-8.
+// Driver bytes reach the suite's system-out as the text report prints
+// them, made safe: a control byte as \xNN, a code page byte as UTF-8.
 TEST(JunitReport, DriverTextsInTheSystemOutAreMadeSafe) {
   CheckReport report = HealthyReport(1);
   report.FirstRun.Lines.push_back(std::string("DLL Version = \x01\x80<&", 18));
   std::string xml = JunitReport(report);
-  EXPECT_NE(std::string::npos, xml.find("DLL Version = \xE2\x90\x81\xE2\x82\xAC&lt;&amp;\n"));
+  EXPECT_NE(std::string::npos, xml.find("DLL Version = \\x01\xE2\x82\xAC&lt;&amp;\n"));
   EXPECT_EQ(std::string::npos, xml.find('\x01'));
 }
 

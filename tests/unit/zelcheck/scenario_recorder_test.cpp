@@ -318,6 +318,92 @@ TEST(ScenarioRecorder, StoppedRunsEndWhereTheyStopped) {
   }
 }
 
+// Runs of two calls: Zel_Tx with the given status, Zel_Numeric with the
+// given first reading; the number of runs is the sim's run limit plus
+// extra.
+std::vector<std::vector<CallRecord>> ShortRuns(int extra, int16_t (*status)(int run),
+                                                uint32_t (*reading)(int run)) {
+  std::vector<std::vector<CallRecord>> runs;
+  Bytes signals = Table(std::vector<int16_t>(20, 0));
+  for (int run = 1; run <= SimMaxRuns + extra; ++run) {
+    std::vector<uint32_t> readings(20, 0);
+    readings[0] = reading(run);
+    runs.push_back(Numbered(
+        {Call(Zel_TxIndex, {Int16(3), Text("RE"), Int16(1), Int16(2), Int16(2)},
+              {Int16(3), Text("RE"), Int16(status(run)), Int16(2), Int16(2)}),
+         Call(Zel_NumericIndex,
+              {Int16(3), Int16(0), Int16(20), Int16(1), Floats(readings), signals, Int16(2)},
+              {Int16(3), Int16(0), Int16(20), Int16(1), Floats(readings), signals, Int16(2)})},
+        run));
+  }
+  return runs;
+}
+
+int16_t StatusZero(int) { return 0; }
+int16_t StatusFiveLast(int run) { return run > SimMaxRuns ? 5 : 0; }
+uint32_t SameReading(int) { return 0x3FC00000; }
+uint32_t ReadingOfRun(int run) { return 0x3F800000 + (uint32_t)run; }
+
+struct LimitCase {
+  std::vector<std::vector<CallRecord>> Runs;
+  int RecordedRuns;
+  int HangEntry;  // -1: none
+  int HangCall;
+  const char *Note;     // "": none
+  const char *Partial;  // "": whole
+  const char *Reason;
+};
+
+// What the sim cannot read is never written: the recording ends before the
+// first run whose keys pass the sim's limits, and the sim stops answering
+// at that run's first call; runs past the limit that need no key of their
+// own are kept.
+TEST(ScenarioRecorder, WritesOnlyWhatTheSimReads) {
+  const LimitCase cases[] = {
+      {ShortRuns(2, StatusZero, ReadingOfRun), SimMaxRuns, Zel_TxIndex, SimMaxRuns + 1,
+       "run 10001, call 1 (Zel_Tx): the sim reads at most 10000 sets of readings (values.N, "
+       "signals.N): runs 10001 to 10002 are not recorded; the sim hangs there instead",
+       "the recording ends at run 10001, call 1 (Zel_Tx): the sim reads at most 10000 sets of "
+       "readings (values.N, signals.N); replayed, the sim stops answering at that call",
+       "readings that change every run: set 10001 is past the sim's last"},
+      {ShortRuns(1, StatusFiveLast, SameReading), SimMaxRuns, Zel_TxIndex, SimMaxRuns + 1,
+       "run 10001, call 1 (Zel_Tx): the sim reads the answers of at most 10000 runs "
+       "(run.N.KEY): run 10001 is not recorded; the sim hangs there instead",
+       "the recording ends at run 10001, call 1 (Zel_Tx): the sim reads the answers of at most "
+       "10000 runs (run.N.KEY); replayed, the sim stops answering at that call",
+       "run 10001 answers otherwise: run.10001.tx_status is past the sim's last run"},
+      {ShortRuns(1, StatusZero, SameReading), SimMaxRuns + 1, -1, 0, "", "",
+       "run 10001 answers as run 10000: it needs no key, and is kept"},
+  };
+  for (const LimitCase &c : cases) {
+    Recording recording = RecordScenario(c.Runs, Origin());
+    SimScenario s = ReadBack(recording);
+    EXPECT_EQ(c.RecordedRuns, recording.Runs) << c.Reason;
+    EXPECT_NE(std::string::npos,
+              recording.Text.find("# " + std::to_string(c.RecordedRuns) + " runs, "))
+        << c.Reason;
+    EXPECT_EQ(c.HangEntry, s.HangEntry) << c.Reason;
+    EXPECT_EQ(c.HangCall, s.HangCall) << c.Reason;
+    std::vector<std::string> notes;
+    if (*c.Note) notes.push_back(c.Note);
+    EXPECT_EQ(notes, recording.Unplayable) << c.Reason;
+    EXPECT_EQ(c.Partial, recording.Partial) << c.Reason;
+  }
+}
+
+// A mean call time longer than the sim waits is written as its longest
+// wait, and said.
+TEST(ScenarioRecorder, CallTimesBeyondTheSimsLongestWaitAreCapped) {
+  RunAnswers slow;
+  slow.NumericMicroseconds = 75000000;
+  Recording recording = RecordScenario({ProgramRun(slow)}, Origin());
+  SimScenario s = ReadBack(recording);
+  EXPECT_EQ(SimMaxDelayMs, s.EntryDelayMs[Zel_NumericIndex]);
+  EXPECT_EQ((std::vector<std::string>{"Zel_Numeric: its calls took 75000 ms on average; "
+                                      "delay.Zel_Numeric waits 60000 at most"}),
+            recording.Unplayable);
+}
+
 TEST(ScenarioRecorder, KeepsTheShutdownAnswer) {
   std::vector<CallRecord> run = ProgramRun(RunAnswers());
   run.push_back(Call(Zel_CardInUseIndex, {}, {}, 100, 0xFFFF));

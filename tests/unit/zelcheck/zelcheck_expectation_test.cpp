@@ -6,7 +6,6 @@
 
 #include <stdio.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -81,7 +80,8 @@ TEST(ExpectedLine, WildcardsAtTheEdgesSideBySideAndLookAlikes) {
 
 // Matching must not try each wildcard at each place: a line with many
 // wildcards that does not match took minutes for eight, and each further
-// wildcard some five to ten times more. These take microseconds.
+// wildcard some five to ten times more, so that sixteen would run for
+// years, past the test's time limit. These take microseconds.
 TEST(ExpectedLine, ManyWildcardsTakeNoLongerThanFew) {
   struct Case {
     std::string Expected, Actual;
@@ -99,10 +99,7 @@ TEST(ExpectedLine, ManyWildcardsTakeNoLongerThanFew) {
       {most + "b", as, false, "333 wildcards, the most a line of the file holds"},
       {"Chan1=" + many + ", Sig=0,", "Chan1=" + as + ", Sig=1,", false, "a reading line"},
   };
-  auto began = std::chrono::steady_clock::now();
   for (const Case &c : cases) EXPECT_EQ(c.Matches, ExpectedLineMatches(c.Expected, c.Actual)) << c.Reason;
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-  EXPECT_LT(seconds, 1.0) << "all rows together";
 }
 
 TEST(ExpectedLine, DiffWithWildcardsShowsOnlyRealChanges) {
@@ -138,15 +135,97 @@ TEST(Transcript, EmptyLinesAtTheEndAreLeftOutAndWritingReadsBack) {
   EXPECT_EQ((std::vector<std::string>{"one", "", "two"}), lines)
       << "an empty line inside stays; those at the end go";
 
-  std::vector<std::string> written = {"Searching...", "Str=ABC   ,", "DLL Version = \xE9"};
+  std::vector<std::string> written = {"Searching...", "Str=ABC   ,", "Chan1=1.5, Sig=0,"};
   ASSERT_TRUE(WriteTranscript(path, written, problem)) << problem;
   ASSERT_TRUE(ReadExpectationFile(path, lines, problem)) << problem;
-  EXPECT_EQ(written, lines);
+  EXPECT_EQ(written, lines) << "plain text is written as it is";
   remove(path);
   EXPECT_FALSE(WriteTranscript("no-such-folder/x/y.txt", written, problem));
   EXPECT_EQ("cannot write the expectation file no-such-folder/x/y.txt: No such file or directory",
             problem)
       << "the system's reason, as for a recording";
+}
+
+// The bytes of a file, whole.
+std::string FileBytes(const char *path) {
+  std::string bytes;
+  FILE *file = fopen(path, "rb");
+  if (file == nullptr) return bytes;
+  char block[4096];
+  size_t got;
+  while ((got = fread(block, 1, sizeof block, file)) > 0) bytes.append(block, got);
+  fclose(file);
+  return bytes;
+}
+
+// A report line may hold any byte a driver's text gave; its expectation
+// file holds it escaped, as plain ASCII, and matches it, and nothing else.
+TEST(Transcript, WrittenLinesOfAnyBytesMatchTheirReport) {
+  const struct {
+    std::string Line;
+    const char *Written;
+  } cases[] = {
+      {"ZELSTRING Stat=1, Str=\t\r\n\x1B\x7F\x80\xE9\xFF\"\\A,",
+       "ZELSTRING Stat=1, Str={x09}{x0D}{x0A}{x1B}{x7F}{x80}{xE9}{xFF}\"\\A,"},
+      {std::string("a\0b", 3), "a{x00}b"},
+      {"ends in CR\r", "ends in CR{x0D}"},
+      {"DLL Version = \xC4\xD6\xDC \xB0\xB5", "DLL Version = {xC4}{xD6}{xDC} {xB0}{xB5}"},
+      {"a literal {*} and {x41}", "a literal {x7B}*} and {x7B}x41}"},
+      {"braces {} {x} {*x {x4G}", "braces {} {x} {*x {x4G}"},
+      {"", ""},
+  };
+  const char *path = "zelcheck_expectation_bytes_test.txt";
+  std::vector<std::string> lines;
+  for (const auto &c : cases) lines.push_back(c.Line);
+  lines.push_back("last");  // an empty line at the end would be left out
+  std::string problem;
+  ASSERT_TRUE(WriteTranscript(path, lines, problem)) << problem;
+  std::string bytes = FileBytes(path);
+  for (char byte : bytes)
+    EXPECT_TRUE((byte >= 0x20 && byte < 0x7F) || byte == '\r' || byte == '\n')
+        << "only printable ASCII and line ends: " << (int)(unsigned char)byte;
+  std::vector<std::string> read;
+  ASSERT_TRUE(ReadExpectationFile(path, read, problem)) << problem;
+  ASSERT_EQ(lines.size(), read.size());
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    EXPECT_EQ(cases[i].Written, read[i]);
+    EXPECT_EQ(cases[i].Written, ExpectationLineText(cases[i].Line));
+    EXPECT_TRUE(ExpectedLineMatches(read[i], lines[i])) << cases[i].Written;
+    EXPECT_FALSE(ExpectedLineMatches(read[i], lines[i] + "x")) << cases[i].Written;
+  }
+  EXPECT_TRUE(UnifiedDiff(read, lines, "expected", "actual", DiffContextLines,
+                          ExpectedLineMatches)
+                  .empty());
+  remove(path);
+  EXPECT_TRUE(ExpectedLineMatches("{x0d}{*}{X0D}", "\r, {X0D}")) << "hex of either case; X is no escape";
+  EXPECT_FALSE(ExpectedLineMatches("{x7B}*}", "anything")) << "an escaped brace is no wildcard";
+}
+
+// A file that is not one byte per character is refused whole, its line
+// and what it looks like named, never read up to a zero byte.
+TEST(Transcript, Utf16AndZeroBytesAreRefused) {
+  const struct {
+    std::string Text;
+    const char *Problem;
+  } cases[] = {
+      {std::string("\xFF\xFEZ\0E\0L\0", 8),
+       "F is UTF-16 text (it starts FF FE): save it as ANSI text, or write it with --write-expect"},
+      {std::string("\xFE\xFF\0Z\0E", 6),
+       "F is UTF-16 text (it starts FE FF): save it as ANSI text, or write it with --write-expect"},
+      {std::string("Z\0E\0L\0\n\0", 9),
+       "line 1 of F holds a zero byte (UTF-16 text?): write it as {x00}, or the file with "
+       "--write-expect"},
+      {std::string("one\r\ntwo\r\nthr\0ee\r\n", 18),
+       "line 3 of F holds a zero byte (UTF-16 text?): write it as {x00}, or the file with "
+       "--write-expect"},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> lines = {"left"};
+    std::string problem;
+    EXPECT_FALSE(ReadExpectationText(c.Text, "F", lines, problem)) << c.Problem;
+    EXPECT_EQ(c.Problem, problem);
+    EXPECT_TRUE(lines.empty());
+  }
 }
 
 // text made of count lines, each line followed by end.

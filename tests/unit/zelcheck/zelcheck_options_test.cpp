@@ -268,6 +268,89 @@ TEST(CheckOptions, DurationSlowAndUnit) {
   }
 }
 
+// One rule for every number: zeros before it are ignored, however many.
+TEST(CheckOptions, LeadingZerosAreIgnoredInEveryNumber) {
+  const struct {
+    std::vector<std::string> Arguments;
+    const char *Options;  // ShowRuns() after the parse
+  } cases[] = {
+      {{"--repeat", "00001"}, "repeat=1 duration=0 slow=- unit=0 runs=1"},
+      {{"--repeat", "000001"}, "repeat=1 duration=0 slow=- unit=0 runs=1"},
+      {{"--repeat", "0000000000000000010000"}, "repeat=10000 duration=0 slow=- unit=0 runs=10000 repeat"},
+      {{"--unit", "007"}, "repeat=1 duration=0 slow=- unit=7 runs=1"},
+      {{"--duration", "00000000000000090s"}, "repeat=1 duration=90 slow=- unit=0 runs=0 repeat"},
+      {{"--slow", "0000000000000.5"}, "repeat=1 duration=0 slow=500 unit=0 runs=1"},
+  };
+  for (const auto &c : cases) {
+    CheckOptions options;
+    std::string error;
+    EXPECT_EQ(OptionsRun, ParseCheckOptions(c.Arguments, options, error))
+        << Join(c.Arguments) << ": " << error;
+    EXPECT_EQ(c.Options, ShowRuns(options)) << Join(c.Arguments);
+  }
+  CheckOptions options;
+  std::string error;
+  EXPECT_EQ(OptionsRun, ParseCheckOptions({"--timeout", "0000000000000030.5"}, options, error));
+  EXPECT_EQ(30500, options.TimeoutMilliseconds);
+  EXPECT_EQ(OptionsBad, ParseCheckOptions({"--repeat", "000"}, options, error)) << "zero is zero";
+  EXPECT_EQ("--repeat needs a whole number from 1 to 10000, not \"000\"", error);
+}
+
+TEST(CheckOptions, SeedGivesTheFillPatternsSeed) {
+  const struct {
+    std::vector<std::string> Arguments;
+    OptionsOutcome Outcome;
+    bool Given;
+    uint32_t Seed;
+    const char *Error;
+  } cases[] = {
+      {{}, OptionsRun, false, 0, ""},
+      {{"--seed", "0"}, OptionsRun, true, 0, ""},
+      {{"--seed=305419896"}, OptionsRun, true, 305419896u, ""},
+      {{"--seed", "4294967295"}, OptionsRun, true, 4294967295u, ""},
+      {{"--seed", "004294967295"}, OptionsRun, true, 4294967295u, ""},
+      {{"--seed", "4294967296"}, OptionsBad, false, 0,
+       "--seed needs a whole number from 0 to 4294967295, not \"4294967296\""},
+      {{"--seed", "-1"}, OptionsBad, false, 0,
+       "--seed needs a whole number from 0 to 4294967295, not \"-1\""},
+      {{"--seed", "0x10"}, OptionsBad, false, 0,
+       "--seed needs a whole number from 0 to 4294967295, not \"0x10\""},
+      {{"--seed"}, OptionsBad, false, 0, "--seed needs a value"},
+  };
+  for (const auto &c : cases) {
+    CheckOptions options;
+    std::string error;
+    EXPECT_EQ(c.Outcome, ParseCheckOptions(c.Arguments, options, error)) << Join(c.Arguments);
+    EXPECT_EQ(c.Given, options.SeedGiven) << Join(c.Arguments);
+    EXPECT_EQ(c.Seed, options.Seed) << Join(c.Arguments);
+    EXPECT_EQ(c.Error, error) << Join(c.Arguments);
+  }
+}
+
+// The parser and the usage come from one table: every option is in the
+// synopsis and has a help line, and each one's errors name it, not another.
+TEST(CheckOptions, EveryOptionIsInTheUsageAndNamedInItsErrors) {
+  std::string usage = UsageText();
+  std::vector<std::string> names = OptionNames();
+  EXPECT_EQ(20u, names.size());
+  for (const std::string &name : names) {
+    bool inSynopsis = usage.find("[" + name + "]") != std::string::npos ||
+                      usage.find("[" + name + " ") != std::string::npos;
+    EXPECT_TRUE(inSynopsis) << name;
+    EXPECT_NE(std::string::npos, usage.find("\n  " + name + " ")) << name;
+    if (name == "--help" || name == "--version") continue;
+    CheckOptions options;
+    std::string error;
+    // Empty: a flag takes no value, a value option needs one (--addr takes
+    // an empty text, so the word after it is stray).
+    EXPECT_EQ(OptionsBad, ParseCheckOptions({name + "=", "x"}, options, error)) << name;
+    if (name == "--addr")
+      EXPECT_EQ("unexpected argument x", error);
+    else
+      EXPECT_EQ(0u, error.find(name + " ")) << name << ": " << error;
+  }
+}
+
 struct DecimalCase {
   const char *Text;
   int Decimals;

@@ -152,13 +152,13 @@ struct GravestCase {
 TEST(CheckReport, UnitsTogetherTakeTheGravestCode) {
   const GravestCase cases[] = {
       {0, 0, 0}, {0, 1, 1}, {1, 5, 5}, {5, 3, 3}, {3, 6, 6}, {6, 2, 2}, {2, 0, 2}, {1, 1, 1},
-      {2, 7, 7}, {7, 0, 7},  // an exception comes before everything
-
+      {2, 7, 7}, {7, 0, 7},  // an exception comes before the driver's other outcomes
+      {7, 4, 4}, {4, 0, 4},  // then a file not written before them all
+      {4, 8, 8}, {8, 2, 8},  // and zelcheck's own failure first
   };
-  for (const GravestCase &c : cases) {
-    EXPECT_EQ(c.Code, GravestExitCode(c.First, c.Second)) << c.First << " and " << c.Second;
-    EXPECT_EQ(c.Code, GravestExitCode(c.Second, c.First)) << c.Second << " and " << c.First;
-  }
+  for (const GravestCase &c : cases)
+    EXPECT_EQ(c.Code, GravestExitCode((1u << c.First) | (1u << c.Second)))
+        << c.First << " and " << c.Second;
   CheckReport report = Bound(1, false);
   report.Options.Unit = AllUnits;
   report.Unit = 7;
@@ -167,10 +167,10 @@ TEST(CheckReport, UnitsTogetherTakeTheGravestCode) {
   earlier.RunsDone = 1;
   earlier.UnitTested = 3;
   earlier.FailedRun = 1;
-  earlier.ExitCode = DecideExitCode(earlier);
+  earlier.ExitCode = UnitExitCode(earlier);
   report.EarlierUnits.push_back(earlier);
-  EXPECT_EQ(ExitTestFailed, InvocationExitCode(report)) << "unit 3 failed, unit 7 passed";
-  report.ExitCode = InvocationExitCode(report);
+  EXPECT_EQ(ExitTestFailed, DecideExitCode(report)) << "unit 3 failed, unit 7 passed";
+  report.ExitCode = DecideExitCode(report);
   std::string text = ClosingSections(report);
   EXPECT_NE(std::string::npos, text.find("== result (unit 7)\n  exit 0: all as expected\n")) << text;
   EXPECT_NE(std::string::npos,
@@ -190,6 +190,49 @@ struct ProgressCase {
   int64_t Elapsed, Total;
   const char *Line;
 };
+
+// Units in a row with the same exit code share a line of the result.
+TEST(TextReport, UnitOutcomesInRangesOfTheSameCode) {
+  const struct {
+    std::vector<std::pair<int, bool>> Units;  // unit, its run failed
+    const char *Lines;
+    const char *Reason;
+  } cases[] = {
+      {{{3, false}, {4, false}, {5, false}, {50, false}},
+       "  units 3-5 50: exit 0: all as expected\n", "every unit alike: one line"},
+      {{{3, false}, {7, true}},
+       "  unit 3: exit 0: all as expected\n  unit 7: exit 5: the driver test did not get through\n",
+       "two codes, two lines"},
+      {{{3, false}, {4, false}, {7, true}, {9, false}},
+       "  units 3-4: exit 0: all as expected\n"
+       "  unit 7: exit 5: the driver test did not get through\n"
+       "  unit 9: exit 0: all as expected\n",
+       "only units in a row are joined"},
+  };
+  for (const auto &c : cases) {
+    CheckReport report = Bound(1, false);
+    report.Options.Unit = AllUnits;
+    for (size_t i = 0; i < c.Units.size(); ++i) {
+      CheckReport unit = Bound(1, false);
+      unit.Options.Unit = AllUnits;
+      unit.RunsDone = 1;
+      unit.UnitTested = c.Units[i].first;
+      if (c.Units[i].second) unit.FailedRun = 1;
+      unit.ExitCode = UnitExitCode(unit);
+      if (i + 1 < c.Units.size()) {
+        report.EarlierUnits.push_back(unit);
+      } else {
+        unit.EarlierUnits = report.EarlierUnits;
+        report = unit;
+      }
+    }
+    report.ExitCode = DecideExitCode(report);
+    std::string text = ClosingSections(report);
+    std::string section = text.substr(text.rfind("== result\n") + 10);
+    EXPECT_EQ(c.Lines + std::string("  exit ") + std::to_string(report.ExitCode) + ": ",
+              section.substr(0, section.rfind("  exit ") + 7 + 3)) << c.Reason << "\n" << text;
+  }
+}
 
 TEST(SoakProgress, RunsFailuresRateAndTimeLeft) {
   const ProgressCase cases[] = {

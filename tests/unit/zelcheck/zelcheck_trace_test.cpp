@@ -60,7 +60,7 @@ CallRecord StreamTest(int number, int16_t stream, int16_t status) {
 TEST(CallRecord, EachArgumentNameNamesItsOwnPlace) {
   for (int entry = 0; entry < ZelEntryPointCount; ++entry)
     for (int i = 0; i < EntryArguments[entry].Count; ++i)
-      EXPECT_EQ(i, ArgumentPosition(entry, EntryArguments[entry].Arguments[i].Name))
+      EXPECT_EQ(i, ArgumentPosition(entry, EntryArguments[entry].Arguments[i].Id))
           << DriverEntryNames[entry] << " " << EntryArguments[entry].Arguments[i].Name;
 }
 
@@ -75,18 +75,18 @@ TEST(CallRecord, ValuesReadByName) {
   connect.After[1].clear();  // as for a null pointer
   const struct {
     const CallRecord &Call;
-    const char *Name;
+    DriverArgumentName Name;
     int16_t Before, After;
     size_t BytesAfter;
     const char *Reason;
   } rows[] = {
-      {tx, "UnitAddress", 3, 3, 2, "the first argument"},
-      {tx, "UnitStatus", 1, -2, 2, "a value the driver wrote, negative"},
-      {tx, "Length", 11, 0x1234, 3, "low byte first"},
-      {tx, "CardHandle", 0, 0, 0, "never filled in: reads as null"},
-      {tx, "Count", 0, 0, 0, "a name Zel_Tx does not have reads as null"},
-      {connect, "CardAddress", (int16_t)0xC900, (int16_t)0xC900, 2, "above 0x7FFF"},
-      {connect, "CardHandle", -1, 0, 0, "null on return"},
+      {tx, ZelArgUnitAddress, 3, 3, 2, "the first argument"},
+      {tx, ZelArgUnitStatus, 1, -2, 2, "a value the driver wrote, negative"},
+      {tx, ZelArgLength, 11, 0x1234, 3, "low byte first"},
+      {tx, ZelArgCardHandle, 0, 0, 0, "never filled in: reads as null"},
+      {tx, ZelArgCount, 0, 0, 0, "a name Zel_Tx does not have reads as null"},
+      {connect, ZelArgCardAddress, (int16_t)0xC900, (int16_t)0xC900, 2, "above 0x7FFF"},
+      {connect, ZelArgCardHandle, -1, 0, 0, "null on return"},
   };
   for (const auto &row : rows) {
     EXPECT_EQ(row.Before, row.Call.ValueBefore(row.Name)) << row.Reason;

@@ -1,44 +1,8 @@
 #include "entry_arguments.h"
 
 #include <stdint.h>
-#include <string.h>
 
 #include <type_traits>
-
-namespace {
-
-// The per-card calls only read the handle; Zel_Connect writes it.
-constexpr EntryArgument Handle = {"CardHandle", KindInt16, AccessIn};
-constexpr EntryArgument Unit = {"UnitAddress", KindInt16, AccessIn};
-constexpr EntryArgument Stream = {"Stream", KindInt16, AccessIn};
-constexpr EntryArgument Status = {"UnitStatus", KindInt16, AccessOut};
-
-}  // namespace
-
-// Lengths handed to Zel_String (13) and Zel_Numeric (20) are not read back
-// by the program, but the driver has no reason to change them: AccessIn.
-// They bound what the driver may write into the text and the two tables.
-constexpr EntryArgumentList EntryArguments[ZelEntryPointCount] = {
-    {3, {{"OnlineTable", KindOnlineTable, AccessInOut},
-         {"InitStatus", KindInt16, AccessOut},
-         Handle}},                                                     // Zel_Init
-    {5, {Unit, {"Command", KindText, AccessInOut}, Status,
-         {"Length", KindInt16, AccessInOut}, Handle}},           // Zel_Tx
-    {4, {Unit, Stream, Status, Handle}},                               // Zel_Test
-    {6, {Unit, Stream, {"Text", KindText, AccessOut, 3},
-         {"Length", KindInt16, AccessIn}, Status, Handle}},      // Zel_String
-    {7, {Unit, Stream, {"Count", KindInt16, AccessIn}, Status,
-         {"Values", KindReadings, AccessOut, 2},
-         {"Signals", KindSignals, AccessOut, 2}, Handle}},          // Zel_Numeric
-    {1, {{"Value", KindInt16, AccessInOut}}},                    // Zel_ValToByte
-    {2, {{"CardAddress", KindCardAddress, AccessIn},
-         {"CardHandle", KindInt16, AccessOut}}},                 // Zel_Connect
-    {1, {Handle}},                                                     // Zel_Disconnect
-    {0, {}},                                                           // Zel_CardInUse
-    {1, {{"Version", KindText, AccessOut}}},                     // Zel_DLLVersion
-    {1, {{"Delay", KindValue32, AccessIn}}},                     // Zel_DLLDelay
-    {1, {Handle}},                                                     // Zel_PowerOff
-};
 
 namespace {
 
@@ -105,9 +69,9 @@ int ArgumentElementBytes(ArgumentKind kind) {
   return 0;
 }
 
-int ArgumentPosition(int entry, const char *name) {
+int ArgumentPosition(int entry, DriverArgumentName name) {
   const EntryArgumentList &list = EntryArguments[entry];
   for (int i = 0; i < list.Count; ++i)
-    if (strcmp(list.Arguments[i].Name, name) == 0) return i;
+    if (list.Arguments[i].Id == name) return i;
   return -1;
 }

@@ -1,48 +1,21 @@
-// What each entry point's arguments are, as the program hands them over:
-// the name the journal and the reports use, what the argument points to
-// and its size, and whether the driver reads it, writes it, or both.
-// One table for everything that looks inside a call: the trace, the
-// contract checks and the recorder.
+// What each entry point's arguments are, as the program hands them over
+// (the lists of driver/driver_arguments.h), and the sizes of what they
+// point to: one table for everything that looks inside a call, the trace,
+// the contract checks and the recorder.
 #ifndef ZELCHECK_ENTRY_ARGUMENTS_H
 #define ZELCHECK_ENTRY_ARGUMENTS_H
 
+#include "driver/driver_arguments.h"
 #include "driver/driver_table.h"
 
-enum ArgumentKind {
-  KindValue32,      // passed by value (the delay of Zel_DLLDelay)
-  KindInt16,        // one signed 16-bit value
-  KindCardAddress,  // one unsigned 16-bit card address
-  KindOnlineTable,  // ZelUnitCount signed 16-bit flags
-  KindText,         // a ZelTextBufferBytes byte buffer
-  KindReadings,     // ZelChannelCount single-precision readings
-  KindSignals       // ZelChannelCount signed 16-bit signal codes
-};
-
-enum ArgumentAccess {
-  AccessIn,     // the driver reads it and must leave it as it is
-  AccessOut,    // the driver writes it; what it held before is not read
-  AccessInOut   // the driver reads it and may write it back
-};
-
-struct EntryArgument {
-  const char *Name;       // as in the sim's journal: "CardHandle", "Text"
-  ArgumentKind Kind;
-  ArgumentAccess Access;
-  // For a buffer the driver fills only in part: the index of the argument
-  // that gives how many bytes (a text) or entries (a table) it may write;
-  // -1 when it may write all of it.
-  int LimitArgument = -1;
-};
-
-enum { MaxEntryArguments = 7 };  // Zel_Numeric has the most
-
-struct EntryArgumentList {
-  int Count;
-  EntryArgument Arguments[MaxEntryArguments];
-};
+// The driver's argument lists (driver/driver_arguments.h) under the names
+// zelcheck's code reads them by.
+typedef DriverArgument EntryArgument;
+typedef DriverArgumentList EntryArgumentList;
 
 // One list per entry point, in the order of DriverEntryNames.
-extern const EntryArgumentList EntryArguments[ZelEntryPointCount];
+inline constexpr const DriverArgumentList (&EntryArguments)[ZelEntryPointCount] =
+    DriverEntryArguments;
 
 // Returns the bytes an argument of kind points to (0 for a value).
 int ArgumentPointeeBytes(ArgumentKind kind);
@@ -52,8 +25,8 @@ int ArgumentPointeeBytes(ArgumentKind kind);
 // a value.
 int ArgumentElementBytes(ArgumentKind kind);
 
-// Returns the place of the argument called name in entry's list; -1 when
-// entry has none of that name.
-int ArgumentPosition(int entry, const char *name);
+// Returns the place of the argument name in entry's list; -1 when entry
+// has none of that name.
+int ArgumentPosition(int entry, DriverArgumentName name);
 
 #endif

@@ -89,34 +89,6 @@ std::string Explain(const ExportParts &parts, const CoreDifference &difference,
 
 }  // namespace
 
-int EditDistance(const std::string &a, const std::string &b, bool ignoreCase, int limit) {
-  size_t n = a.size(), m = b.size();
-  if ((n > m ? n - m : m - n) > (size_t)limit) return limit + 1;
-  auto same = [ignoreCase](char x, char y) {
-    return ignoreCase ? LowerCase(x) == LowerCase(y) : x == y;
-  };
-  // Three rows of the table of distances between prefixes: the one before
-  // the last is needed for a swap of neighbours.
-  std::vector<int> older(m + 1), previous(m + 1), current(m + 1);
-  for (size_t j = 0; j <= m; ++j) previous[j] = (int)j;
-  for (size_t i = 1; i <= n; ++i) {
-    current[0] = (int)i;
-    for (size_t j = 1; j <= m; ++j) {
-      int cost = same(a[i - 1], b[j - 1]) ? 0 : 1;
-      int value = previous[j - 1] + cost;
-      if (previous[j] + 1 < value) value = previous[j] + 1;
-      if (current[j - 1] + 1 < value) value = current[j - 1] + 1;
-      if (i > 1 && j > 1 && same(a[i - 1], b[j - 2]) && same(a[i - 2], b[j - 1]) &&
-          older[j - 2] + 1 < value)
-        value = older[j - 2] + 1;
-      current[j] = value;
-    }
-    older.swap(previous);
-    previous.swap(current);
-  }
-  return previous[m] > limit ? limit + 1 : previous[m];
-}
-
 std::vector<NearMiss> FindNearMisses(const std::string &wanted,
                                      int argumentBytes,
                                      const std::vector<std::string> &exports) {

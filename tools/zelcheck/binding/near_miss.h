@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "text_formats.h"  // EditDistance
+
 struct NearMiss {
   std::string Name;    // as the library exports it
   std::string Reason;  // what separates it from the wanted name
@@ -27,10 +29,5 @@ enum { MisspellingEdits = 2 };
 std::vector<NearMiss> FindNearMisses(const std::string &wanted,
                                      int argumentBytes,
                                      const std::vector<std::string> &exports);
-
-// Returns the edits that turn a into b (insert, delete, replace, swap two
-// neighbours), comparing A-Z in any case when ignoreCase; a value above
-// limit stands for "more than limit".
-int EditDistance(const std::string &a, const std::string &b, bool ignoreCase, int limit);
 
 #endif

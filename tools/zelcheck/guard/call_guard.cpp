@@ -57,6 +57,11 @@ ContractFault ConventionFault(const CallRecord &call, int difference) {
   return fault;
 }
 
+// A call that touched a page beside a copy, or left the stack pointer off,
+// leaves nothing to go on with: the kinds of those findings stop the run.
+static_assert(ContractKindStopsRun(ContractOutOfBounds), "a touch of guarded memory stops the run");
+static_assert(ContractKindStopsRun(ContractConvention), "a stack pointer off stops the run");
+
 // Calls the entry point behind stub index with words, recording the call;
 // with the contract checked, through copies of the pointer arguments in
 // guarded memory. Stops the run after a call that raised an exception,
@@ -86,11 +91,11 @@ uint32_t RecordedCall(int index, const uint32_t *words, int count) {
   EndReturnedCall(call, state, words, count, result, difference, microseconds);
   const CallRecord &record = RunCalls()[call];
   if (state.Stopped) {
-    NoteStoppingFault(OutOfBoundsFault(record));
+    NoteContractFault(OutOfBoundsFault(record));
     StopRun();
   }
   if (difference != 0) {
-    NoteStoppingFault(ConventionFault(record, difference));
+    NoteContractFault(ConventionFault(record, difference));
     StopRun();
   }
   return result;
@@ -128,10 +133,10 @@ int64_t MicrosecondsNow() {
                    now.QuadPart % frequency.QuadPart * 1000000 / frequency.QuadPart);
 }
 
-bool InstallCallGuards(DriverEntryTable &table, bool checkContract) {
+bool InstallCallGuards(DriverEntryTable &table, bool checkContract, uint32_t seed) {
   ZelGuardHasSse = ProcessorHasSse();
   CheckContract = checkContract;
-  if (checkContract && !PrepareGuardedMemory()) return false;
+  if (checkContract && !PrepareGuardedMemory(seed)) return false;
 #define ZEL_INSTALL_GUARD(name, result, parameters)                  \
   Targets[name##Index] = reinterpret_cast<const void *>(table.name); \
   table.name = &GuardStub<name##Index, name##Shape>::Call;

@@ -12,9 +12,10 @@
 #include "driver/driver_table.h"
 
 // Replaces every entry of table by its stub; the stubs call the entries that
-// were there. Call once, on the bound table. Returns false when the guarded
-// memory cannot be had (the table is then left as it was).
-bool InstallCallGuards(DriverEntryTable &table, bool checkContract);
+// were there. Call once, on the bound table. With checkContract, guarded
+// memory is filled with the patterns of seed. Returns false when the
+// guarded memory cannot be had (the table is then left as it was).
+bool InstallCallGuards(DriverEntryTable &table, bool checkContract, uint32_t seed);
 
 // Returns the performance counter's time in microseconds: the clock of
 // every duration zelcheck reports.

@@ -26,21 +26,21 @@ const std::vector<uint8_t> &CallRecord::Pointee(int argument, bool after) const 
   return after ? After[argument] : Before[argument];
 }
 
-const std::vector<uint8_t> &CallRecord::BytesBefore(const char *name) const {
+const std::vector<uint8_t> &CallRecord::BytesBefore(DriverArgumentName name) const {
   int argument = ArgumentPosition(Entry, name);
   return argument < 0 ? NoBytes : Before[argument];
 }
 
-const std::vector<uint8_t> &CallRecord::BytesAfter(const char *name) const {
+const std::vector<uint8_t> &CallRecord::BytesAfter(DriverArgumentName name) const {
   int argument = ArgumentPosition(Entry, name);
   return argument < 0 ? NoBytes : After[argument];
 }
 
-int16_t CallRecord::ValueBefore(const char *name) const { return Int16Of(BytesBefore(name)); }
+int16_t CallRecord::ValueBefore(DriverArgumentName name) const { return Int16Of(BytesBefore(name)); }
 
-int16_t CallRecord::ValueAfter(const char *name) const { return Int16Of(BytesAfter(name)); }
+int16_t CallRecord::ValueAfter(DriverArgumentName name) const { return Int16Of(BytesAfter(name)); }
 
-int CallRecord::BytesWritten(const char *name) const {
+int CallRecord::BytesWritten(DriverArgumentName name) const {
   int argument = ArgumentPosition(Entry, name);
   return argument < 0 ? -1 : Written[argument];
 }

@@ -33,15 +33,15 @@ struct CallRecord {
   int StackDifference = 0;    // 0 when the callee kept __stdcall
   int64_t Microseconds = 0;   // from the call to its return
 
-  // What argument name (as EntryArguments names it) pointed to on entry
-  // and on return, as bytes and as the 16-bit value they begin with (0 when
-  // it points nowhere). A name the entry point lacks reads as a null pointer.
-  const std::vector<uint8_t> &BytesBefore(const char *name) const;
-  const std::vector<uint8_t> &BytesAfter(const char *name) const;
-  int16_t ValueBefore(const char *name) const;
-  int16_t ValueAfter(const char *name) const;
+  // What argument name (ZelArgUnitStatus, ...) pointed to on entry and on
+  // return, as bytes and as the 16-bit value they begin with (0 when it
+  // points nowhere). A name the entry point lacks reads as a null pointer.
+  const std::vector<uint8_t> &BytesBefore(DriverArgumentName name) const;
+  const std::vector<uint8_t> &BytesAfter(DriverArgumentName name) const;
+  int16_t ValueBefore(DriverArgumentName name) const;
+  int16_t ValueAfter(DriverArgumentName name) const;
   // How many bytes of name the driver wrote (Written); -1 when not known.
-  int BytesWritten(const char *name) const;
+  int BytesWritten(DriverArgumentName name) const;
 
   // The same by the argument's place in the list, for code that walks it.
   const std::vector<uint8_t> &Pointee(int argument, bool after) const;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "float_control.h"
+#include "text_formats.h"
 
 namespace {
 
@@ -37,12 +38,7 @@ const EntryArgument &ArgumentOf(int entry, int argument) {
 std::string ValueText(ArgumentKind kind, const std::vector<uint8_t> &bytes) {
   if (bytes.size() < 2) return "";
   int16_t value = Int16Of(bytes);
-  char text[16];
-  if (kind == KindCardAddress)
-    snprintf(text, sizeof text, "%04X", (unsigned)(uint16_t)value);
-  else
-    snprintf(text, sizeof text, "%d", (int)value);
-  return text;
+  return kind == KindCardAddress ? Hex4((uint16_t)value) : std::to_string(value);
 }
 
 // The limit the length argument gives, clamped to the buffer, in elements.

@@ -9,27 +9,11 @@ std::string Bytes(int count) {
 }  // namespace
 
 bool IsContractNote(ContractKind kind) {
-  return kind == ContractUnterminatedText || kind == ContractLengthenedCommand;
+  return (unsigned)kind < ContractKindCount && ContractKindTable[kind].Severity == KindNote;
 }
 
 const char *ContractKindName(ContractKind kind) {
-  switch (kind) {
-    case ContractConvention: return "calling_convention";
-    case ContractRegister: return "register";
-    case ContractDirectionFlag: return "direction_flag";
-    case ContractControlWord: return "x87_control_word";
-    case ContractMxcsr: return "mxcsr";
-    case ContractX87Stack: return "x87_stack";
-    case ContractOutOfBounds: return "out_of_bounds";
-    case ContractGuardBytes: return "guard_bytes";
-    case ContractBeyondLength: return "beyond_length";
-    case ContractChangedInput: return "changed_input";
-    case ContractUnterminatedVersion: return "unterminated_version";
-    case ContractResourceGrowth: return "resource_growth";
-    case ContractUnterminatedText: return "unterminated_text";
-    case ContractLengthenedCommand: return "lengthened_command";
-  }
-  return "unknown";
+  return (unsigned)kind < ContractKindCount ? ContractKindTable[kind].Name : "unknown";
 }
 
 std::string FindingPlace(const ContractFault &finding) {
@@ -55,7 +39,10 @@ std::string DescribeConventionFault(const std::string &entryPoint, int argumentB
   return what + ": it is __stdcall with fewer arguments than the interface has";
 }
 
-void NoteContractFault(const ContractFault &fault) { Faults.push_back(fault); }
+void NoteContractFault(const ContractFault &fault) {
+  Faults.push_back(fault);
+  Faults.back().StoppedRun = ContractKindStopsRun(fault.Kind);
+}
 
 void ClearRunContractFaults() { Faults.clear(); }
 

@@ -8,22 +8,72 @@
 #include <string>
 #include <vector>
 
+// Every kind of finding, once: its id, its name in the JSON report and the
+// JUnit XML, whether it is a fault (exit code 3) or a note, whether the run
+// stops at the call (nothing can be gone on from: the stack pointer is off,
+// or the call touched a page it may not), and what it means.
+#define ZEL_CONTRACT_KINDS(X)                                                               \
+  X(ContractConvention, "calling_convention", KindFault, KindStopsRun,                      \
+    "the stack pointer not where __stdcall leaves it")                                      \
+  X(ContractRegister, "register", KindFault, KindGoesOn, "EBX, ESI, EDI or EBP not kept")   \
+  X(ContractDirectionFlag, "direction_flag", KindFault, KindGoesOn,                         \
+    "the direction flag left set")                                                          \
+  X(ContractControlWord, "x87_control_word", KindFault, KindGoesOn,                         \
+    "the x87 control word changed")                                                         \
+  X(ContractMxcsr, "mxcsr", KindFault, KindGoesOn, "the SSE control and status changed")    \
+  X(ContractX87Stack, "x87_stack", KindFault, KindGoesOn,                                   \
+    "values left on the x87 register stack")                                                \
+  X(ContractOutOfBounds, "out_of_bounds", KindFault, KindStopsRun,                          \
+    "a page past (or before) an argument touched")                                          \
+  X(ContractGuardBytes, "guard_bytes", KindFault, KindGoesOn,                               \
+    "the guard bytes beside an argument written")                                           \
+  X(ContractBeyondLength, "beyond_length", KindFault, KindGoesOn,                           \
+    "written past the length it was given")                                                 \
+  X(ContractChangedInput, "changed_input", KindFault, KindGoesOn,                           \
+    "a value it only reads changed")                                                        \
+  X(ContractUnterminatedVersion, "unterminated_version", KindFault, KindGoesOn,             \
+    "the version text without its zero")                                                    \
+  X(ContractResourceGrowth, "resource_growth", KindFault, KindGoesOn,                       \
+    "handles, memory or GDI or USER objects grew run after run")                            \
+  X(ContractUnterminatedText, "unterminated_text", KindNote, KindGoesOn,                    \
+    "a text without its zero")                                                              \
+  X(ContractLengthenedCommand, "lengthened_command", KindNote, KindGoesOn,                  \
+    "the command made longer")
+
 enum ContractKind {
-  ContractConvention,       // the stack pointer not where __stdcall leaves it
-  ContractRegister,         // EBX, ESI, EDI or EBP not kept
-  ContractDirectionFlag,    // left set
-  ContractControlWord,      // x87 control word changed
-  ContractMxcsr,            // SSE control and status changed
-  ContractX87Stack,         // values left on the x87 register stack
-  ContractOutOfBounds,      // touched a page past (or before) an argument
-  ContractGuardBytes,       // wrote the guard bytes beside an argument
-  ContractBeyondLength,     // wrote past the length it was given
-  ContractChangedInput,     // changed a value it only reads
-  ContractUnterminatedVersion,  // the version text without its zero
-  ContractResourceGrowth,   // handles, memory or GDI or USER objects grew run after run
-  ContractUnterminatedText, // note: a text without its zero
-  ContractLengthenedCommand // note: the command made longer
+#define ZEL_CONTRACT_KIND_ID(id, name, severity, run, meaning) id,
+  ZEL_CONTRACT_KINDS(ZEL_CONTRACT_KIND_ID)
+#undef ZEL_CONTRACT_KIND_ID
+  ContractKindCount
 };
+
+enum ContractSeverity { KindFault, KindNote };
+enum ContractRunEffect { KindGoesOn, KindStopsRun };
+
+// The facts of one kind, as ZEL_CONTRACT_KINDS gives them (the meaning
+// says in a line what the kind is, for whoever reads or extends the table).
+struct ContractKindFacts {
+  ContractKind Kind;
+  const char *Name;
+  ContractSeverity Severity;
+  ContractRunEffect Run;
+  const char *Meaning;
+};
+
+constexpr ContractKindFacts ContractKindTable[] = {
+#define ZEL_CONTRACT_KIND_FACTS(id, name, severity, run, meaning) \
+  {id, name, severity, run, meaning},
+    ZEL_CONTRACT_KINDS(ZEL_CONTRACT_KIND_FACTS)
+#undef ZEL_CONTRACT_KIND_FACTS
+};
+
+static_assert(sizeof ContractKindTable / sizeof ContractKindTable[0] == ContractKindCount,
+              "one row per kind");
+
+// Returns true for the kinds that stop the run at the call that made them.
+constexpr bool ContractKindStopsRun(ContractKind kind) {
+  return ContractKindTable[kind].Run == KindStopsRun;
+}
 
 struct ContractFault {
   int Run = 0;             // 1 for the first run; a growth: the last run it grew over
@@ -48,6 +98,7 @@ bool IsContractNote(ContractKind kind);
 // Returns the kind's name in the JSON report: "calling_convention", ...
 const char *ContractKindName(ContractKind kind);
 
+
 // Returns where a finding was made: "run 1, call 8", or for a growth over
 // runs "runs 2-40".
 std::string FindingPlace(const ContractFault &finding);
@@ -58,6 +109,7 @@ std::string DescribeConventionFault(const std::string &entryPoint, int argumentB
                                     int stackDifference);
 
 // The findings of the current run: the guard adds, the run takes them.
+// A finding of a kind that stops the run is kept with StoppedRun set.
 void NoteContractFault(const ContractFault &fault);
 void ClearRunContractFaults();
 const std::vector<ContractFault> &RunContractFaults();

@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "call_trace.h"
+#include "text_formats.h"
 
 namespace {
 
@@ -44,12 +45,6 @@ const struct {
 // Bit 29 of an exception code marks a code of an application's own.
 enum : uint32_t { ApplicationCodeBit = 0x20000000 };
 
-std::string Hex8(uint32_t value) {
-  char text[16];
-  snprintf(text, sizeof text, "0x%08X", (unsigned)value);
-  return text;
-}
-
 std::string CodeText(uint32_t code) {
   const char *name = ExceptionCodeName(code);
   std::string text = "exception " + Hex8(code) + " (";
@@ -75,12 +70,21 @@ std::string CallText(const CallRecord &call, const std::vector<CallRecord> &call
                                   : "at the end, ";
   text += std::string(DriverEntryNames[call.Entry]) + "(" + EntryArgumentsText(call) + ")";
   uint16_t address;
-  if (CallCardAddress(calls, call, address)) {
-    char at[16];
-    snprintf(at, sizeof at, " at %04X", address);
-    text += at;
-  }
+  if (CallCardAddress(calls, call, address)) text += " at " + Hex4(address);
   return text;
+}
+
+// The system's loader lives in ntdll.dll: a fault there as the library
+// loads or is released is the loader's, reading what the file holds (its
+// headers, its import table), not the driver's DllMain's.
+bool InSystemLoader(const DriverException &raised) {
+  const char loader[] = "ntdll.dll";
+  if (raised.Module.size() != sizeof loader - 1) return false;
+  for (size_t i = 0; i < raised.Module.size(); ++i) {
+    char c = raised.Module[i];
+    if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != loader[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -93,9 +97,7 @@ const char *ExceptionCodeName(uint32_t code) {
 
 std::string FaultAddressText(const DriverException &raised) {
   if (raised.Module.empty()) return Hex8(raised.Address) + " (in no module)";
-  char offset[16];
-  snprintf(offset, sizeof offset, "+0x%X", (unsigned)raised.Offset);
-  return raised.Module + offset;
+  return raised.Module + HexOffset(raised.Offset);
 }
 
 std::string RaisedText(const DriverException &raised) {
@@ -112,12 +114,14 @@ std::string DriverExceptionMessage(const DriverException &raised,
                     "or on a C++ exception that nothing in the driver caught";
     return text + " raised " + RaisedText(raised);
   }
-  std::string text = "the driver's DllMain " +
+  bool loader = !raised.Abort && InSystemLoader(raised);
+  std::string text = (loader ? "the system's loader " : "the driver's DllMain ") +
                      (raised.Abort ? std::string("called abort()")
                                    : "raised " + RaisedText(raised) + ",") +
                      (raised.Place == ExceptionAtLoad ? " as the library was loaded"
                                                       : " as the library was released "
                                                         "(FreeLibrary)");
+  if (loader) text += ": the library's headers or import table may be damaged";
   return text + (raised.CaughtFirst ? "; it was caught before it reached zelcheck" : "");
 }
 

@@ -7,6 +7,7 @@
 
 #include "contract_checks.h"
 #include "fill_pattern.h"
+#include "text_formats.h"
 
 namespace {
 
@@ -45,11 +46,7 @@ int PointeeBytes(int entry, int argument) {
 
 std::string HexBytes(const uint8_t *bytes, int count) {
   std::string text;
-  for (int i = 0; i < count; ++i) {
-    char hex[4];
-    snprintf(hex, sizeof hex, "%s%02X", i ? " " : "", bytes[i]);
-    text += hex;
-  }
+  for (int i = 0; i < count; ++i) text += (i ? " " : "") + HexByte(bytes[i]);
   return text;
 }
 
@@ -90,7 +87,14 @@ uint32_t SlotSeed(uint32_t seed, int slot) { return seed ^ (0x9E3779B9u * (uint3
 
 }  // namespace
 
-bool PrepareGuardedMemory() {
+uint32_t PatternSeedFromClock() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return (uint32_t)now.QuadPart ^ (uint32_t)(now.QuadPart >> 32) ^ GetTickCount() ^
+         (GetCurrentProcessId() << 16);
+}
+
+bool PrepareGuardedMemory(uint32_t seed) {
   if (Pages != nullptr) return true;
   SYSTEM_INFO system;
   GetSystemInfo(&system);
@@ -98,11 +102,7 @@ bool PrepareGuardedMemory() {
   Pages = (uint8_t *)VirtualAlloc(nullptr, (SIZE_T)PageBytes * PageCount,
                                   MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS);
   if (Pages == nullptr) return false;
-  // Another pattern each time zelcheck runs.
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  PatternState = (uint32_t)now.QuadPart ^ (uint32_t)(now.QuadPart >> 32) ^ GetTickCount() ^
-                 (GetCurrentProcessId() << 16);
+  PatternState = seed;
   for (int slot = 0; slot < MaxEntryArguments; ++slot) {
     DWORD old;
     if (!VirtualProtect(Pages + PageBytes * (1 + 2 * slot), PageBytes, PAGE_READWRITE, &old))

@@ -20,9 +20,13 @@
 // Guard bytes before and after every argument's copy.
 enum { GuardByteCount = 16 };
 
-// Reserves the pages. Returns false when the memory cannot be had. Call
-// once, before the first call.
-bool PrepareGuardedMemory();
+// Reserves the pages; the calls' patterns follow from seed, so the same
+// seed gives the same patterns call by call. Returns false when the memory
+// cannot be had. Call once, before the first call.
+bool PrepareGuardedMemory(uint32_t seed);
+
+// Returns a seed that differs each time zelcheck runs.
+uint32_t PatternSeedFromClock();
 
 // Fills each pointer argument's slot with the call's pattern, copies into
 // it what the driver reads of what the argument points to (the program's

@@ -8,6 +8,7 @@
 #include "driver/library_search.h"
 #include "driver_search_folders.h"
 #include "exception_catch.h"
+#include "system_text.h"
 
 namespace {
 
@@ -76,6 +77,9 @@ ImportLook FindImport(const std::string &name, const std::vector<SearchFolder> &
 void ExamineFile(const std::string &path, LoadDiagnosis &diagnosis) {
   diagnosis.File = path;
   diagnosis.FileExists = FileExists(path);
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  diagnosis.IsFolder =
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
   if (!diagnosis.FileExists || !ReadPeFile(path, diagnosis.Image)) return;
   diagnosis.ImageRead = true;
   if (!IsI386(diagnosis.Image) || diagnosis.Image.Is64Bit) return;  // its imports are not ours
@@ -176,16 +180,17 @@ uint32_t __stdcall FreeAsZeltestDoes(void *library) {
 
 std::string SystemErrorText(DWORD error, const std::string &file) {
   char text[1024] = "";
-  DWORD_PTR inserts[9];
-  for (DWORD_PTR &insert : inserts) insert = (DWORD_PTR)file.c_str();
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY,
-                                NULL, error, 0, text, sizeof text, (va_list *)inserts);
+  // Formatted without inserts: not every message's %1 is a file's name
+  // (error 317 takes a number and a file there), and one filled wrongly
+  // reads worse than the mark.
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL,
+                                error, 0, text, sizeof text, NULL);
   while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
                         text[length - 1] == ' '))
     --length;
   // An exception code that DllMain raised comes back as the error itself.
   if (length == 0) return "(the system has no text for it)";
-  return std::string(text, length);
+  return WithFileInsert(std::string(text, length), file);
 }
 
 DriverException ReleaseDriverLibrary(HMODULE library) {

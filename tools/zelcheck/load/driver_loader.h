@@ -24,8 +24,9 @@ HMODULE LoadDriverLibrary(const CheckOptions &options, BindingReport &binding,
 // for none).
 DriverException ReleaseDriverLibrary(HMODULE library);
 
-// Returns the system's text for error, every insert filled by file (the
-// messages of a failed load name the file as %1), without its line break.
+// Returns the system's text for error, without its line break. A message
+// whose one insert is %1 takes file there (the messages of a failed load
+// name the file so); the inserts of any other are left as they stand.
 std::string SystemErrorText(DWORD error, const std::string &file);
 
 #endif

@@ -62,7 +62,8 @@ std::vector<std::string> DiagnosisFindings(const LoadDiagnosis &d) {
     return findings;
   }
   if (!d.FileExists) {
-    findings.push_back(d.File + " does not exist");
+    findings.push_back(d.File + (d.IsFolder ? " is a folder: --dll names the driver's file"
+                                            : " does not exist"));
     return findings;
   }
   if (!d.ImageRead) {

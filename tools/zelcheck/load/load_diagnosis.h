@@ -37,6 +37,7 @@ struct LoadDiagnosis {
   std::string SkippedCopy;    // by name: a copy in the current folder, not searched
   std::string File;           // the file examined ("" when none was found)
   bool FileExists = false;
+  bool IsFolder = false;      // the path names a folder, not a file
   bool ImageRead = false;     // the file could be read
   PeImage Image;
   std::vector<ImportLook> Imports;

@@ -2,6 +2,8 @@
 
 #include <stdio.h>
 
+#include "text_formats.h"  // Decimal, Hex4
+
 namespace {
 
 enum {
@@ -24,13 +26,6 @@ struct Reader {
     return U16(at) | (uint32_t)U16(at + 2) << 16;
   }
 };
-
-// value in decimal, for the phrases (one copy of the conversion).
-std::string Decimal(uint32_t value) {
-  char text[16];
-  snprintf(text, sizeof text, "%u", (unsigned)value);
-  return text;
-}
 
 struct Section {
   uint32_t Address, Size, RawOffset, RawSize;
@@ -169,9 +164,7 @@ std::string MachineName(uint16_t machine) {
     case MachineArm:
     case MachineArmThumb2: return "ARM (32-bit ARM)";
   }
-  char text[24];
-  snprintf(text, sizeof text, "machine 0x%04X", machine);
-  return text;
+  return "machine 0x" + Hex4(machine);
 }
 
 bool IsI386(const PeImage &image) { return image.IsImage && image.Machine == MachineI386; }

@@ -1,25 +1,16 @@
 #include "record_file.h"
 
-#include <errno.h>
-#include <stdio.h>
-#include <string.h>
 #include <time.h>
 
 #include <windows.h>
 
+#include "output_file.h"
 #include "scenario_recorder.h"
 #include "sim_text.h"
+#include "text_formats.h"
 #include "zel_version.h"
 
 namespace {
-
-std::string UtcNow() {
-  time_t now = time(nullptr);
-  char text[32] = "";
-  struct tm *utc = gmtime(&now);
-  if (utc != nullptr) strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", utc);
-  return text;
-}
 
 long long FileBytes(const std::string &path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
@@ -29,20 +20,10 @@ long long FileBytes(const std::string &path) {
 
 }  // namespace
 
-bool RecordingWritable(const std::string &path, std::string &why) {
-  FILE *file = fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    why = strerror(errno);
-    return false;
-  }
-  fclose(file);
-  return true;
-}
-
 bool WriteRecording(const CheckReport &report, const std::vector<std::vector<CallRecord>> &runs,
                     const RecordingStop &stop, std::string &notes) {
   RecordingOrigin origin;
-  origin.RecordedAt = UtcNow();
+  origin.RecordedAt = UtcReadableTime(time(nullptr));
   origin.LibraryPath = report.Binding.LoadedPath;
   origin.LibraryBytes = FileBytes(report.Binding.LoadedPath);
   origin.CheckerVersion = ZEL_VERSION_TEXT;
@@ -50,19 +31,13 @@ bool WriteRecording(const CheckReport &report, const std::vector<std::vector<Cal
   Recording recording = RecordScenario(runs, origin, stop, report.Contract);
   std::string text = WithSystemLineEnds(recording.Text);
   const std::string &path = report.Options.RecordPath;
-  FILE *file = fopen(path.c_str(), "wb");
-  bool written = file != nullptr && fwrite(text.data(), 1, text.size(), file) == text.size();
-  int error = errno;
-  if (file != nullptr && fclose(file) != 0 && written) {
-    written = false;
-    error = errno;
-  }
-  if (!written) {
-    notes = "zelcheck: cannot write the recording " + path + ": " + strerror(error) + "\n";
+  std::string reason;
+  if (!WriteWholeFile(path, text, reason)) {
+    notes = "zelcheck: " + CannotWriteMessage("the recording", path, reason) + "\n";
     return false;
   }
-  notes = "zelcheck: recorded " + std::to_string(runs.size()) +
-          (runs.size() == 1 ? " run" : " runs") + " in " + path + "\n";
+  notes = "zelcheck: recorded " + std::to_string(recording.Runs) +
+          (recording.Runs == 1 ? " run" : " runs") + " in " + path + "\n";
   if (!recording.Partial.empty())
     notes += "zelcheck: the recording is partial: " + recording.Partial + "\n";
   for (const std::string &note : recording.Unplayable)

@@ -9,15 +9,11 @@
 #include "check_report.h"
 #include "scenario_recorder.h"
 
-// Returns true when path can be written (it is created, or emptied);
-// otherwise false, with the system's reason in why.
-bool RecordingWritable(const std::string &path, std::string &why);
-
 // Writes the recording of runs (each run's calls; calls after the last
 // run, such as the shutdown question, in its list), which stopped as stop
-// says, to report.Options.RecordPath, with the system's line ends. Returns
-// true when it was written; notes gets the lines for stderr, shown after
-// the result: where it went, that it is partial when the runs stopped, and
+// says, to report.Options.RecordPath (a full path), whole or not at all,
+// with the system's line ends. Returns true when it was written; notes
+// gets the lines for stderr, shown after the result: where it went, that it is partial when the runs stopped, and
 // what it cannot replay, or why it could not be written.
 bool WriteRecording(const CheckReport &report, const std::vector<std::vector<CallRecord>> &runs,
                     const RecordingStop &stop, std::string &notes);

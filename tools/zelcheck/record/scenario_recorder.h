@@ -31,6 +31,7 @@ struct RecordingStop {
 
 struct Recording {
   std::string Text;                  // the scenario file
+  int Runs = 0;                      // the runs it holds
   std::vector<std::string> Unplayable;  // what the sim cannot answer alike
   std::string Partial;  // how a stopped recording ends and replays; "" when whole
 };
@@ -43,7 +44,12 @@ struct Recording {
 // at a call end there, and the sim is made to stop answering at that very
 // call (it hangs: key hang), so that a replay does not pass for a run that
 // went on. faults are the contract faults found; each is a "not replayed"
-// line, since the sim keeps the contract.
+// line, since the sim keeps the contract. What the sim cannot read is
+// never written: a run whose keys pass the sim's limits (scenario_forms.h:
+// runs, numeric sets, file size) ends the recording before it, the sim
+// made to stop answering at its first call, and a mean call time beyond
+// the sim's longest wait is written as that wait; each is a "not
+// replayed" line.
 Recording RecordScenario(const std::vector<std::vector<CallRecord>> &runs,
                          const RecordingOrigin &origin, const RecordingStop &stop = {},
                          const std::vector<ContractFault> &faults = {});

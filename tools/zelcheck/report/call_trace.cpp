@@ -6,6 +6,7 @@
 #include "decimal_number.h"
 #include "driver/driver_table.h"
 #include "search_map.h"
+#include "text_formats.h"
 
 namespace {
 
@@ -20,9 +21,7 @@ std::string QuotedText(const std::vector<uint8_t> &bytes) {
     if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') {
       text += (char)b;
     } else {
-      char escape[8];
-      snprintf(escape, sizeof escape, "\\x%02X", b);
-      text += escape;
+      text += HexEscape(b);
     }
   }
   text += "\"";
@@ -59,14 +58,12 @@ std::vector<std::string> FloatValues(const std::vector<uint8_t> &bytes) {
   for (size_t at = 0; at + 4 <= bytes.size(); at += 4) {
     float value;
     memcpy(&value, &bytes[at], 4);
-    char text[32];
-    snprintf(text, sizeof text, "%.9g", value);
-    values.push_back(text);
+    values.push_back(ReadingDecimal(value));
   }
   return values;
 }
 
-bool PerCard(int entry) { return ArgumentPosition(entry, "CardHandle") >= 0; }
+bool PerCard(int entry) { return ArgumentPosition(entry, ZelArgCardHandle) >= 0; }
 
 }  // namespace
 
@@ -77,11 +74,7 @@ std::string ArgumentText(const CallRecord &call, int argument, bool after) {
   if (bytes.empty()) return "null";
   switch (info.Kind) {
     case KindInt16: return Number(Int16Of(bytes));
-    case KindCardAddress: {
-      char text[8];
-      snprintf(text, sizeof text, "%04X", (unsigned)(uint16_t)Int16Of(bytes));
-      return text;
-    }
+    case KindCardAddress: return Hex4((uint16_t)Int16Of(bytes));
     case KindText: return QuotedText(bytes);
     case KindReadings: return ValueList(FloatValues(bytes));
     default: return ValueList(Int16Values(bytes));
@@ -138,11 +131,7 @@ std::string HungCallMessage(const std::vector<CallRecord> &calls, const CallReco
   std::string message = std::string(DriverEntryNames[call.Entry]) + "(" +
                         EntryArgumentsText(call) + ")";
   uint16_t address;
-  if (CallCardAddress(calls, call, address)) {
-    char text[16];
-    snprintf(text, sizeof text, " at %04X", address);
-    message += text;
-  }
+  if (CallCardAddress(calls, call, address)) message += " at " + Hex4(address);
   return message + " has not returned after " + DecimalText(timeoutMilliseconds, 3) + " s";
 }
 

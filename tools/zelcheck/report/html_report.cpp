@@ -477,6 +477,9 @@ std::string Verdict(const CheckReport &report, const HtmlOrigin &origin) {
     html += Fact("unit", Number(report.UnitTested > 0 ? report.UnitTested : report.Unit));
   html += Fact("runs", Number(report.RunsDone) + ", " + Number(report.FailedRuns) + " failed");
   html += Fact("took", DurationOfRuns(report));
+  if (report.PatternFilled)
+    html += Fact("fill pattern seed", Number(report.PatternSeed) + " (--seed " +
+                                          Number(report.PatternSeed) + " fills alike)");
   if (!origin.WrittenAt.empty()) html += Fact("written", origin.WrittenAt);
   return html + "</dl></header>";
 }

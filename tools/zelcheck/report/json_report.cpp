@@ -8,6 +8,7 @@
 #include "resource_report.h"
 #include "run_outcome.h"
 #include "text_report.h"
+#include "text_formats.h"
 #include "zel_version.h"
 
 namespace {
@@ -255,9 +256,7 @@ void WriteDriverException(JsonWriter &json, const DriverException &raised) {
   json.Bool(raised.Abort);
   json.Key("code");
   if (raised.Abort) json.Null(); else json.Number((long long)raised.Code);
-  char hex[16];
-  snprintf(hex, sizeof hex, "0x%08X", (unsigned)raised.Code);
-  WriteNullableText(json, "code_hex", raised.Abort ? "" : hex);
+  WriteNullableText(json, "code_hex", raised.Abort ? "" : Hex8(raised.Code));
   const char *name = ExceptionCodeName(raised.Code);
   WriteNullableText(json, "name", raised.Abort || name == nullptr ? "" : name);
   WriteNullableText(json, "address", raised.Abort ? "" : FaultAddressText(raised));
@@ -266,8 +265,7 @@ void WriteDriverException(JsonWriter &json, const DriverException &raised) {
   if (raised.Abort || raised.Module.empty()) json.Null(); else json.Number((long long)raised.Offset);
   const char *access = AccessName(raised.Access);
   WriteNullableText(json, "access", access == nullptr ? "" : access);
-  snprintf(hex, sizeof hex, "0x%08X", (unsigned)raised.AccessAddress);
-  WriteNullableText(json, "access_address", access == nullptr ? "" : hex);
+  WriteNullableText(json, "access_address", access == nullptr ? "" : Hex8(raised.AccessAddress));
   json.Key("caught_before_zelcheck");
   json.Bool(raised.CaughtFirst);
   json.Key("message");
@@ -421,7 +419,7 @@ void WriteUnits(JsonWriter &json, const CheckReport &report) {
     json.MemberOrNull("unit", tested > 0, tested);
     WriteUnitRuns(json, *unit);
     WriteUnitOutcome(json, *unit);
-    WriteExitCode(json, unit == &report ? DecideExitCode(report) : unit->ExitCode);
+    WriteExitCode(json, unit == &report ? UnitExitCode(report) : unit->ExitCode);
     json.EndObject();
   }
   json.EndArray();
@@ -449,6 +447,7 @@ std::string JsonReport(const CheckReport &report) {
     WriteUnitOutcome(json, report);
   }
   WriteShutdown(json, report);
+  json.MemberOrNull("pattern_seed", PatternSeedShown(report), (long long)report.PatternSeed);
   WriteExitCode(json, report.ExitCode);
   json.EndObject();
   return json.Text();

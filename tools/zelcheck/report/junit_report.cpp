@@ -133,12 +133,6 @@ std::string FindingText(const CheckReport &unit, const ContractFault &finding) {
   return text;
 }
 
-const ContractKind ContractKinds[] = {
-    ContractConvention,    ContractRegister,       ContractDirectionFlag,
-    ContractControlWord,   ContractMxcsr,          ContractX87Stack,
-    ContractOutOfBounds,   ContractGuardBytes,     ContractBeyondLength,
-    ContractChangedInput,  ContractUnterminatedText, ContractLengthenedCommand};
-
 bool AnyCallMade(const Units &units) {
   for (const CheckReport *unit : units)
     if (unit->RunsDone > 0 || unit->Shutdown.Asked) return true;
@@ -289,7 +283,9 @@ void AddRunCases(const CheckReport &unit, std::vector<JunitCase> &cases) {
   if (unit.RunsDone > MaxRunsListed) cases.push_back(LaterRunsCase(unit));
   if (unit.RunsDone > 0) return;
   JunitCase c = MakeCase(RunsClass, RunCaseName(unit, 1, 1));
-  Skip(c, "binding failed: no run was made");
+  Skip(c, unit.ZelcheckFailure.empty() || !BindingComplete(unit.Binding)
+              ? "binding failed: no run was made"
+              : "no run was made: " + unit.ZelcheckFailure);
   cases.push_back(c);
 }
 
@@ -421,7 +417,10 @@ std::vector<JunitCase> JunitCases(const CheckReport &report) {
   std::vector<JunitCase> cases;
   Units units = UnitReports(report);
   AddBindingCases(report, cases);
-  for (ContractKind kind : ContractKinds) cases.push_back(ContractCase(units, kind));
+  // One case per kind, in the table's order; a growth is told by the
+  // resource it grew, in the leak check's cases.
+  for (const ContractKindFacts &kind : ContractKindTable)
+    if (kind.Kind != ContractResourceGrowth) cases.push_back(ContractCase(units, kind.Kind));
   for (const CheckReport *unit : units)
     for (int kind = 0; kind < ResourceKindCount; ++kind) cases.push_back(ResourceCase(*unit, kind));
   for (const CheckReport *unit : units) AddRunCases(*unit, cases);

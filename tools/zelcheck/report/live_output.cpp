@@ -6,6 +6,8 @@
 #include "driver/driver_table.h"
 #include "report_sink.h"
 #include "search_map.h"
+#include "standard_output.h"
+#include "terminal_text.h"
 #include "text_report.h"
 
 namespace {
@@ -37,8 +39,10 @@ void StartReport(const SearchRecord &search, const std::vector<std::string> &lin
 }  // namespace
 
 void Print(const std::string &text) {
-  fputs(text.c_str(), stdout);
+  std::string shown = TerminalText(text);
+  fwrite(shown.data(), 1, shown.size(), stdout);  // whole, whatever it holds
   fflush(stdout);
+  NoteStandardOutput();
 }
 
 void StartLiveRun(const CheckReport &report) {

@@ -8,7 +8,8 @@
 
 #include "check_report.h"
 
-// Prints to standard output and flushes.
+// Prints to standard output, control bytes shown as \xNN
+// (TerminalText), and flushes.
 void Print(const std::string &text);
 
 // Prints the search section's heading and listens: call right before each

@@ -8,6 +8,8 @@
 #include "resource_report.h"
 #include "run_outcome.h"
 #include "soak_progress.h"
+#include "terminal_text.h"
+#include "text_formats.h"
 
 namespace {
 
@@ -205,23 +207,58 @@ bool ResultByUnit(const CheckReport &report) {
   return report.Options.Unit == AllUnits && report.RunsDone > 0;
 }
 
+// One line per unit's outcome, units in a row with the same exit code on
+// one line ("units 1-48: exit 0: ..."), in the order they were tested.
+std::string UnitOutcomeLines(const CheckReport &report) {
+  struct Outcome {
+    int Unit;          // 0: no unit to name ("no card found")
+    std::string Name;  // the name of a lone unit
+    int Code;
+  };
+  std::vector<Outcome> outcomes;
+  for (const CheckReport &unit : report.EarlierUnits)
+    outcomes.push_back({ShownUnit(unit, unit.FirstRun.Search), UnitName(unit), unit.ExitCode});
+  outcomes.push_back({ShownUnit(report, report.FirstRun.Search), UnitName(report),
+                      UnitExitCode(report)});
+  std::string text;
+  for (size_t i = 0; i < outcomes.size();) {
+    size_t end = i + 1;
+    while (end < outcomes.size() && outcomes[i].Unit > 0 && outcomes[end].Unit > 0 &&
+           outcomes[end].Code == outcomes[i].Code)
+      ++end;
+    std::vector<int> units;
+    for (size_t j = i; j < end; ++j) units.push_back(outcomes[j].Unit);
+    std::string name = end - i > 1 ? "units " + UnitRanges(units) : outcomes[i].Name;
+    text += "  " + name + ": " + ExitText(outcomes[i].Code) + "\n";
+    i = end;
+  }
+  return text;
+}
+
+// The seed of the fill patterns, so that a finding that depends on them
+// can be had again; "" without guarded memory.
+std::string PatternSeedLine(const CheckReport &report) {
+  if (!PatternSeedShown(report)) return "";
+  std::string seed = std::to_string(report.PatternSeed);
+  return "  fill pattern seed " + seed + " (--seed " + seed + " fills alike)\n";
+}
+
 // With --unit all: the outcome of each unit, then the invocation's.
 std::string ResultSection(const CheckReport &report) {
   std::string text = "== result\n";
+  if (!report.ZelcheckFailure.empty()) text += "  " + report.ZelcheckFailure + "\n";
   if (report.Hung.Happened) text += "  " + report.Hung.Message + "\n";
   if (report.Exception.Happened) text += "  " + report.Exception.Message + "\n";
-  if (!ResultByUnit(report)) return text + UnitResultLines(report) + ExitLine(report.ExitCode);
-  for (const CheckReport &unit : report.EarlierUnits)
-    text += "  " + UnitName(unit) + ": " + ExitText(unit.ExitCode) + "\n";
-  text += "  " + UnitName(report) + ": " + ExitText(DecideExitCode(report)) + "\n";
-  return text + ExitLine(report.ExitCode);
+  if (!ResultByUnit(report))
+    return text + UnitResultLines(report) + PatternSeedLine(report) + ExitLine(report.ExitCode);
+  return text + UnitOutcomeLines(report) + PatternSeedLine(report) + ExitLine(report.ExitCode);
 }
 
 // With --unit all, a unit's own result, at the end of its sections.
 std::string UnitResultSection(const CheckReport &report) {
   if (!ResultByUnit(report) || report.Hung.Happened) return "";
   return "== result (" + UnitName(report) + ")\n" + UnitResultLines(report) +
-         ExitLine(DecideExitCode(report));
+         ExitLine(UnitExitCode(report));
 }
 
 std::string ExpectationSection(const CheckReport &report) {
@@ -280,12 +317,6 @@ std::string RepeatSection(const CheckReport &report) {
 std::string ShutdownNote(const ShutdownAnswer &answer) {
   if (!answer.Answered || answer.InUse == 0 || answer.InUse == 1) return "";
   return "the answer is neither 0 nor 1; zeltest reads every answer but 0 as in use";
-}
-
-std::string Hex4(unsigned value) {
-  char text[8];
-  snprintf(text, sizeof text, "%04X", value & 0xFFFF);
-  return text;
 }
 
 std::string UnitRanges(const std::vector<int> &units) {
@@ -379,5 +410,6 @@ std::string WholeTextReport(const CheckReport &report) {
   std::string text = BindingSection(report.Binding);
   for (const CheckReport &unit : report.EarlierUnits)
     text += (unit.RunsDone > 0 ? FirstRunSections(unit) : "") + UnitSections(unit);
-  return text + (report.RunsDone > 0 ? FirstRunSections(report) : "") + ClosingSections(report);
+  text += (report.RunsDone > 0 ? FirstRunSections(report) : "") + ClosingSections(report);
+  return TerminalText(text);
 }

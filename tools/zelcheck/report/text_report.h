@@ -1,5 +1,6 @@
 // The report for people: sections headed "== ...", the report lines as
-// they stand, one per line.
+// they stand, one per line (printed, and in JUnit's system-out, with their
+// control bytes shown as \xNN: terminal_text.h).
 #ifndef ZELCHECK_TEXT_REPORT_H
 #define ZELCHECK_TEXT_REPORT_H
 
@@ -35,7 +36,8 @@ std::string ReportHeading(const CheckReport &report, const SearchRecord &search)
 std::string FirstRunSections(const CheckReport &report);
 
 // The whole text report, as zelcheck prints it without --json (a part of
-// it live): the binding, every unit's sections, the shutdown and result.
+// it live): the binding, every unit's sections, the shutdown and result,
+// control bytes shown as \xNN.
 std::string WholeTextReport(const CheckReport &report);
 
 // The heading of the search section, with the note on an unusual --addr.

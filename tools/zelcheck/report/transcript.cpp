@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "sim_text.h"
+#include "text_formats.h"  // Decimal
 
 namespace {
 
@@ -18,12 +19,55 @@ size_t NextLine(const std::string &text, size_t start, size_t &stop) {
 }
 
 const size_t AnyTextBytes = sizeof EXPECT_ANY_TEXT - 1;
+const size_t EscapeBytes = 5;  // {xHH}
 
-// value in decimal, for the messages (one copy of the conversion).
-std::string Decimal(size_t value) {
-  char text[24];
-  snprintf(text, sizeof text, "%u", (unsigned)value);
-  return text;
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Returns the byte of the escape {xHH} at text[at], or -1 when there is none.
+int EscapeAt(const std::string &text, size_t at) {
+  if (text.size() - at < EscapeBytes || text[at] != '{' || text[at + 1] != 'x' ||
+      text[at + 4] != '}')
+    return -1;
+  int high = HexValue(text[at + 2]), low = HexValue(text[at + 3]);
+  return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+bool IsAnyTextAt(const std::string &text, size_t at) {
+  return text.compare(at, AnyTextBytes, EXPECT_ANY_TEXT) == 0;
+}
+
+// The literal parts of an expected line between its wildcards, escapes
+// read: "a{*}b{x0D}" gives "a" and "b\r".
+std::vector<std::string> LiteralParts(const std::string &expected) {
+  std::vector<std::string> parts(1);
+  for (size_t at = 0; at < expected.size();) {
+    int escaped = EscapeAt(expected, at);
+    if (IsAnyTextAt(expected, at)) {
+      parts.push_back(std::string());
+      at += AnyTextBytes;
+    } else if (escaped >= 0) {
+      parts.back() += (char)escaped;
+      at += EscapeBytes;
+    } else {
+      parts.back() += expected[at++];
+    }
+  }
+  return parts;
+}
+
+bool IsPlainByte(unsigned char byte) { return byte >= 0x20 && byte < 0x7F; }
+
+// Returns a reason to refuse text, an expectation file's whole text, as
+// not one byte per character: a UTF-16 byte-order mark; "" for none.
+std::string Utf16Mark(const std::string &text) {
+  if (text.compare(0, 2, "\xFF\xFE") == 0) return "FF FE";
+  if (text.compare(0, 2, "\xFE\xFF") == 0) return "FE FF";
+  return "";
 }
 
 }  // namespace
@@ -41,6 +85,12 @@ std::vector<std::string> SplitTranscript(const std::string &text) {
 bool ReadExpectationText(const std::string &text, const std::string &name,
                          std::vector<std::string> &lines, std::string &problem) {
   lines.clear();
+  std::string mark = Utf16Mark(text);
+  if (!mark.empty()) {
+    problem = name + " is UTF-16 text (it starts " + mark +
+              "): save it as ANSI text, or write it with --write-expect";
+    return false;
+  }
   size_t emptyLines = 0, number = 0, stop, next;
   // Empty lines are counted, and kept only once a line with text follows.
   for (size_t start = 0; start < text.size(); start = next) {
@@ -49,6 +99,13 @@ bool ReadExpectationText(const std::string &text, const std::string &name,
     if (stop - start > ExpectationMaxLineBytes) {
       problem = "line " + Decimal(number) + " of " + name + " holds more than " +
                 Decimal(ExpectationMaxLineBytes) + " bytes";
+      lines.clear();
+      return false;
+    }
+    if (memchr(text.data() + start, 0, stop - start) != nullptr) {
+      problem = "line " + Decimal(number) + " of " + name +
+                " holds a zero byte (UTF-16 text?): write it as {x00}, or the file with "
+                "--write-expect";
       lines.clear();
       return false;
     }
@@ -94,15 +151,35 @@ bool ReadExpectationFile(const std::string &path, std::vector<std::string> &line
   return ReadExpectationText(text, name, lines, problem);
 }
 
+std::string ExpectationLineText(const std::string &line) {
+  std::string text;
+  for (size_t at = 0; at < line.size(); ++at) {
+    unsigned char byte = (unsigned char)line[at];
+    bool readsAsMore = byte == '{' && (IsAnyTextAt(line, at) || EscapeAt(line, at) >= 0);
+    if (IsPlainByte(byte) && !readsAsMore) {
+      text += (char)byte;
+      continue;
+    }
+    char escape[8];
+    snprintf(escape, sizeof escape, "{x%02X}", byte);
+    text += escape;
+  }
+  return text;
+}
+
+std::string ExpectationFileText(const std::vector<std::string> &lines) {
+  std::string text;
+  for (const std::string &line : lines) text += ExpectationLineText(line) + ZEL_LINE_END;
+  return text;
+}
+
 bool WriteTranscript(const std::string &path, const std::vector<std::string> &lines,
                      std::string &problem) {
   FILE *file = fopen(path.c_str(), "wb");
   int error = file == nullptr ? errno : 0;
   if (file != nullptr) {
-    for (const std::string &line : lines) {
-      fwrite(line.data(), 1, line.size(), file);
-      fputs(ZEL_LINE_END, file);
-    }
+    std::string text = ExpectationFileText(lines);
+    fwrite(text.data(), 1, text.size(), file);
     if (ferror(file) != 0) error = errno;
     if (fclose(file) != 0 && error == 0) error = errno;
   }
@@ -117,22 +194,19 @@ bool WriteTranscript(const std::string &path, const std::vector<std::string> &li
 // first place after the part before (a later place leaves less room for
 // the rest and gains nothing). Each part is looked for once.
 bool ExpectedLineMatches(const std::string &expected, const std::string &actual) {
-  size_t star = expected.find(EXPECT_ANY_TEXT);
-  if (star == std::string::npos) return expected == actual;
-  size_t last = expected.rfind(EXPECT_ANY_TEXT);
-  size_t tail = expected.size() - (last + AnyTextBytes);  // the part after the last
-  if (star + tail > actual.size()) return false;          // head and tail would overlap
-  if (actual.compare(0, star, expected, 0, star) != 0) return false;
-  size_t end = actual.size() - tail;  // where the tail must begin
-  if (actual.compare(end, tail, expected, last + AnyTextBytes, tail) != 0) return false;
-  size_t at = star;  // in actual: where the next part may begin
-  for (size_t piece = star + AnyTextBytes; piece < last;) {
-    size_t next = expected.find(EXPECT_ANY_TEXT, piece);
-    size_t length = next - piece;
-    size_t found = actual.find(expected.data() + piece, at, length);
-    if (found == std::string::npos || found + length > end) return false;
-    at = found + length;
-    piece = next + AnyTextBytes;
+  if (expected.find('{') == std::string::npos) return expected == actual;
+  std::vector<std::string> parts = LiteralParts(expected);
+  if (parts.size() == 1) return parts[0] == actual;
+  const std::string &head = parts.front(), &tail = parts.back();
+  if (head.size() + tail.size() > actual.size()) return false;  // they would overlap
+  if (actual.compare(0, head.size(), head) != 0) return false;
+  size_t end = actual.size() - tail.size();  // where the tail must begin
+  if (actual.compare(end, tail.size(), tail) != 0) return false;
+  size_t at = head.size();  // in actual: where the next part may begin
+  for (size_t i = 1; i + 1 < parts.size(); ++i) {
+    size_t found = actual.find(parts[i], at);
+    if (found == std::string::npos || found + parts[i].size() > end) return false;
+    at = found + parts[i].size();
   }
   return true;
 }

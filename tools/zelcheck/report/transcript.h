@@ -1,5 +1,9 @@
 // A transcript of report lines, as --expect reads it: one line per report
-// line, LF or CRLF line ends.
+// line, LF or CRLF line ends. A byte that a text file cannot carry as it
+// is (a control byte: CR, LF, NUL, tab, ...; DEL; a byte past ASCII) is
+// written {xHH}, its value in two hex digits, so that a file --write-expect
+// wrote always matches the report it was written from; a '{' that would
+// read as {*} or as such an escape is written {x7B}.
 #ifndef ZELCHECK_TRANSCRIPT_H
 #define ZELCHECK_TRANSCRIPT_H
 
@@ -27,6 +31,10 @@ enum {
 bool ReadExpectationText(const std::string &text, const std::string &name,
                          std::vector<std::string> &lines, std::string &problem);
 
+// Also refuses a text that is not one byte per character: one that starts
+// with a UTF-16 byte-order mark, or a line that holds a zero byte (UTF-16
+// without the mark, or a binary file), which problem names.
+
 // Reads the expectation file at path (bytes as they stand) into lines, as
 // ReadExpectationText does; returns false, with problem saying why, when it
 // cannot be read, holds more than ExpectationMaxBytes or breaks a bound of
@@ -34,9 +42,18 @@ bool ReadExpectationText(const std::string &text, const std::string &name,
 bool ReadExpectationFile(const std::string &path, std::vector<std::string> &lines,
                          std::string &problem);
 
-// Writes lines to path, each ending in the system's line end (CRLF on
-// Windows); returns false, with problem giving the system's reason, when
-// the file cannot be written.
+// Returns line as an expectation file holds it: the bytes a text file
+// cannot carry, and a '{' that would read as a wildcard or an escape,
+// written {xHH}.
+std::string ExpectationLineText(const std::string &line);
+
+// Returns an expectation file's text: each line as ExpectationLineText
+// gives it, ending in the system's line end (CRLF on Windows).
+std::string ExpectationFileText(const std::vector<std::string> &lines);
+
+// Writes lines to path as ExpectationLineText gives them, each ending in
+// the system's line end (CRLF on Windows); returns false, with problem
+// giving the system's reason, when the file cannot be written.
 bool WriteTranscript(const std::string &path, const std::vector<std::string> &lines,
                      std::string &problem);
 
@@ -44,7 +61,8 @@ bool WriteTranscript(const std::string &path, const std::vector<std::string> &li
 #define EXPECT_ANY_TEXT "{*}"
 
 // Returns true when actual is expected, each EXPECT_ANY_TEXT in expected
-// standing for any text; everything else must be the same, byte for byte.
+// standing for any text and each {xHH} for the byte HH (hex digits of
+// either case); everything else must be the same, byte for byte.
 // Takes time in proportion to the lengths' product at most, however many
 // wildcards expected holds.
 bool ExpectedLineMatches(const std::string &expected, const std::string &actual);

@@ -48,12 +48,6 @@ RunRecord RecordSoFar(bool faulted) {
 
 }  // namespace
 
-void NoteStoppingFault(const ContractFault &fault) {
-  ContractFault stopping = fault;
-  stopping.StoppedRun = true;
-  NoteContractFault(stopping);
-}
-
 void NoteRunException(const DriverException &raised) { RunException = raised; }
 
 void StopRun() {

@@ -24,13 +24,10 @@ RunRecord CurrentRunRecord();
 bool AskCardInUse(int16_t &answer, std::vector<ContractFault> &findings,
                   DriverException &raised, const RunObserver *observer);
 
-// Notes fault of a call that cannot be gone on from, StoppedRun set.
-void NoteStoppingFault(const ContractFault &fault);
-
 // Notes the exception a call of the current run raised; StopRun follows.
 void NoteRunException(const DriverException &raised);
 
-// Called by a guard stub after NoteStoppingFault: ends the current run
+// Called by a guard stub after a finding that stops the run: ends the current run
 // (longjmp out of the sequence, no further driver call). Requires a run in
 // progress and no object with a destructor alive in the frames it leaves.
 [[noreturn]] void StopRun();

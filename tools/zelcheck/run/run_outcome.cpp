@@ -1,5 +1,6 @@
 #include "run_outcome.h"
 
+#include "driver/driver_arguments.h"
 #include "driver/driver_table.h"
 
 namespace {
@@ -7,13 +8,12 @@ namespace {
 const char ErrorPrefix[] = "ERROR - ";
 
 void NoteNumericSignals(const CallRecord &call, std::vector<std::string> &remarks) {
-  std::vector<int16_t> signals = Int16List(call.BytesAfter("Signals"));
-  const int shown[] = {1, ZelChannelCount};  // the two channels the report shows
-  for (int channel : shown) {
-    if (signals.size() < (size_t)channel) continue;
-    int16_t signal = signals[channel - 1];
-    if (signal >= 128)
-      remarks.push_back("channel " + std::to_string(channel) + " is marked not valid (signal " +
+  std::vector<int16_t> signals = Int16List(call.BytesAfter(ZelArgSignals));
+  for (int channel : ZelShownChannels) {  // the channels the report shows
+    if (signals.size() <= (size_t)channel) continue;
+    int16_t signal = signals[channel];
+    if (signal >= ZelInvalidSignal)
+      remarks.push_back("channel " + std::to_string(channel + 1) + " is marked not valid (signal " +
                         std::to_string(signal) + ")");
   }
 }
@@ -27,7 +27,7 @@ std::vector<std::string> TestFailures(const RunRecord &run) {
       failures.push_back("the report says \"" + line + "\"");
   for (const CallRecord &call : run.Calls) {
     if (call.Entry != Zel_TxIndex || !call.Returned) continue;
-    int16_t status = call.ValueAfter("UnitStatus");
+    int16_t status = call.ValueAfter(ZelArgUnitStatus);
     if (status != 0)
       failures.push_back("Zel_Tx gave status " + std::to_string(status) + ", not 0: the command "
                          "was not sent");
@@ -40,9 +40,9 @@ std::vector<std::string> RunRemarks(const RunRecord &run) {
   for (const CallRecord &call : run.Calls) {
     if (!call.Returned) continue;
     if (call.Entry == Zel_TestIndex) {
-      int16_t status = call.ValueAfter("UnitStatus");
+      int16_t status = call.ValueAfter(ZelArgUnitStatus);
       if (status != 1)
-        remarks.push_back("stream " + std::to_string(call.ValueBefore("Stream")) +
+        remarks.push_back("stream " + std::to_string(call.ValueBefore(ZelArgStream)) +
                           " gave status " + std::to_string(status) + ", not 1: it was not read");
     } else if (call.Entry == Zel_NumericIndex) {
       NoteNumericSignals(call, remarks);

@@ -1,22 +1,22 @@
 #include "search_map.h"
 
 bool ConnectAddress(const CallRecord &call, uint16_t &address) {
-  if (call.Entry != Zel_ConnectIndex || call.BytesBefore("CardAddress").empty()) return false;
-  address = (uint16_t)call.ValueBefore("CardAddress");
+  if (call.Entry != Zel_ConnectIndex || call.BytesBefore(ZelArgCardAddress).empty()) return false;
+  address = (uint16_t)call.ValueBefore(ZelArgCardAddress);
   return true;
 }
 
 bool ConnectHandle(const CallRecord &call, int16_t &handle) {
-  if (call.Entry != Zel_ConnectIndex || !call.Returned || call.BytesAfter("CardHandle").empty())
+  if (call.Entry != Zel_ConnectIndex || !call.Returned || call.BytesAfter(ZelArgCardHandle).empty())
     return false;
-  handle = call.ValueAfter("CardHandle");
+  handle = call.ValueAfter(ZelArgCardHandle);
   return true;
 }
 
 bool InitStatus(const CallRecord &call, int16_t &status) {
-  if (call.Entry != Zel_InitIndex || !call.Returned || call.BytesAfter("InitStatus").empty())
+  if (call.Entry != Zel_InitIndex || !call.Returned || call.BytesAfter(ZelArgInitStatus).empty())
     return false;
-  status = call.ValueAfter("InitStatus");
+  status = call.ValueAfter(ZelArgInitStatus);
   return true;
 }
 
@@ -36,7 +36,7 @@ SearchRecord SearchFromCalls(const std::vector<CallRecord> &calls, bool lastStop
         record.Attempts.back().InitStatus = attempt.InitStatus;
       }
       record.TableSeen = true;
-      std::vector<int16_t> table = Int16List(call.BytesAfter("OnlineTable"));
+      std::vector<int16_t> table = Int16List(call.BytesAfter(ZelArgOnlineTable));
       for (size_t entry = 0; entry < table.size() && entry < record.UnitTable.size(); ++entry)
         record.UnitTable[entry] = table[entry];
     }

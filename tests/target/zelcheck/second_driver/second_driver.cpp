@@ -1,7 +1,8 @@
 // A second ZEL driver for the recording tests, written apart from the sim
 // and answering by its own rules, so that a recording is not only the sim
 // talking to itself. No scenario and no journal: its answers are computed
-// from the run (each Zel_DLLVersion call ends one).
+// from the run (each Zel_DLLVersion call ends one). Built a second time
+// with SECOND_DRIVER_WANDERS, it moves the current folder at each connect.
 //
 //   runs 1, 3, 5, ...: the card at D200 (C800..D100 connect with their own
 //     handle, Zel_Init status 2); units 5, 9 and 12 online (as 7, -1, 2).
@@ -55,6 +56,12 @@ Zel_PowerOffProc Zel_PowerOff;
 
 // Every address connects; the handle tells them apart.
 extern "C" int16_t ZELAPI Zel_Connect(uint16_t *cardAddress, int16_t *cardHandle) {
+#ifdef SECOND_DRIVER_WANDERS
+  // The build that moves the process's current folder at every connect, as
+  // a driver that looks for its own files so might.
+  char windows[MAX_PATH];
+  if (GetWindowsDirectoryA(windows, sizeof windows) > 0) SetCurrentDirectoryA(windows);
+#endif
   ConnectedAt = *cardAddress;
   *cardHandle = static_cast<int16_t>(*cardAddress == CardHere() ? 7 : (*cardAddress >> 8) - 0xC0);
   return 0;
