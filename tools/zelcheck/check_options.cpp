@@ -168,7 +168,7 @@ const struct {
 } PathOptions[] = {
     {"--dll", &CheckOptions::DriverPath},        {"--expect", &CheckOptions::ExpectPath},
     {"--write-expect", &CheckOptions::WriteExpectPath}, {"--record", &CheckOptions::RecordPath},
-    {"--junit", &CheckOptions::JunitPath},
+    {"--junit", &CheckOptions::JunitPath},              {"--html", &CheckOptions::HtmlPath},
 };
 
 bool StorePath(const OptionRow &row, const std::string &value, CheckOptions &options,
@@ -230,6 +230,10 @@ const OptionRow Options[] = {
     ZEL_VALUE_OPTION("--junit", "FILE", "FILE.xml", StorePath,
                      "also write the outcome to FILE as JUnit XML, for CI\n"
                      "servers"),
+    ZEL_VALUE_OPTION("--html", "FILE", "FILE.html", StorePath,
+                     "also write one self-contained HTML page: the verdict,\n"
+                     "each entry point's durations plotted, the leak\n"
+                     "check's counts over the runs, the findings"),
     ZEL_FLAG_OPTION("--no-contract", &CheckOptions::CheckContract, false,
                     "check only the stack pointer after each call"),
     ZEL_FLAG_OPTION("--no-leak-check", &CheckOptions::CheckLeaks, false,

@@ -34,6 +34,7 @@ struct CheckOptions {
   int64_t SlowMicroseconds = -1;  // --slow: name calls longer than this; -1: none
   int Unit = 0;              // --unit: 1 to 50; 0: the first online; AllUnits
   std::string JunitPath;     // --junit; empty: no JUnit XML report
+  std::string HtmlPath;      // --html; empty: no HTML page
   bool CheckLeaks = true;    // off with --no-leak-check: no counts across runs
   bool SeedGiven = false;    // --seed: the fill pattern's seed; else one from the clock
   uint32_t Seed = 0;

@@ -17,6 +17,7 @@
 #include "near_miss.h"
 #include "resource_growth.h"
 #include "search_map.h"
+#include "soak_series.h"
 
 // Every exit code, once: its id, its number, its rank (when several
 // apply, the one of the lowest rank is the code), its meaning as the result
@@ -182,6 +183,7 @@ struct CheckReport {
   int FailedRuns = 0;                      // runs that differ, fault or do not get through
   std::vector<TracedRun> TracedRuns;       // with --trace, of the runs shown
   std::vector<CallRecord> SlowCalls;       // with --slow, the first MaxSlowCallsNamed
+  std::vector<int64_t> SlowCallsAt;        // and when each ended, ms into the invocation
   int SlowCallsNotNamed = 0;               // the slow calls past those
   int64_t RunMilliseconds = 0;             // how long the runs took, all of them
   bool Expected = false;                   // --expect given and read
@@ -210,6 +212,10 @@ struct CheckReport {
   bool PatternFilled = false;
   uint32_t PatternSeed = 0;
   ResourceReport Resources;                // the leak check, with more than one run
+  // For the HTML page: each entry point's durations over the runs' time
+  // (ms into the invocation), and each count after every run, down-sampled.
+  SoakSeries Latency[ZelEntryPointCount];
+  SoakSeries ResourceSeries[AllResourceKinds];
   // When, where and how long, for the JUnit report.
   std::string StartedAt;                   // "2026-12-18T14:02:29", UTC
   std::string HostName;                    // the computer's name

@@ -16,6 +16,7 @@
 #include "driver_loader.h"
 #include "entry_binding.h"
 #include "exception_catch.h"
+#include "html_file.h"
 #include "guarded_memory.h"
 #include "json_report.h"
 #include "asked_files.h"
@@ -46,6 +47,16 @@ void NoteWhenAndWhere(CheckReport &report) {
   char name[MAX_COMPUTERNAME_LENGTH + 1] = "";
   DWORD size = sizeof name;
   if (GetComputerNameA(name, &size)) report.HostName = name;
+}
+
+// Milliseconds since the checks began: where a call stands on the HTML
+// page's time axis.
+int64_t MillisecondsIn() { return (MicrosecondsNow() - StartedAt) / 1000; }
+
+// Keeps each count taken after run for the HTML page's plots.
+void NoteResourceSeries(CheckReport &report, int run, const ResourceSample &after) {
+  for (int kind = 0; kind < AllResourceKinds; ++kind)
+    if (after.Counted[kind]) AddSample(report.ResourceSeries[kind], run, after.Value[kind]);
 }
 
 // What the runs' observer reaches: the watchdog hears of every call, and
@@ -102,18 +113,21 @@ bool GuardDriverTable(CheckReport &report, bool bound) {
 void NoteSlowCall(CheckReport &report, const CallRecord &call) {
   int64_t threshold = report.Options.SlowMicroseconds;
   if (threshold < 0 || !call.Returned || call.Microseconds <= threshold) return;
-  if (report.SlowCalls.size() < MaxSlowCallsNamed)
+  if (report.SlowCalls.size() < MaxSlowCallsNamed) {
     report.SlowCalls.push_back(call);
-  else
+    report.SlowCallsAt.push_back(MillisecondsIn());
+  } else
     ++report.SlowCallsNotNamed;
 }
 
 // Keeps the run's calls' durations and slow calls, and the first run that
 // did not get through. Returns true when the run got through.
 bool NoteRunOutcome(CheckReport &report, int run, const RunRecord &record) {
+  int64_t now = MillisecondsIn();
   for (const CallRecord &call : record.Calls) {
     if (!call.Returned) continue;
     AddDuration(report.Durations[call.Entry], call.Microseconds);
+    AddSample(report.Latency[call.Entry], now, call.Microseconds);
     NoteSlowCall(report, call);
   }
   if (record.Faulted) return false;
@@ -160,6 +174,7 @@ RunRecord CountedRun(CheckReport &report, int run, const RunObserver *observer, 
     ResourceSample after = CountAfterRun();
     AddDriverHoldings(report.Resources, after, DriverHoldingsNow());
     NoteRunResources(report.Resources, run, before, after);
+    NoteResourceSeries(report, run, after);
   }
   return record;
 }
@@ -422,6 +437,10 @@ int FinishInvocation(CheckReport &report, const std::string &notes) {
     NoteFileNotWritten(report, report.Options.JunitPath);
     report.ExitCode = DecideExitCode(report);
   }
+  if (!report.Options.HtmlPath.empty() && !WriteHtmlFile(report)) {
+    NoteFileNotWritten(report, report.Options.HtmlPath);
+    report.ExitCode = DecideExitCode(report);
+  }
   ClearSoakProgress();
   if (report.Options.Json) {
     Print(JsonReport(report));
@@ -433,6 +452,7 @@ int FinishInvocation(CheckReport &report, const std::string &notes) {
   CheckStandardOutput(report);
   return report.ExitCode;
 }
+
 
 // On the watchdog thread: the report (context) as it stands, with the
 // hung call named, and the recording up to it, then the end of the process.

@@ -332,7 +332,7 @@ TEST(CheckOptions, SeedGivesTheFillPatternsSeed) {
 TEST(CheckOptions, EveryOptionIsInTheUsageAndNamedInItsErrors) {
   std::string usage = UsageText();
   std::vector<std::string> names = OptionNames();
-  EXPECT_EQ(19u, names.size());
+  EXPECT_EQ(23u, names.size());
   for (const std::string &name : names) {
     bool inSynopsis = usage.find("[" + name + "]") != std::string::npos ||
                       usage.find("[" + name + " ") != std::string::npos;

@@ -16,6 +16,7 @@ const AskedFile AskedFiles[] = {
     {&CheckOptions::RecordPath, "the recording"},
     {&CheckOptions::JunitPath, "the JUnit report"},
     {&CheckOptions::WriteExpectPath, "the expectation file"},
+    {&CheckOptions::HtmlPath, "the HTML page"},
 };
 
 bool PrepareOutputFile(std::string &path, const char *what, std::string &problem) {

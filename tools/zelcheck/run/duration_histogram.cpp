@@ -22,15 +22,15 @@ int BucketOf(int64_t microseconds) {
   return DurationExactBelow + (bit - DurationSubBucketBits - 1) * (1 << DurationSubBucketBits) + sub;
 }
 
-int64_t BucketLowest(int bucket) {
+}  // namespace
+
+int64_t DurationBucketLowest(int bucket) {
   if (bucket < DurationExactBelow) return bucket;
   int above = bucket - DurationExactBelow;
   int bit = above / (1 << DurationSubBucketBits) + DurationSubBucketBits + 1;
   int sub = above % (1 << DurationSubBucketBits);
   return (int64_t)((1 << DurationSubBucketBits) + sub) << (bit - DurationSubBucketBits);
 }
-
-}  // namespace
 
 void AddDuration(DurationHistogram &histogram, int64_t microseconds) {
   if (microseconds < 0) microseconds = 0;
@@ -48,7 +48,7 @@ int64_t DurationPercentile(const DurationHistogram &histogram, int percent) {
   for (int bucket = 0; bucket < DurationBucketCount; ++bucket) {
     seen += histogram.Buckets[bucket];
     if (seen < rank) continue;
-    int64_t lowest = BucketLowest(bucket);
+    int64_t lowest = DurationBucketLowest(bucket);
     return lowest < histogram.Minimum ? histogram.Minimum : lowest;
   }
   return histogram.Maximum;

@@ -34,4 +34,7 @@ void AddDuration(DurationHistogram &histogram, int64_t microseconds);
 // Count > 0 and percent from 1 to 100.
 int64_t DurationPercentile(const DurationHistogram &histogram, int percent);
 
+// Returns the lowest duration that falls in bucket (0 to DurationBucketCount - 1).
+int64_t DurationBucketLowest(int bucket);
+
 #endif
