@@ -39,6 +39,10 @@ MASKS = [
     (re.compile(r"\b\d{1,3}(,\d{3})+\b"), "N"),
     (re.compile(r"\b\d+ (before run|after it|after run)"), r"N \1"),
     (re.compile(r"\b\d+ bytes, version"), "N bytes, version"),
+    # The fill pattern's seed comes from the clock unless --seed gives it.
+    (re.compile(r"fill pattern seed \d+ \(--seed \d+ fills alike\)"),
+     "fill pattern seed N (--seed N fills alike)"),
+    (re.compile(r'"pattern_seed": \d+'), '"pattern_seed": N'),
     # Private memory may grow by a page within a run of a driver that leaks
     # nothing (the heap's own growth): how many runs it grew in varies.
     (re.compile(r"^(\s+private memory .*grew within )\d+"), r"\1N"),

@@ -1363,7 +1363,7 @@ def cases():
              scenario=FAST + "online=3,7\nvalues_per_run=1\n",
              check=lambda o: recording_stderr(10000, SETS_CUT, [SETS_CUT_NOTE])(o) +
              replays_as(0, "hang=Zel_Connect:10001",
-                        [CHANNEL_20_REMARK, "  exit 0: all as expected"])(o)),
+                        [CHANNEL_20_REMARK, SEED, "  exit 0: all as expected"])(o)),
         Case("--repeat 0", ["--repeat", "0"], 4, check=bad_usage("--repeat needs a whole number")),
         Case("unknown option", ["--bogus"], 4, check=bad_usage("unknown option --bogus")),
         Case("positional argument", ["ZELDRVR.DLL"], 4,
