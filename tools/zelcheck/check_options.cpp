@@ -54,7 +54,7 @@ const char Usage[] =
     "  --version            print zelcheck's version\n"
     "  --help               print this text\n"
     "\n"
-    "exit codes (when several apply, the first of 7, 2, 6, 3, 5, 1):\n"
+    "exit codes (when several apply, the first of 9, 7, 2, 6, 3, 5, 1):\n"
     "  0  all as expected\n"
     "  1  the report differs from FILE or between repeats\n"
     "  2  the library did not load or an entry point is missing\n"
@@ -64,10 +64,12 @@ const char Usage[] =
     "  4  bad usage, or FILE cannot be read or written\n"
     "  5  the driver test did not get through (an ERROR line, or Zel_Tx status\n"
     "     not 0)\n"
-    "  6  a driver call did not return in time\n"
+    "  6  a driver call, the load or the release did not return in time\n"
     "  7  the driver raised an exception: in a call, or in its DllMain as the\n"
     "     library was loaded or released\n"
-    "  8  zelcheck itself failed (an exception in its own code)\n";
+    "  8  zelcheck itself failed (an exception in its own code)\n"
+    "  9  the driver ended the process that ran it (ExitProcess, exit) in a\n"
+    "     call, its load or its release\n";
 
 // Returns true with count set when text is a whole number 1..MaxRepeatCount.
 bool ReadRepeatCount(const std::string &text, int &count) {

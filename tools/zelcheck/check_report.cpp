@@ -72,7 +72,9 @@ bool BindingComplete(const BindingReport &binding) {
 // raised as it loaded did not load, and the exception says why. A hang and
 // an exception cannot both happen (either ends the driver's calls).
 int DecideExitCode(const CheckReport &report) {
+  if (report.Ended.Happened) return ExitProcessEnded;
   if (report.Exception.Happened) return ExitDriverException;
+  if (report.Hung.Happened && report.Hung.Step != StepCall) return ExitCallHung;
   if (!BindingComplete(report.Binding)) return ExitBindingFailed;
   if (report.Hung.Happened) return ExitCallHung;
   if (HasContractFault(report.Contract)) return ExitContractFault;
@@ -83,8 +85,9 @@ int DecideExitCode(const CheckReport &report) {
 }
 
 int GravestExitCode(int first, int second) {
-  static const int order[] = {ExitDriverException, ExitBindingFailed, ExitCallHung,
-                              ExitContractFault,   ExitTestFailed,    ExitDiffers};
+  static const int order[] = {ExitProcessEnded, ExitDriverException, ExitBindingFailed,
+                              ExitCallHung,     ExitContractFault,   ExitTestFailed,
+                              ExitDiffers};
   for (int code : order)
     if (first == code || second == code) return code;
   return ExitAsExpected;
@@ -109,6 +112,7 @@ const char *ExitCodeMeaning(int code) {
     case ExitCallHung: return "a driver call did not return in time";
     case ExitDriverException: return "the driver raised an exception";
     case ExitZelcheckFailed: return "zelcheck itself failed";
+    case ExitProcessEnded: return "the driver ended the process that ran it";
   }
   return "unknown";
 }

@@ -28,6 +28,17 @@ enum CheckExitCode {
   ExitCallHung = 6,    // a driver call did not return in time
   ExitDriverException = 7,  // the driver raised an exception
   ExitZelcheckFailed = 8,   // an exception or abort() in zelcheck's own code
+  ExitProcessEnded = 9,     // the driver ended the process that ran it
+};
+
+// Where the worker process that runs the driver was: what a hang, an end
+// or an exception outside a call is named by.
+enum WorkerStep {
+  StepCall,           // in a run or the shutdown question (a call, or between calls)
+  StepLoad,           // loading the library: DllMain at attach
+  StepRelease,        // FreeLibrary: DllMain at detach
+  StepAfterRelease,   // the library released, the worker ending
+  StepOther           // binding, counting, or waiting for the next command
 };
 
 struct EntryBinding {
@@ -56,12 +67,28 @@ struct RunRecord {
   DriverException Exception;       // the exception that stopped it, if one did
 };
 
-// A driver call that had not returned when the timeout ran out.
+// A driver call, or the load or release of the library, that had not
+// returned when the timeout ran out.
 struct HungCall {
   bool Happened = false;
+  int Step = StepCall;    // StepLoad, StepRelease: Run and Call are not used
   int Run = 0;            // 0: the shutdown question
   CallRecord Call;        // as it was entered
   std::string Message;    // "Zel_Init(...) at C900 has not returned after 30 s"
+};
+
+// The worker process ended before it said it would (ExitProcess in the
+// driver, a stream cut or garbled, a death by exception with nothing said).
+struct WorkerEnd {
+  bool Happened = false;
+  int Step = StepCall;
+  bool InCall = false;    // a call had started and not returned
+  CallRecord Call;        // that call, as entered; else the last call made, if any
+  bool HasCall = false;   // Call is valid
+  uint32_t ExitCode = 0;  // the process's exit code, when it had one
+  bool ExitCodeKnown = false;
+  std::string Stream;     // what was wrong with the stream; "" when it ended cleanly
+  std::string Message;    // one line, as every report gives it
 };
 
 // Zel_CardInUse, asked at the end as zeltest asks it when its window closes.
@@ -124,6 +151,7 @@ struct CheckReport {
   std::vector<std::string> TestFailures;   // why that run did not
   bool StoppedAtDifference = false;        // --until-fail ended the runs
   HungCall Hung;
+  WorkerEnd Ended;                         // the worker's early end, if it came
   DriverException Exception;               // the one the driver raised, if it did
   ShutdownAnswer Shutdown;
   // Every returned call's duration per entry point, over all runs.

@@ -1,11 +1,13 @@
 // zelcheck: the driver checker for the people who write and ship the ZEL
-// driver. Reads the options, then leaves the work to RunChecks.
+// driver. Reads the options, then leaves the work to RunChecks; started by
+// itself as its worker, runs the driver's calls instead.
 #include <stdio.h>
 
 #include <string>
 #include <vector>
 
 #include "check_options.h"
+#include "check_worker.h"
 #include "exception_catch.h"
 #include "junit_file.h"
 #include "record_file.h"
@@ -17,6 +19,8 @@
 
 int main(int argc, char **argv) {
   InstallLastLineHandlers();
+  // zelcheck started by itself to run the driver (check_worker.h).
+  if (argc == 4 && std::string(argv[1]) == WorkerOption) return RunWorker(argv[2], argv[3]);
   CheckReport report;
   std::string error;
   switch (ParseCheckOptions(std::vector<std::string>(argv + 1, argv + argc),

@@ -1,6 +1,7 @@
 #include "call_guard.h"
 
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <windows.h>
@@ -15,6 +16,7 @@
 #include "entry_shapes.h"
 #include "exception_catch.h"
 #include "guarded_memory.h"
+#include "heap_check.h"
 
 namespace {
 
@@ -57,6 +59,17 @@ ContractFault ConventionFault(const CallRecord &call, int difference) {
   return fault;
 }
 
+// The fault of a call after which a heap of the process failed its check.
+ContractFault HeapFault(const CallRecord &call, uintptr_t heap) {
+  char address[16];
+  snprintf(address, sizeof address, "0x%08X", (unsigned)heap);
+  ContractFault fault = MakeContractFault(call, ContractHeapDamaged, "heap", "", address, "");
+  fault.Message = std::string(DriverEntryNames[call.Entry]) + " damaged the heap at " + address +
+                  ": the system's check of it failed right after the call (a write past a "
+                  "block it allocated, or a block freed twice)";
+  return fault;
+}
+
 // Calls the entry point behind stub index with words, recording the call;
 // with the contract checked, through copies of the pointer arguments in
 // guarded memory. Stops the run after a call that raised an exception,
@@ -91,6 +104,11 @@ uint32_t RecordedCall(int index, const uint32_t *words, int count) {
   }
   if (difference != 0) {
     NoteStoppingFault(ConventionFault(record, difference));
+    StopRun();
+  }
+  uintptr_t heap = 0;
+  if (!ProcessHeapsIntact(heap)) {
+    NoteStoppingFault(HeapFault(record, heap));
     StopRun();
   }
   return result;

@@ -26,6 +26,7 @@ const char *ContractKindName(ContractKind kind) {
     case ContractChangedInput: return "changed_input";
     case ContractUnterminatedVersion: return "unterminated_version";
     case ContractResourceGrowth: return "resource_growth";
+    case ContractHeapDamaged: return "heap_damaged";
     case ContractUnterminatedText: return "unterminated_text";
     case ContractLengthenedCommand: return "lengthened_command";
   }

@@ -21,6 +21,7 @@ enum ContractKind {
   ContractChangedInput,     // changed a value it only reads
   ContractUnterminatedVersion,  // the version text without its zero
   ContractResourceGrowth,   // handles, memory or GDI or USER objects grew run after run
+  ContractHeapDamaged,      // a heap of the process found damaged right after the call
   ContractUnterminatedText, // note: a text without its zero
   ContractLengthenedCommand // note: the command made longer
 };

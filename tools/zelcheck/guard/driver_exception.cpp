@@ -112,6 +112,10 @@ std::string DriverExceptionMessage(const DriverException &raised,
                     "or on a C++ exception that nothing in the driver caught";
     return text + " raised " + RaisedText(raised);
   }
+  if (raised.Place == ExceptionAfterRelease)
+    return "the driver raised " + (raised.Abort ? std::string("abort()") : RaisedText(raised)) +
+           " after the library was released (FreeLibrary): a thread of the driver's was still "
+           "running";
   std::string text = "the driver's DllMain " +
                      (raised.Abort ? std::string("called abort()")
                                    : "raised " + RaisedText(raised) + ",") +
@@ -126,6 +130,7 @@ const char *ExceptionPlaceName(ExceptionPlace place) {
     case ExceptionInCall: return "call";
     case ExceptionAtLoad: return "load";
     case ExceptionAtRelease: return "release";
+    case ExceptionAfterRelease: return "after_release";
   }
   return "call";
 }

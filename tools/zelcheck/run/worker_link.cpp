@@ -1,0 +1,155 @@
+#include "worker_link.h"
+
+#include <windows.h>
+
+#include <stdio.h>
+
+#include "check_worker.h"
+#include "driver_loader.h"
+
+namespace {
+
+PROCESS_INFORMATION Worker;     // hProcess NULL until started
+HANDLE CommandPipe = INVALID_HANDLE_VALUE;
+HANDLE EventPipe = INVALID_HANDLE_VALUE;
+CRITICAL_SECTION Lock;          // guards what the reader thread fills
+HANDLE Arrived;                 // set as bytes come or the stream ends
+std::string Received;           // bytes read and not yet taken
+bool StreamClosed;              // the pipe ended: the worker is gone
+bool HeaderRead;
+size_t TakenUpTo;               // of Received, the bytes taken
+
+DWORD WINAPI ReadEvents(void *) {
+  char bytes[65536];
+  for (;;) {
+    DWORD read = 0;
+    BOOL ok = ReadFile(EventPipe, bytes, sizeof bytes, &read, NULL);
+    EnterCriticalSection(&Lock);
+    if (ok && read > 0)
+      Received.append(bytes, read);
+    else
+      StreamClosed = true;
+    LeaveCriticalSection(&Lock);
+    SetEvent(Arrived);
+    if (!ok || read == 0) return 0;
+  }
+}
+
+// A pipe whose one end the worker inherits, the other the supervisor keeps.
+bool MakePipe(HANDLE &read, HANDLE &write, bool workerReads) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, NULL, TRUE};
+  if (!CreatePipe(&read, &write, &inherit, 1 << 16)) return false;
+  return SetHandleInformation(workerReads ? write : read, HANDLE_FLAG_INHERIT, 0) != 0;
+}
+
+std::string OwnPath() {
+  char path[MAX_PATH * 2];
+  DWORD length = GetModuleFileNameA(NULL, path, sizeof path);
+  return std::string(path, length < sizeof path ? length : 0);
+}
+
+// Takes the next message from Received, which the lock guards.
+StreamStatus TakeMessage(WorkerEvent &event, std::string &why) {
+  if (!HeaderRead) {
+    StreamStatus header = ReadStreamHeader(Received, TakenUpTo, why);
+    if (header != StreamEvent) return header;
+    HeaderRead = true;
+  }
+  StreamStatus status = NextEvent(Received, TakenUpTo, event, why);
+  if (TakenUpTo > (1u << 16)) {  // what was taken goes, so memory stays flat
+    Received.erase(0, TakenUpTo);
+    TakenUpTo = 0;
+  }
+  return status;
+}
+
+}  // namespace
+
+bool StartWorker(std::string &why) {
+  InitializeCriticalSection(&Lock);
+  Arrived = CreateEventA(NULL, FALSE, FALSE, NULL);
+  HANDLE commandsRead, eventsWrite;
+  if (Arrived == NULL || !MakePipe(commandsRead, CommandPipe, true) ||
+      !MakePipe(EventPipe, eventsWrite, false)) {
+    why = SystemErrorText(GetLastError(), "");
+    return false;
+  }
+  std::string path = OwnPath();
+  char handles[64];
+  snprintf(handles, sizeof handles, " %s %lx %lx", WorkerOption,
+           (unsigned long)(uintptr_t)eventsWrite, (unsigned long)(uintptr_t)commandsRead);
+  std::string line = "\"" + path + "\"" + handles;
+  STARTUPINFOA startup;
+  ZeroMemory(&startup, sizeof startup);
+  startup.cb = sizeof startup;
+  BOOL started = CreateProcessA(path.c_str(), &line[0], NULL, NULL, TRUE, 0, NULL, NULL, &startup,
+                                &Worker);
+  DWORD error = GetLastError();
+  CloseHandle(commandsRead);  // the worker's ends: the pipes end with it
+  CloseHandle(eventsWrite);
+  if (!started) {
+    Worker.hProcess = NULL;
+    why = SystemErrorText(error, path);
+    return false;
+  }
+  CloseHandle(Worker.hThread);
+  HANDLE reader = CreateThread(NULL, 0, ReadEvents, NULL, 0, NULL);
+  if (reader == NULL) {
+    why = SystemErrorText(GetLastError(), "");
+    EndWorker();
+    return false;
+  }
+  CloseHandle(reader);
+  return true;
+}
+
+void SendCommand(int kind, const std::string &bytes) {
+  std::string message;
+  AppendEvent(message, kind, bytes);
+  DWORD written = 0;
+  WriteFile(CommandPipe, message.data(), (DWORD)message.size(), &written, NULL);
+}
+
+LinkResult NextWorkerMessage(WorkerEvent &event, uint32_t deadline, bool forever,
+                             std::string &why) {
+  for (;;) {
+    EnterCriticalSection(&Lock);
+    StreamStatus status = TakeMessage(event, why);
+    bool closed = StreamClosed;
+    bool partial = TakenUpTo < Received.size();
+    LeaveCriticalSection(&Lock);
+    if (status == StreamEvent) return LinkEvent;
+    if (status == StreamMalformed) return LinkMalformed;
+    if (closed) {
+      why = partial ? "its stream of events was cut in the middle of a message"
+            : HeaderRead ? ""
+                         : "it ended before its stream of events began";
+      return LinkEnded;
+    }
+    DWORD wait = INFINITE;
+    if (!forever) {
+      DWORD now = GetTickCount();
+      if ((int32_t)(deadline - now) <= 0) return LinkTimedOut;
+      wait = deadline - now;
+    }
+    WaitForSingleObject(Arrived, wait);
+  }
+}
+
+bool WorkerExitCode(uint32_t &code) {
+  if (Worker.hProcess == NULL) return false;
+  if (WaitForSingleObject(Worker.hProcess, 5000) != WAIT_OBJECT_0) {
+    EndWorker();
+    return false;
+  }
+  DWORD exitCode = 0;
+  if (!GetExitCodeProcess(Worker.hProcess, &exitCode)) return false;
+  code = exitCode;
+  return true;
+}
+
+void EndWorker() {
+  if (Worker.hProcess == NULL) return;
+  TerminateProcess(Worker.hProcess, ExitCallHung);
+  WaitForSingleObject(Worker.hProcess, 5000);
+}
