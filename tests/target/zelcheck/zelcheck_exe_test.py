@@ -766,7 +766,7 @@ def help_lists_exit_codes(o):
                  "  7  the driver raised an exception: in a call, or in its DllMain as the\n"
                  "     library was loaded or released\n",
                  "  8  zelcheck itself failed",
-                 "exit codes (when several apply, the first of 7, 2, 6, 3, 5, 1):", "--timeout",
+                 "exit codes (when several apply, the first of 9, 7, 2, 6, 3, 5, 1):", "--timeout",
                  "--trace", "--until-fail", "--write-expect FILE", "--version",
                  "  --duration TIME ", "  --slow MS ", "  --unit N ", "0.5)"):
         expect_in(p, o.out, line)
