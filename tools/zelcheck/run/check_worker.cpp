@@ -31,11 +31,14 @@ std::string Pending;     // messages not yet sent; its room is kept between runs
 size_t FindingsSent;     // of the current run's findings, those already told
 HMODULE Library;
 int ThreadsBeforeLoad;   // the process's threads before the driver came
+CRITICAL_SECTION Writing;  // one message at a time on the pipe: a crash may come from any thread
+DWORD MainThread;        // the thread that owns Pending
 
 // The supervisor gone, nothing is worth doing: the process ends as it is.
 [[noreturn]] void EndWithoutSupervisor() { TerminateProcess(GetCurrentProcess(), 0); for (;;) Sleep(INFINITE); }
 
 void WriteAll(const char *bytes, size_t size) {
+  EnterCriticalSection(&Writing);
   while (size > 0) {
     DWORD written = 0;
     if (!WriteFile(Events, bytes, (DWORD)size, &written, NULL) || written == 0)
@@ -43,6 +46,7 @@ void WriteAll(const char *bytes, size_t size) {
     bytes += written;
     size -= written;
   }
+  LeaveCriticalSection(&Writing);
 }
 
 // Sends what is pending: before each step that may not come back.
@@ -94,8 +98,10 @@ void TellCrash(const CaughtException &caught) {
     CrashRecord.AccessAddress = (uint32_t)caught.Parameters[1];
   }
   size_t size = PackEventInto(EventCrashed, CrashRecord, CrashMessage, sizeof CrashMessage);
-  // What is pending was made before the crash; the crash is told after it.
-  if (!Pending.empty()) WriteAll(Pending.data(), Pending.size());
+  // What the main thread has pending was made before its own crash, and is
+  // told before it; another thread's crash leaves the main thread's alone.
+  if (GetCurrentThreadId() == MainThread && !Pending.empty())
+    WriteAll(Pending.data(), Pending.size());
   if (size > 0) WriteAll(CrashMessage, size);
 }
 
@@ -216,6 +222,8 @@ HANDLE HandleOf(const char *text) { return (HANDLE)(uintptr_t)strtoul(text, null
 }  // namespace
 
 int RunWorker(const char *eventsHandle, const char *commandsHandle) {
+  InitializeCriticalSection(&Writing);
+  MainThread = GetCurrentThreadId();
   Events = HandleOf(eventsHandle);
   Commands = HandleOf(commandsHandle);
   Pending.reserve(1 << 20);
