@@ -12,26 +12,28 @@ namespace {
 PROCESS_INFORMATION Worker;     // hProcess NULL until started
 HANDLE CommandPipe = INVALID_HANDLE_VALUE;
 HANDLE EventPipe = INVALID_HANDLE_VALUE;
-CRITICAL_SECTION Lock;          // guards what the reader thread fills
-HANDLE Arrived;                 // set as bytes come or the stream ends
 std::string Received;           // bytes read and not yet taken
 bool StreamClosed;              // the pipe ended: the worker is gone
 bool HeaderRead;
 size_t TakenUpTo;               // of Received, the bytes taken
 
-DWORD WINAPI ReadEvents(void *) {
-  char bytes[65536];
+// The clock's watch: the reading thread says until when it waits, and the
+// watching thread ends the worker once that time has passed, which ends
+// the read. Plain words, read and written without the system's help, so
+// that the calls cost nothing more than the messages they make.
+volatile LONG Waiting;          // a read with a deadline is in progress
+volatile DWORD Deadline;        // GetTickCount's
+volatile LONG TimedOut;         // the watch ended the worker
+enum { WatchMilliseconds = 20 };
+
+DWORD WINAPI WatchDeadlines(void *) {
   for (;;) {
-    DWORD read = 0;
-    BOOL ok = ReadFile(EventPipe, bytes, sizeof bytes, &read, NULL);
-    EnterCriticalSection(&Lock);
-    if (ok && read > 0)
-      Received.append(bytes, read);
-    else
-      StreamClosed = true;
-    LeaveCriticalSection(&Lock);
-    SetEvent(Arrived);
-    if (!ok || read == 0) return 0;
+    Sleep(WatchMilliseconds);
+    if (Waiting && (int32_t)(GetTickCount() - Deadline) >= 0 &&
+        InterlockedExchange(&TimedOut, 1) == 0) {
+      TerminateProcess(Worker.hProcess, ExitCallHung);
+      return 0;
+    }
   }
 }
 
@@ -48,7 +50,7 @@ std::string OwnPath() {
   return std::string(path, length < sizeof path ? length : 0);
 }
 
-// Takes the next message from Received, which the lock guards.
+// Takes the next message from Received.
 StreamStatus TakeMessage(WorkerEvent &event, std::string &why) {
   if (!HeaderRead) {
     StreamStatus header = ReadStreamHeader(Received, TakenUpTo, why);
@@ -63,13 +65,20 @@ StreamStatus TakeMessage(WorkerEvent &event, std::string &why) {
   return status;
 }
 
+// Reads what the worker has sent, waiting for it; false once the pipe ended.
+bool ReadMore() {
+  char bytes[65536];
+  DWORD read = 0;
+  if (!ReadFile(EventPipe, bytes, sizeof bytes, &read, NULL) || read == 0) return false;
+  Received.append(bytes, read);
+  return true;
+}
+
 }  // namespace
 
 bool StartWorker(std::string &why) {
-  InitializeCriticalSection(&Lock);
-  Arrived = CreateEventA(NULL, FALSE, FALSE, NULL);
   HANDLE commandsRead, eventsWrite;
-  if (Arrived == NULL || !MakePipe(commandsRead, CommandPipe, true) ||
+  if (!MakePipe(commandsRead, CommandPipe, true) ||
       !MakePipe(EventPipe, eventsWrite, false)) {
     why = SystemErrorText(GetLastError(), "");
     return false;
@@ -93,13 +102,13 @@ bool StartWorker(std::string &why) {
     return false;
   }
   CloseHandle(Worker.hThread);
-  HANDLE reader = CreateThread(NULL, 0, ReadEvents, NULL, 0, NULL);
-  if (reader == NULL) {
+  HANDLE watch = CreateThread(NULL, 0, WatchDeadlines, NULL, 0, NULL);
+  if (watch == NULL) {
     why = SystemErrorText(GetLastError(), "");
     EndWorker();
     return false;
   }
-  CloseHandle(reader);
+  CloseHandle(watch);
   return true;
 }
 
@@ -113,26 +122,25 @@ void SendCommand(int kind, const std::string &bytes) {
 LinkResult NextWorkerMessage(WorkerEvent &event, uint32_t deadline, bool forever,
                              std::string &why) {
   for (;;) {
-    EnterCriticalSection(&Lock);
     StreamStatus status = TakeMessage(event, why);
-    bool closed = StreamClosed;
-    bool partial = TakenUpTo < Received.size();
-    LeaveCriticalSection(&Lock);
     if (status == StreamEvent) return LinkEvent;
     if (status == StreamMalformed) return LinkMalformed;
-    if (closed) {
-      why = partial ? "its stream of events was cut in the middle of a message"
-            : HeaderRead ? ""
-                         : "it ended before its stream of events began";
+    if (TimedOut) return LinkTimedOut;
+    if (StreamClosed) {
+      why = TakenUpTo < Received.size() ? "its stream of events was cut in the middle of a message"
+            : HeaderRead                ? ""
+                                        : "it ended before its stream of events began";
       return LinkEnded;
     }
-    DWORD wait = INFINITE;
-    if (!forever) {
-      DWORD now = GetTickCount();
-      if ((int32_t)(deadline - now) <= 0) return LinkTimedOut;
-      wait = deadline - now;
+    Deadline = deadline;
+    Waiting = forever ? 0 : 1;
+    if (!forever && (int32_t)(GetTickCount() - deadline) >= 0 &&
+        InterlockedExchange(&TimedOut, 1) == 0) {
+      TerminateProcess(Worker.hProcess, ExitCallHung);
     }
-    WaitForSingleObject(Arrived, wait);
+    bool more = ReadMore();
+    Waiting = 0;
+    if (!more) StreamClosed = true;
   }
 }
 

@@ -1,7 +1,8 @@
 // The supervisor's end of the worker: the process started, its commands
-// sent, its messages read as they come (a thread of the supervisor's reads
-// the pipe, so that a wait for the next message can end at a deadline),
-// and its end: the exit code, or its ending by the supervisor.
+// sent, its messages read as they come, and its end: the exit code, or its
+// ending by the supervisor. A thread of the supervisor's watches the
+// deadline of every read and ends the worker when it passes, which ends
+// the read: the clock costs no call of the system per message.
 #ifndef ZELCHECK_WORKER_LINK_H
 #define ZELCHECK_WORKER_LINK_H
 
