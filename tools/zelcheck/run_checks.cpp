@@ -183,6 +183,7 @@ RunRecord CountedRun(CheckReport &report, int run, const RunObserver *observer, 
   command.Run = run;
   command.Unit = RequestedUnit;
   command.Counting = report.Resources.Taken;
+  command.Live = observer != nullptr;
   BeginViewRun(View, run, observer);
   RunStartedAt = MicrosecondsNow();
   RunEndEvent end;
@@ -535,7 +536,7 @@ int RunChecks(CheckReport &report) {
   report.StartAddress = StartAddress;
   Report = &report;
   std::string why;
-  if (!StartWorker(why)) {
+  if (!StartWorker(report.Options.TimeoutMilliseconds, why)) {
     fprintf(stderr, "zelcheck: cannot start its worker process: %s\n", why.c_str());
     return ExitZelcheckFailed;
   }

@@ -20,7 +20,8 @@
 int main(int argc, char **argv) {
   InstallLastLineHandlers();
   // zelcheck started by itself to run the driver (check_worker.h).
-  if (argc == 4 && std::string(argv[1]) == WorkerOption) return RunWorker(argv[2], argv[3]);
+  if (argc == 5 && std::string(argv[1]) == WorkerOption)
+    return RunWorker(argv[2], argv[3], argv[4]);
   CheckReport report;
   std::string error;
   switch (ParseCheckOptions(std::vector<std::string>(argv + 1, argv + argc),

@@ -20,6 +20,7 @@
 #include "run_heap.h"
 #include "test/card_search.h"
 #include "worker_events.h"
+#include "worker_shared.h"
 
 const char WorkerOption[] = "--zelcheck-worker";
 
@@ -33,6 +34,8 @@ HMODULE Library;
 int ThreadsBeforeLoad;   // the process's threads before the driver came
 CRITICAL_SECTION Writing;  // one message at a time on the pipe: a crash may come from any thread
 DWORD MainThread;        // the thread that owns Pending
+WorkerShared *Shared;    // what the supervisor may read; null when not had
+bool Live;               // the current run's call starts are sent at once
 
 // The supervisor gone, nothing is worth doing: the process ends as it is.
 [[noreturn]] void EndWithoutSupervisor() { TerminateProcess(GetCurrentProcess(), 0); for (;;) Sleep(INFINITE); }
@@ -49,14 +52,40 @@ void WriteAll(const char *bytes, size_t size) {
   LeaveCriticalSection(&Writing);
 }
 
-// Sends what is pending: before each step that may not come back.
+// Sends what is pending: at each reply, and before each step that may not
+// come back when it is shown live. The shared copy is emptied before its
+// base moves on, so a death between the two loses nothing and doubles
+// nothing.
 void Flush() {
   if (Pending.empty()) return;
   WriteAll(Pending.data(), Pending.size());
+  if (Shared != nullptr) {
+    uint32_t sent = Shared->Committed;
+    Shared->Committed = 0;
+    MemoryBarrier();
+    Shared->Base = Shared->Base + sent;
+  }
   Pending.clear();
 }
 
-void Tell(int kind, const std::string &bytes) { AppendEvent(Pending, kind, bytes); }
+// Keeps a message to send; the shared copy holds it too.
+void Tell(int kind, const std::string &bytes) {
+  size_t before = Pending.size();
+  AppendEvent(Pending, kind, bytes);
+  if (Shared == nullptr) return;
+  size_t added = Pending.size() - before;
+  if (Shared->Committed + added > SharedStreamBytes) {
+    // No room: what is pending goes now (this message included).
+    std::string message = Pending.substr(before);
+    Pending.resize(before);
+    Flush();
+    Pending = message;
+    if (added > SharedStreamBytes) return Flush();
+  }
+  memcpy(Shared->Bytes + Shared->Committed, Pending.data() + Pending.size() - added, added);
+  MemoryBarrier();
+  Shared->Committed = Shared->Committed + (uint32_t)added;
+}
 
 // The findings of the current run not yet told.
 std::vector<ContractFault> NewFindings() {
@@ -71,14 +100,22 @@ std::vector<ContractFault> NewFindings() {
 // entered, so that a call that never comes back is known.
 void TellCallStarting(const CallRecord &call) {
   Tell(EventCallStarted, PackCall(call, std::vector<ContractFault>()));
-  Flush();
+  if (Live || Shared == nullptr) Flush();
+  if (Shared == nullptr) return;
+  Shared->CallStartedAt = GetTickCount();
+  MemoryBarrier();
+  Shared->InCall = 1;
+}
+
+void TellCallReturning() {
+  if (Shared != nullptr) Shared->InCall = 0;
 }
 
 void TellCallEnded(const CallRecord &call) { Tell(EventCallEnded, PackCall(call, NewFindings())); }
 
 void TellLine(const std::string &line) { Tell(EventLine, line); }
 
-const RunObserver Told = {TellCallStarting, nullptr, TellCallEnded, TellLine};
+const RunObserver Told = {TellCallStarting, TellCallReturning, TellCallEnded, TellLine};
 
 // --- what reaches the last line: told in a message built without the heap
 
@@ -150,6 +187,7 @@ void StartCounting() {
 
 void MakeRun(const RunCommand &command) {
   RequestedUnit = (int16_t)command.Unit;
+  Live = command.Live;
   UnitAddress = 0;  // so that a run that finds no card tests none
   RunEndEvent end;
   if (command.Counting) end.Before = CountBeforeRun();
@@ -171,6 +209,7 @@ void MakeRun(const RunCommand &command) {
 }
 
 void AskShutdownQuestion() {
+  Live = true;
   AnswerEvent answer;
   FindingsSent = 0;
   answer.Answered = AskCardInUse(answer.InUse, answer.Findings, answer.Raised, &Told);
@@ -219,18 +258,27 @@ WorkerEvent NextCommand() {
 
 HANDLE HandleOf(const char *text) { return (HANDLE)(uintptr_t)strtoul(text, nullptr, 16); }
 
+// The block the supervisor made, by the handle it passed; null without it.
+WorkerShared *MapShared(const char *handle) {
+  if (handle == nullptr) return nullptr;
+  void *view = MapViewOfFile(HandleOf(handle), FILE_MAP_WRITE, 0, 0, sizeof(WorkerShared));
+  return static_cast<WorkerShared *>(view);
+}
+
 }  // namespace
 
-int RunWorker(const char *eventsHandle, const char *commandsHandle) {
+int RunWorker(const char *eventsHandle, const char *commandsHandle, const char *sharedHandle) {
   InitializeCriticalSection(&Writing);
   MainThread = GetCurrentThreadId();
   Events = HandleOf(eventsHandle);
   Commands = HandleOf(commandsHandle);
+  Shared = MapShared(sharedHandle);
   Pending.reserve(1 << 20);
   CrashRecord.Module.reserve(300);
   SetLastLineReporter(TellCrash);
-  Pending = WorkerStreamHeader;
-  Flush();
+  // The header goes before the shared copy begins: Base counts from past it.
+  std::string header = WorkerStreamHeader;
+  WriteAll(header.data(), header.size());
   for (;;) {
     WorkerEvent command = NextCommand();
     BindCommand bind;

@@ -7,11 +7,12 @@
 #define ZELCHECK_CHECK_WORKER_H
 
 // The option that starts zelcheck as a worker, followed by the handles of
-// the two pipes (events out, commands in) as hexadecimal numbers.
+// the two pipes (events out, commands in) and of the shared block
+// (worker_shared.h) as hexadecimal numbers.
 extern const char WorkerOption[];  // "--zelcheck-worker"
 
 // Runs the worker over the two pipes until the supervisor says quit or is
 // gone. Returns the process's exit code.
-int RunWorker(const char *eventsHandle, const char *commandsHandle);
+int RunWorker(const char *eventsHandle, const char *commandsHandle, const char *sharedHandle);
 
 #endif

@@ -311,6 +311,7 @@ void Fields(V &v, RunCommand &command) {
   v(command.Run);
   v(command.Unit);
   v(command.Counting);
+  v(command.Live);
 }
 
 template <class Item>

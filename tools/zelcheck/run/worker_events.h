@@ -61,6 +61,7 @@ struct RunCommand {
   int Run = 0;
   int Unit = 0;                  // RequestedUnit
   bool Counting = false;         // count the resources around it
+  bool Live = false;             // shown as it goes: each call's start sent at once
 };
 
 struct RunEndEvent {

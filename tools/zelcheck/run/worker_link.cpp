@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <stdio.h>
+#include <string.h>
 
 #include "check_worker.h"
+#include "worker_shared.h"
 #include "driver_loader.h"
 
 namespace {
@@ -16,6 +18,10 @@ std::string Received;           // bytes read and not yet taken
 bool StreamClosed;              // the pipe ended: the worker is gone
 bool HeaderRead;
 size_t TakenUpTo;               // of Received, the bytes taken
+uint64_t ReceivedBytes;         // all the pipe carried, the header included
+WorkerShared *Shared;           // the block the worker fills; null when not had
+bool SharedTaken;               // its remainder taken in, the worker gone
+DWORD CallTimeout;              // --timeout, for a call the block says is in flight
 
 // The clock's watch: the reading thread says until when it waits, and the
 // watching thread ends the worker once that time has passed, which ends
@@ -26,10 +32,21 @@ volatile DWORD Deadline;        // GetTickCount's
 volatile LONG TimedOut;         // the watch ended the worker
 enum { WatchMilliseconds = 20 };
 
+// The deadline of the read in progress: its own, or that of the call the
+// shared block says is in flight, whichever comes first.
+DWORD CurrentDeadline() {
+  DWORD deadline = Deadline;
+  if (Shared != nullptr && Shared->InCall && CallTimeout > 0) {
+    DWORD call = Shared->CallStartedAt + CallTimeout;
+    if ((int32_t)(call - deadline) < 0) deadline = call;
+  }
+  return deadline;
+}
+
 DWORD WINAPI WatchDeadlines(void *) {
   for (;;) {
     Sleep(WatchMilliseconds);
-    if (Waiting && (int32_t)(GetTickCount() - Deadline) >= 0 &&
+    if (Waiting && (int32_t)(GetTickCount() - CurrentDeadline()) >= 0 &&
         InterlockedExchange(&TimedOut, 1) == 0) {
       TerminateProcess(Worker.hProcess, ExitCallHung);
       return 0;
@@ -71,12 +88,41 @@ bool ReadMore() {
   DWORD read = 0;
   if (!ReadFile(EventPipe, bytes, sizeof bytes, &read, NULL) || read == 0) return false;
   Received.append(bytes, read);
+  ReceivedBytes += read;
   return true;
+}
+
+// The worker gone: what it told and the pipe never carried, from the block.
+void TakeSharedRemainder() {
+  SharedTaken = true;
+  uint64_t header = strlen(WorkerStreamHeader);
+  if (Shared == nullptr || ReceivedBytes < header) return;
+  uint64_t received = ReceivedBytes - header, base = Shared->Base;
+  uint32_t committed = Shared->Committed;
+  if (committed > SharedStreamBytes || received < base || received >= base + committed) return;
+  Received.append(Shared->Bytes + (received - base), (size_t)(base + committed - received));
+}
+
+// A block of memory the worker inherits; null when it cannot be had (the
+// worker then sends each call's start as it comes).
+HANDLE MakeShared() {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, NULL, TRUE};
+  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, &inherit, PAGE_READWRITE, 0,
+                                      sizeof(WorkerShared), NULL);
+  if (mapping == NULL) return NULL;
+  Shared = static_cast<WorkerShared *>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
+  if (Shared == nullptr) {
+    CloseHandle(mapping);
+    return NULL;
+  }
+  return mapping;
 }
 
 }  // namespace
 
-bool StartWorker(std::string &why) {
+bool StartWorker(int timeoutMilliseconds, std::string &why) {
+  CallTimeout = timeoutMilliseconds > 0 ? (DWORD)timeoutMilliseconds : 0;
+  HANDLE shared = MakeShared();
   HANDLE commandsRead, eventsWrite;
   if (!MakePipe(commandsRead, CommandPipe, true) ||
       !MakePipe(EventPipe, eventsWrite, false)) {
@@ -84,9 +130,10 @@ bool StartWorker(std::string &why) {
     return false;
   }
   std::string path = OwnPath();
-  char handles[64];
-  snprintf(handles, sizeof handles, " %s %lx %lx", WorkerOption,
-           (unsigned long)(uintptr_t)eventsWrite, (unsigned long)(uintptr_t)commandsRead);
+  char handles[80];
+  snprintf(handles, sizeof handles, " %s %lx %lx %lx", WorkerOption,
+           (unsigned long)(uintptr_t)eventsWrite, (unsigned long)(uintptr_t)commandsRead,
+           (unsigned long)(uintptr_t)shared);
   std::string line = "\"" + path + "\"" + handles;
   STARTUPINFOA startup;
   ZeroMemory(&startup, sizeof startup);
@@ -125,6 +172,10 @@ LinkResult NextWorkerMessage(WorkerEvent &event, uint32_t deadline, bool forever
     StreamStatus status = TakeMessage(event, why);
     if (status == StreamEvent) return LinkEvent;
     if (status == StreamMalformed) return LinkMalformed;
+    if (StreamClosed && !SharedTaken) {
+      TakeSharedRemainder();
+      continue;
+    }
     if (TimedOut) return LinkTimedOut;
     if (StreamClosed) {
       why = TakenUpTo < Received.size() ? "its stream of events was cut in the middle of a message"
@@ -134,7 +185,7 @@ LinkResult NextWorkerMessage(WorkerEvent &event, uint32_t deadline, bool forever
     }
     Deadline = deadline;
     Waiting = forever ? 0 : 1;
-    if (!forever && (int32_t)(GetTickCount() - deadline) >= 0 &&
+    if (!forever && (int32_t)(GetTickCount() - CurrentDeadline()) >= 0 &&
         InterlockedExchange(&TimedOut, 1) == 0) {
       TerminateProcess(Worker.hProcess, ExitCallHung);
     }

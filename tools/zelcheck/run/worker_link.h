@@ -12,9 +12,10 @@
 
 #include "worker_events.h"
 
-// Starts zelcheck's own program as the worker. Returns false, with the
-// system's reason in why, when it cannot be started.
-bool StartWorker(std::string &why);
+// Starts zelcheck's own program as the worker; a driver call may take
+// timeoutMilliseconds (0: for ever). Returns false, with the system's
+// reason in why, when it cannot be started.
+bool StartWorker(int timeoutMilliseconds, std::string &why);
 
 // Sends a command; a worker that is gone is found by the next read.
 void SendCommand(int kind, const std::string &bytes);
