@@ -1,5 +1,5 @@
 // The simulated card's script: what every driver call answers. Read from a
-// key=value file (see sim/README.md for the keys); anything not given keeps
+// key=value file (see docs/sim.md for the keys); anything not given keeps
 // the built-in healthy card of DefaultScenario().
 #ifndef ZEL_SIM_SCENARIO_H
 #define ZEL_SIM_SCENARIO_H

@@ -1,4 +1,4 @@
-// The value forms of scenario files (sim/README.md, "Value forms"): each
+// The value forms of scenario files (docs/sim.md, "Value forms"): each
 // parser returns true and sets its result, or false with why set to the
 // refusal's text. Shared by the key rules; portable.
 #ifndef ZEL_SIM_SCENARIO_VALUES_H

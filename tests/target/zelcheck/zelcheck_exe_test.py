@@ -99,7 +99,7 @@ class Case:
     # Texts that stdout must show while the program still runs (a call
     # hangs, --timeout 0); the program is then ended and code is None.
     while_running: Optional[List[str]] = None
-    # Run through cmake/wine-run --console, as the README says, with a
+    # Run through cmake/wine-run --console, as docs/zelcheck.md says, with a
     # display set that does not exist: any use of X would complain.
     via_wine_run: bool = False
     # stdout and stderr into one file, in the order a terminal shows them

@@ -1,6 +1,6 @@
 // Turns the calls zelcheck saw into a scenario file for the simulated
 // driver that answers every one of them as the driver did, run by run:
-// record at the card, replay at the desk (see sim/README.md for the keys).
+// record at the card, replay at the desk (see docs/sim.md for the keys).
 #ifndef ZELCHECK_SCENARIO_RECORDER_H
 #define ZELCHECK_SCENARIO_RECORDER_H
 
