@@ -143,6 +143,7 @@ struct CheckReport {
   std::vector<TracedRun> TracedRuns;       // with --trace, of the runs shown
   std::vector<CallRecord> SlowCalls;       // with --slow, the first MaxSlowCallsNamed
   int SlowCallsNotNamed = 0;               // the slow calls past those
+  std::vector<std::string> SlowSteps;      // with --slow, a load or release that took longer
   int64_t RunMilliseconds = 0;             // how long the runs took, all of them
   bool Expected = false;                   // --expect given and read
   std::vector<std::string> ExpectedLines;

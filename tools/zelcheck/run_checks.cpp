@@ -30,6 +30,7 @@ int64_t RunStartedAt;  // and when the current run began
 CheckReport *Report;   // the invocation's, for an ending that comes amid the runs
 WorkerView View;       // the worker, as its messages tell it
 uint32_t LastHeard;    // GetTickCount when the worker was last heard or asked
+int64_t StepStartedAt; // MicrosecondsNow when the load or the release began
 bool Bound;            // all twelve entry points found
 bool Guarded;          // and the guards installed: the driver may be called
 
@@ -119,6 +120,16 @@ bool IsReply(int kind) {
          kind == EventAnswered || kind == EventReleased || kind == EventGoodbye;
 }
 
+// With --slow, names the load or the release (what, "the library's load
+// (LoadLibrary, its DllMain at attach)") when it took longer than the
+// threshold, by the supervisor's clock from the step's start to its end.
+void NoteSlowStep(CheckReport &report, const char *what) {
+  int64_t threshold = report.Options.SlowMicroseconds;
+  int64_t took = MicrosecondsNow() - StepStartedAt;
+  if (threshold < 0 || took <= threshold) return;
+  report.SlowSteps.push_back(std::string(what) + " took " + DecimalText(took, 3) + " ms");
+}
+
 // Takes in the worker's messages up to the reply of kind to the last
 // command and returns it. The worker's hang, its end, a message that makes
 // no sense or an exception it tells end the invocation here.
@@ -132,6 +143,8 @@ WorkerEvent AwaitReply(int kind) {
     if (got == LinkTimedOut) FinishAfterHang();
     if (got != LinkEvent) FinishAfterEnd(why, got == LinkMalformed);
     LastHeard = GetTickCount();
+    if (event.Kind == EventLoadStarted || event.Kind == EventReleaseStarted)
+      StepStartedAt = MicrosecondsNow();
     if (!ApplyWorkerEvent(View, event, why)) FinishAfterEnd(why, true);
     if (event.Kind == EventCrashed) FinishAfterCrash(event);
     if (event.Kind == kind) return event;
@@ -161,6 +174,7 @@ bool BindDriverTable(CheckReport &report) {
   BoundEvent bound;
   if (!UnpackBound(Ask(CommandBind, PackBind(command), EventBound).Bytes, bound)) Garbled();
   View.Step = StepOther;
+  NoteSlowStep(report, "the library's load (LoadLibrary, its DllMain at attach)");
   report.Binding = bound.Binding;
   if (bound.Raised.Happened) report.Exception = bound.Raised;
   report.BindingMicroseconds = bound.Microseconds;
@@ -359,6 +373,7 @@ void ReleaseAsZeltestDoes(CheckReport &report) {
   if (!UnpackException(Ask(CommandRelease, "", EventReleased).Bytes, raised)) Garbled();
   report.Exception = raised;
   View.Step = StepAfterRelease;
+  NoteSlowStep(report, "the library's release (FreeLibrary, its DllMain at detach)");
 }
 
 // The worker is told to end and given a moment for it: a crash of a thread

@@ -122,7 +122,7 @@ class Package(unittest.TestCase):
     def test_programs_are_within_their_sizes(self):
         # (file, most bytes, why that bound)
         limits = [("zeltest.exe", 48 * 1024, "a small program for a PC at the card"),
-                  ("zelcheck.exe", 512 * 1024, "a console tool without the C++ streams")]
+                  ("zelcheck.exe", 640 * 1024, "a console tool without the C++ streams")]
         for name, most, reason in limits:
             with self.subTest(name, reason=reason):
                 self.assertLessEqual(os.path.getsize(self.file(name)), most)

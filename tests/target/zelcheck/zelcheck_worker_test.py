@@ -123,6 +123,9 @@ def ending_rows():
              ["--timeout", "2"] + FILES, 6, scenario=FAST + "crash_detach=hang\n",
              check=whole(["  " + release_hung, "  channel 20 is marked not valid (signal 128)",
                           EXIT_6], "hung_step", release_hung)),
+        Case("DllMain sleeps at load and at release, --slow: both steps named, exit 0",
+             ["--slow", "500"], 0, scenario=FAST + "crash_attach=sleep_800\ncrash_detach=sleep_600\n",
+             check=slow_steps_named),
         Case("a heap block overrun in Zel_Init: exit 3 naming Zel_Init", FILES, 3,
              scenario=FAST + "crash=Zel_Init:heap_overrun\n",
              check=lambda o: [] if any(heap.split("{address}")[0] in line and
@@ -133,6 +136,13 @@ def ending_rows():
              FILES, 7, scenario=FAST + "crash=Zel_Connect:left_thread\n",
              check=left_thread_named),
     ]
+
+
+def slow_steps_named(o):
+    steps = [line.split(" took ")[0] for line in o.section("slow calls") if " took " in line]
+    expected = ["  the library's load (LoadLibrary, its DllMain at attach)",
+                "  the library's release (FreeLibrary, its DllMain at detach)"]
+    return [] if steps == expected else [f"the slow steps: {steps}"]
 
 
 def left_thread_named(o):

@@ -365,6 +365,13 @@ void WriteSlowCalls(JsonWriter &json, const CheckReport &report) {
   }
   json.EndArray();
   json.Member("not_named", report.SlowCallsNotNamed);
+  // The load and the release, only when one of them took longer.
+  if (!report.SlowSteps.empty()) {
+    json.Key("steps");
+    json.BeginArray();
+    for (const std::string &step : report.SlowSteps) json.String(step);
+    json.EndArray();
+  }
   json.EndObject();
 }
 

@@ -142,7 +142,9 @@ std::string SlowCallSection(const CheckReport &report) {
   std::string text = "== slow calls (longer than " +
                      DecimalText(report.Options.SlowMicroseconds, 3) +
                      " ms; notes, the exit code stays)\n";
-  if (report.SlowCalls.empty()) return text + "  no call took longer\n";
+  for (const std::string &step : report.SlowSteps) text += "  " + step + "\n";
+  if (report.SlowCalls.empty())
+    return text + (report.SlowSteps.empty() ? "  no call took longer\n" : "");
   for (const CallRecord &call : report.SlowCalls) text += "  " + SlowCallText(call) + "\n";
   if (report.SlowCallsNotNamed > 0)
     text += "  " + std::to_string(report.SlowCallsNotNamed) + " more took longer (the first " +
