@@ -39,12 +39,15 @@ void EndReturnedCall(int index, const ZelGuardedState &state, const uint32_t *wo
     return;
   }
   CallRecord handed = GuardedView(RunCalls()[index]);
-  CheckMachineState(handed, state);
-  CheckGuardBytes(handed);
+  std::vector<ContractFault> findings = CheckMachineState(handed, state);
+  std::vector<ContractFault> guards = CheckGuardBytes(handed);
+  findings.insert(findings.end(), guards.begin(), guards.end());
+  for (const ContractFault &finding : findings) NoteContractFault(finding);
   int written[MaxEntryArguments];
   CopyBackArguments(handed.Entry, words, count, written);
   NoteCallEnded(index, words, written, result, difference, microseconds);
-  CheckArgumentValues(handed, RunCalls()[index]);
+  for (const ContractFault &finding : CheckArgumentValues(handed, RunCalls()[index]))
+    NoteContractFault(finding);
 }
 
 // Returns the fault of a call that left the stack pointer difference

@@ -1,7 +1,8 @@
 #include "contract_faults.h"
 
+#include "run_context.h"
+
 namespace {
-std::vector<ContractFault> Faults;  // of the current run
 
 std::string Bytes(int count) {
   return std::to_string(count) + (count == 1 ? " byte" : " bytes");
@@ -56,8 +57,8 @@ std::string DescribeConventionFault(const std::string &entryPoint, int argumentB
   return what + ": it is __stdcall with fewer arguments than the interface has";
 }
 
-void NoteContractFault(const ContractFault &fault) { Faults.push_back(fault); }
+void NoteContractFault(const ContractFault &fault) { ActiveRun().Findings.push_back(fault); }
 
-void ClearRunContractFaults() { Faults.clear(); }
+void ClearRunContractFaults() { ActiveRun().Findings.clear(); }
 
-const std::vector<ContractFault> &RunContractFaults() { return Faults; }
+const std::vector<ContractFault> &RunContractFaults() { return ActiveRun().Findings; }
