@@ -66,12 +66,18 @@ enum SimCrashKind {
   SimCrashBreakpoint,     // int3
   SimCrashThrow,          // a C++ throw that nothing in the sim catches
   SimCrashCxx,            // 0xE06D7363, as compilers that throw through SEH raise it
-  SimCrashRaise           // RaiseException with Code
+  SimCrashRaise,          // RaiseException with Code
+  // What takes a process down without an exception, or lurks:
+  SimCrashExit,           // exit_N: ExitProcess(N), N in Code
+  SimCrashHang,           // waits for a thread it starts (in DllMain: the loader lock's deadlock)
+  SimCrashSleep,          // sleep_N: pauses N milliseconds, then goes on
+  SimCrashHeapOverrun,    // writes 40 bytes into a 16-byte heap block, then goes on
+  SimCrashLeftThread      // starts a thread that outlives the library's release
 };
 
 struct SimCrash {
   SimCrashKind Kind = SimCrashNone;
-  uint32_t Code = 0;  // SimCrashRaise's exception code
+  uint32_t Code = 0;  // SimCrashRaise's exception code, exit_N's and sleep_N's N
   int Entry = -1;     // crash only: the entry point, and which of its calls
   int32_t Call = 1;
 };

@@ -62,13 +62,40 @@ const struct {
                       {"stack_overflow", SimCrashStackOverflow},
                       {"breakpoint", SimCrashBreakpoint},
                       {"throw", SimCrashThrow},
-                      {"cxx", SimCrashCxx}};
+                      {"cxx", SimCrashCxx},
+                      {"hang", SimCrashHang},
+                      {"heap_overrun", SimCrashHeapOverrun},
+                      {"left_thread", SimCrashLeftThread}};
+
+// The kinds with a number: exit_N (the exit code) and sleep_N (milliseconds).
+const struct {
+  const char *Prefix;
+  SimCrashKind Kind;
+} NumberedCrashKinds[] = {{"exit_", SimCrashExit}, {"sleep_", SimCrashSleep}};
+
+bool ParseNumberedCrashKind(const std::string &text, SimCrash &crash) {
+  for (const auto &known : NumberedCrashKinds) {
+    if (!StartsWith(text, known.Prefix)) continue;
+    std::string digits = text.substr(std::strlen(known.Prefix));
+    if (digits.empty() || digits.size() > 9) return false;
+    uint32_t number = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return false;
+      number = number * 10 + static_cast<uint32_t>(c - '0');
+    }
+    crash.Kind = known.Kind;
+    crash.Code = number;
+    return true;
+  }
+  return false;
+}
 
 }  // namespace
 
 const char CrashKindsText[] =
-    "read, write, divide, illegal, stack_overflow, breakpoint, throw, cxx or 0x and an "
-    "exception code of 1 to 8 hex digits";
+    "read, write, divide, illegal, stack_overflow, breakpoint, throw, cxx, 0x and an "
+    "exception code of 1 to 8 hex digits, exit_N, hang, sleep_N (milliseconds), heap_overrun "
+    "or left_thread";
 
 bool ParseCrashKind(const std::string &text, SimCrash &crash) {
   for (const auto &known : CrashKindNames)
@@ -76,6 +103,7 @@ bool ParseCrashKind(const std::string &text, SimCrash &crash) {
       crash.Kind = known.Kind;
       return true;
     }
+  if (ParseNumberedCrashKind(text, crash)) return true;
   std::string digits = StartsWith(text, "0x") ? text.substr(2) : "";
   if (digits.empty() || digits.size() > 8) return false;
   uint32_t code = 0;
@@ -91,6 +119,8 @@ bool ParseCrashKind(const std::string &text, SimCrash &crash) {
 std::string SimCrashKindText(const SimCrash &crash) {
   for (const auto &known : CrashKindNames)
     if (crash.Kind == known.Kind) return known.Name;
+  for (const auto &known : NumberedCrashKinds)
+    if (crash.Kind == known.Kind) return known.Prefix + std::to_string(crash.Code);
   if (crash.Kind != SimCrashRaise) return "";
   return Hex8(crash.Code);
 }

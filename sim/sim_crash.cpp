@@ -28,6 +28,36 @@ void RaiseCxxException() {
   RaiseException(0xE06D7363, EXCEPTION_NONCONTINUABLE, 3, parameters);
 }
 
+DWORD WINAPI WaitForever(void *) {
+  for (;;) Sleep(INFINITE);
+}
+
+// A driver's polling thread, in the library's own code: once the library
+// is released, its next instruction is gone.
+DWORD WINAPI PollForever(void *) {
+  volatile uint32_t polls = 0;
+  for (;;) {
+    Sleep(10);
+    polls = polls + 1;
+  }
+}
+
+// Starts a thread and waits for it. In DllMain, where the loader lock is
+// held, the thread cannot even start: the deadlock.
+void WaitForOwnThread() {
+  HANDLE thread = CreateThread(NULL, 0, WaitForever, NULL, 0, NULL);
+  if (thread != NULL) WaitForSingleObject(thread, INFINITE);
+  for (;;) Sleep(INFINITE);
+}
+
+volatile size_t OverrunBytes = 40;  // what a 16-byte block is given
+
+void OverrunHeapBlock() {
+  volatile uint8_t *block = static_cast<uint8_t *>(HeapAlloc(GetProcessHeap(), 0, 16));
+  if (block == nullptr) return;
+  for (size_t i = 0; i < OverrunBytes; ++i) block[i] = 0x5A;
+}
+
 }  // namespace
 
 void CommitCrash(const SimCrash &crash) {
@@ -51,5 +81,14 @@ void CommitCrash(const SimCrash &crash) {
     case SimCrashThrow: throw std::runtime_error("the sim's crash key");
     case SimCrashCxx: RaiseCxxException(); return;
     case SimCrashRaise: RaiseException(crash.Code, 0, 0, nullptr); return;
+    case SimCrashExit: ExitProcess(crash.Code); return;
+    case SimCrashHang: WaitForOwnThread(); return;
+    case SimCrashSleep: Sleep(crash.Code); return;
+    case SimCrashHeapOverrun: OverrunHeapBlock(); return;
+    case SimCrashLeftThread: {
+      HANDLE thread = CreateThread(NULL, 0, PollForever, NULL, 0, NULL);
+      if (thread != NULL) CloseHandle(thread);
+      return;
+    }
   }
 }

@@ -5,8 +5,10 @@
 
 #include "scenario.h"
 
-// Commits crash (Kind not SimCrashNone). Returns only if a handler of the
-// caller's lets the program go on after a continuable exception.
+// Commits crash (Kind not SimCrashNone). Returns after sleep_N,
+// heap_overrun and left_thread, which leave the damage behind and go on,
+// and for the others only if a handler of the caller's lets the program go
+// on after a continuable exception.
 void CommitCrash(const SimCrash &crash);
 
 #endif

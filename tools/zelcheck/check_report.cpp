@@ -74,8 +74,11 @@ bool BindingComplete(const BindingReport &binding) {
 
 ExitCodeSet UnitOutcomes(const CheckReport &unit) {
   ExitCodeSet codes = 0;
+  if (unit.Ended.Happened) codes |= 1u << ExitProcessEnded;
   if (unit.Exception.Happened) codes |= 1u << ExitDriverException;
-  if (!BindingComplete(unit.Binding)) codes |= 1u << ExitBindingFailed;
+  // A load that never came back left no binding: the hang is what it says.
+  bool hungOutsideCalls = unit.Hung.Happened && unit.Hung.Step != StepCall;
+  if (!BindingComplete(unit.Binding) && !hungOutsideCalls) codes |= 1u << ExitBindingFailed;
   if (unit.Hung.Happened) codes |= 1u << ExitCallHung;
   if (HasContractFault(unit.Contract)) codes |= 1u << ExitContractFault;
   if (unit.FailedRun != 0) codes |= 1u << ExitTestFailed;

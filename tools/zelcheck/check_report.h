@@ -31,12 +31,12 @@
 // driver's calls); a contract fault; a test that did not get through; a
 // difference.
 #define ZEL_EXIT_CODES(X)                                                                   \
-  X(ExitAsExpected, 0, 9, "all as expected", "all as expected")                             \
-  X(ExitDiffers, 1, 8, "the report differs from the expectation or between repeats",       \
+  X(ExitAsExpected, 0, 10, "all as expected", "all as expected")                            \
+  X(ExitDiffers, 1, 9, "the report differs from the expectation or between repeats",       \
     "the report differs from FILE or between repeats")                                      \
-  X(ExitBindingFailed, 2, 4, "binding failed",                                              \
+  X(ExitBindingFailed, 2, 5, "binding failed",                                              \
     "the library did not load or an entry point is missing")                                \
-  X(ExitContractFault, 3, 6, "contract fault",                                              \
+  X(ExitContractFault, 3, 7, "contract fault",                                              \
     "a contract fault: stack pointer, registers, flags, x87 or SSE state,\n"                \
     "memory outside what the call was handed, handles, memory or GDI\n"                     \
     "or USER objects growing run after run, or what the driver did to\n"                    \
@@ -44,22 +44,35 @@
     "would end it, a message box)")                                                         \
   X(ExitBadUsage, 4, 2, "a file asked for could not be written",                            \
     "bad usage, or FILE cannot be read or written")                                         \
-  X(ExitTestFailed, 5, 7, "the driver test did not get through",                            \
+  X(ExitTestFailed, 5, 8, "the driver test did not get through",                            \
     "the driver test did not get through (an ERROR line, or Zel_Tx status\n"                \
     "not 0)")                                                                               \
-  X(ExitCallHung, 6, 5, "a driver call did not return in time",                             \
-    "a driver call did not return in time")                                                 \
-  X(ExitDriverException, 7, 3, "the driver raised an exception",                            \
+  X(ExitCallHung, 6, 6, "a driver call did not return in time",                             \
+    "a driver call, the load or the release did not return in time")                        \
+  X(ExitDriverException, 7, 4, "the driver raised an exception",                            \
     "the driver raised an exception: in a call, or in its DllMain as the\n"                 \
     "library was loaded or released")                                                       \
   X(ExitZelcheckFailed, 8, 1, "zelcheck itself failed",                                     \
     "zelcheck itself failed (an exception in its own code, or no guarded\n"                 \
-    "memory for the contract checks)")
+    "memory for the contract checks)")                                                      \
+  X(ExitProcessEnded, 9, 3, "the driver ended the process that ran it",                     \
+    "the driver ended the process that ran it (ExitProcess, exit) in a\n"                   \
+    "call, its load or its release")
 
 enum CheckExitCode {
 #define ZEL_EXIT_CODE_ID(id, code, rank, meaning, usage) id = code,
   ZEL_EXIT_CODES(ZEL_EXIT_CODE_ID)
 #undef ZEL_EXIT_CODE_ID
+};
+
+// Where the worker process that runs the driver was: what a hang, an end
+// or an exception outside a call is named by.
+enum WorkerStep {
+  StepCall,           // in a run or the shutdown question (a call, or between calls)
+  StepLoad,           // loading the library: DllMain at attach
+  StepRelease,        // FreeLibrary: DllMain at detach
+  StepAfterRelease,   // the library released, the worker ending
+  StepOther           // binding, counting, or waiting for the next command
 };
 
 // The facts of one exit code, as ZEL_EXIT_CODES gives them.
@@ -120,12 +133,28 @@ struct RunRecord {
   DriverException Exception;       // the exception that stopped it, if one did
 };
 
-// A driver call that had not returned when the timeout ran out.
+// A driver call, or the load or release of the library, that had not
+// returned when the timeout ran out.
 struct HungCall {
   bool Happened = false;
+  int Step = StepCall;    // StepLoad, StepRelease: Run and Call are not used
   int Run = 0;            // 0: the shutdown question
   CallRecord Call;        // as it was entered
   std::string Message;    // "Zel_Init(...) at C900 has not returned after 30 s"
+};
+
+// The worker process ended before it said it would (ExitProcess in the
+// driver, a stream cut or garbled, a death by exception with nothing said).
+struct WorkerEnd {
+  bool Happened = false;
+  int Step = StepCall;
+  bool InCall = false;    // a call had started and not returned
+  CallRecord Call;        // that call, as entered; else the last call made, if any
+  bool HasCall = false;   // Call is valid
+  uint32_t ExitCode = 0;  // the process's exit code, when it had one
+  bool ExitCodeKnown = false;
+  std::string Stream;     // what was wrong with the stream; "" when it ended cleanly
+  std::string Message;    // one line, as every report gives it
 };
 
 // Zel_CardInUse, asked at the end as zeltest asks it when its window closes.
@@ -185,6 +214,7 @@ struct CheckReport {
   std::vector<CallRecord> SlowCalls;       // with --slow, the first MaxSlowCallsNamed
   std::vector<int64_t> SlowCallsAt;        // and when each ended, ms into the invocation
   int SlowCallsNotNamed = 0;               // the slow calls past those
+  std::vector<std::string> SlowSteps;      // with --slow, a load or release that took longer
   int64_t RunMilliseconds = 0;             // how long the runs took, all of them
   bool Expected = false;                   // --expect given and read
   std::vector<std::string> ExpectedLines;
@@ -193,6 +223,7 @@ struct CheckReport {
   std::vector<std::string> TestFailures;   // why that run did not
   bool StoppedAtDifference = false;        // --until-fail ended the runs
   HungCall Hung;
+  WorkerEnd Ended;                         // the worker's early end, if it came
   DriverException Exception;               // the one the driver raised, if it did
   ShutdownAnswer Shutdown;
   // Every returned call's duration per entry point, over all runs.

@@ -9,13 +9,9 @@
 
 #include "call_guard.h"
 #include "call_trace.h"
-#include "check_run.h"
 #include "driver/driver_table.h"
 #include "driver_watch.h"
 #include "decimal_number.h"
-#include "driver_loader.h"
-#include "entry_binding.h"
-#include "exception_catch.h"
 #include "html_file.h"
 #include "guarded_memory.h"
 #include "json_report.h"
@@ -23,8 +19,6 @@
 #include "junit_file.h"
 #include "live_output.h"
 #include "record_file.h"
-#include "resource_counts.h"
-#include "run_heap.h"
 #include "run_outcome.h"
 #include "soak_progress.h"
 #include "standard_output.h"
@@ -32,12 +26,19 @@
 #include "text_report.h"
 #include "text_formats.h"
 #include "transcript.h"
-#include "watchdog.h"
+#include "worker_link.h"
+#include "worker_replay.h"
 
 namespace {
 
 int64_t StartedAt;     // MicrosecondsNow when the checks began
 int64_t RunStartedAt;  // and when the current run began
+CheckReport *Report;   // the invocation's, for an ending that comes amid the runs
+WorkerView View;       // the worker, as its messages tell it
+uint32_t LastHeard;    // GetTickCount when the worker was last heard or asked
+int64_t StepStartedAt; // MicrosecondsNow when the load or the release began
+bool Bound;            // all twelve entry points found
+bool Guarded;          // and the guards installed: the driver may be called
 
 // The start of the invocation in UTC and the computer's name, for the
 // JUnit report.
@@ -53,60 +54,25 @@ void NoteWhenAndWhere(CheckReport &report) {
 // page's time axis.
 int64_t MillisecondsIn() { return (MicrosecondsNow() - StartedAt) / 1000; }
 
+// Marks the driver's own counts that a sample from the worker holds (its
+// heap bytes and threads, as the watches count them) counted in resources.
+void NoteDriverCounts(ResourceReport &resources, ResourceSample &sample) {
+  DriverHoldings held;
+  held.HeapWatched = sample.Counted[ResourceDriverHeap];
+  held.HeapBytes = sample.Value[ResourceDriverHeap];
+  held.ThreadsWatched = sample.Counted[ResourceDriverThreads];
+  held.Threads = sample.Value[ResourceDriverThreads];
+  AddDriverHoldings(resources, sample, held);
+}
+
 // Keeps each count taken after run for the HTML page's plots.
 void NoteResourceSeries(CheckReport &report, int run, const ResourceSample &after) {
   for (int kind = 0; kind < AllResourceKinds; ++kind)
     if (after.Counted[kind]) AddSample(report.ResourceSeries[kind], run, after.Value[kind]);
 }
 
-// What the runs' observer reaches: the watchdog hears of every call, and
-// in the text form the live output hears of the first run's calls and lines.
-void LiveAndWatchedCallStarting(const CallRecord &call) {
-  LiveCallStarting(call);
-  WatchCallStarting(call);
-}
-
-const RunObserver WatchedRun = {WatchCallStarting, WatchCallReturning, nullptr, nullptr};
-const RunObserver LiveRun = {LiveAndWatchedCallStarting, WatchCallReturning, LiveCallEnded,
-                             LiveLineWritten};
-
-// The watches' options, from zelcheck's.
-DriverWatchOptions WatchOptions(const CheckOptions &options) {
-  DriverWatchOptions watch;
-  watch.Imports = options.WatchImports;
-  watch.FailAllocation = options.FailAllocation;
-  watch.FailLaterToo = options.FailLaterToo;
-  return watch;
-}
-
-bool BindDriverTable(CheckReport &report) {
-  int64_t started = MicrosecondsNow();
-  BeginLoadWatch();
-  HMODULE library = LoadDriverLibrary(report.Options, report.Binding, report.Exception);
-  for (const ContractFault &finding : EndLoadWatch(library, WatchOptions(report.Options)))
-    report.Contract.push_back(finding);
-  NoteDriverModule(library);
-  if (library != NULL) LookUpEntryPoints(library, report.Binding, DriverTable);
-  report.BindingMicroseconds = MicrosecondsNow() - started;
-  return BindingComplete(report.Binding);
-}
-
-// A library that loaded is guarded even when binding failed, for the
-// shutdown question. Returns false, zelcheck's failure noted, when the
-// guards cannot be had: binding went as it went, but nothing can be checked.
-bool GuardDriverTable(CheckReport &report, bool bound) {
-  const CheckOptions &options = report.Options;
-  uint32_t seed = options.SeedGiven ? options.Seed : PatternSeedFromClock();
-  if (!InstallCallGuards(DriverTable, options.CheckContract, seed)) {
-    report.ZelcheckFailure = "no guarded memory for the contract checks (try --no-contract)";
-    fprintf(stderr, "zelcheck: %s\n", report.ZelcheckFailure.c_str());
-    return false;
-  }
-  report.PatternFilled = options.CheckContract;
-  report.PatternSeed = seed;
-  DriverBound = bound ? 1 : 0;
-  return true;
-}
+// In the text form the live output hears of the first run's calls and lines.
+const RunObserver LiveRun = {LiveCallStarting, nullptr, LiveCallEnded, LiveLineWritten};
 
 // With --slow, keeps a call that took longer than the threshold (the first
 // MaxSlowCallsNamed of them; the rest are counted).
@@ -157,26 +123,132 @@ void NoteTracedRun(CheckReport &report, int run, const RunRecord &record, bool d
   report.TracedRuns.push_back(traced);
 }
 
-// Makes run and returns its record; keeps in took how long it took and,
-// with the leak check, notes what the process held right before and right
+// --- the worker, asked and heard
+
+[[noreturn]] void FinishAfterHang();
+[[noreturn]] void FinishAfterEnd(const std::string &why, bool malformed);
+[[noreturn]] void FinishAfterCrash(const WorkerEvent &event);
+
+// The milliseconds the worker may stay silent where it is: a call, the
+// load or the release has --timeout; zelcheck's own work in the worker
+// (its start, the counts between runs) is given a minute at least.
+bool SilenceAllowed(uint32_t &milliseconds) {
+  int timeout = Report->Options.TimeoutMilliseconds;
+  if (timeout <= 0) return false;
+  bool timed = (View.Step == StepCall && View.InCall) || View.Step == StepLoad ||
+               View.Step == StepRelease;
+  milliseconds = timed ? (uint32_t)timeout : (uint32_t)(timeout > 60000 ? timeout : 60000);
+  return true;
+}
+
+bool IsReply(int kind) {
+  return kind == EventBound || kind == EventCountingStarted || kind == EventRunEnded ||
+         kind == EventAnswered || kind == EventReleased || kind == EventGoodbye;
+}
+
+// With --slow, names the load or the release (what, "the library's load
+// (LoadLibrary, its DllMain at attach)") when it took longer than the
+// threshold, by the supervisor's clock from the step's start to its end.
+void NoteSlowStep(CheckReport &report, const char *what) {
+  int64_t threshold = report.Options.SlowMicroseconds;
+  int64_t took = MicrosecondsNow() - StepStartedAt;
+  if (threshold < 0 || took <= threshold) return;
+  report.SlowSteps.push_back(std::string(what) + " took " + DecimalText(took, 3) + " ms");
+}
+
+// Takes in the worker's messages up to the reply of kind to the last
+// command and returns it. The worker's hang, its end, a message that makes
+// no sense or an exception it tells end the invocation here.
+WorkerEvent AwaitReply(int kind) {
+  for (;;) {
+    WorkerEvent event;
+    std::string why;
+    uint32_t allowed = 0;
+    bool forever = !SilenceAllowed(allowed);
+    LinkResult got = NextWorkerMessage(event, LastHeard + allowed, forever, why);
+    if (got == LinkTimedOut) FinishAfterHang();
+    if (got != LinkEvent) FinishAfterEnd(why, got == LinkMalformed);
+    LastHeard = GetTickCount();
+    if (event.Kind == EventLoadStarted || event.Kind == EventReleaseStarted)
+      StepStartedAt = MicrosecondsNow();
+    if (!ApplyWorkerEvent(View, event, why)) FinishAfterEnd(why, true);
+    if (event.Kind == EventCrashed) FinishAfterCrash(event);
+    if (event.Kind == kind) return event;
+    if (IsReply(event.Kind)) FinishAfterEnd("an answer out of turn", true);
+  }
+}
+
+// Sends a command and returns its reply.
+WorkerEvent Ask(int command, const std::string &bytes, int reply) {
+  SendCommand(command, bytes);
+  LastHeard = GetTickCount();
+  return AwaitReply(reply);
+}
+
+[[noreturn]] void Garbled() { FinishAfterEnd("an answer whose fields do not parse", true); }
+
+// Loads and binds the driver in the worker. Returns true when binding got
+// through; Guarded says whether the guards could be had.
+bool BindDriverTable(CheckReport &report) {
+  BindCommand command;
+  command.DriverPath = report.Options.DriverPath;
+  command.CheckContract = report.Options.CheckContract;
+  command.StartAddress = StartAddress;
+  command.Seed = report.Options.SeedGiven ? report.Options.Seed : PatternSeedFromClock();
+  command.WatchImports = report.Options.WatchImports;
+  command.FailAllocation = report.Options.FailAllocation;
+  command.FailLaterToo = report.Options.FailLaterToo;
+  // Said before the load, for a load that never comes back.
+  report.Binding.SafeSearch = command.DriverPath.empty();
+  report.Binding.Requested = report.Binding.SafeSearch ? ZEL_DRIVER_FILE_NAME : command.DriverPath;
+  BoundEvent bound;
+  if (!UnpackBound(Ask(CommandBind, PackBind(command), EventBound).Bytes, bound)) Garbled();
+  View.Step = StepOther;
+  NoteSlowStep(report, "the library's load (LoadLibrary, its DllMain at attach)");
+  report.Binding = bound.Binding;
+  if (bound.Raised.Happened) report.Exception = bound.Raised;
+  report.BindingMicroseconds = bound.Microseconds;
+  for (const ContractFault &finding : bound.Findings) report.Contract.push_back(finding);
+  Guarded = report.Binding.Loaded && bound.Guarded;
+  // Binding went as it went, but without the guards nothing can be checked.
+  if (report.Binding.Loaded && !bound.Guarded) {
+    report.ZelcheckFailure = "no guarded memory for the contract checks (try --no-contract)";
+    fprintf(stderr, "zelcheck: %s\n", report.ZelcheckFailure.c_str());
+  }
+  report.PatternFilled = Guarded && report.Options.CheckContract;
+  report.PatternSeed = bound.PatternSeed;
+  return BindingComplete(report.Binding);
+}
+
+void StartCounting(ResourceReport &resources) {
+  if (!UnpackResources(Ask(CommandCount, "", EventCountingStarted).Bytes, resources)) Garbled();
+}
+
+// Makes run in the worker and returns its record, rebuilt from what the
+// worker told, observer hearing of it; keeps in took how long it took and,
+// with the leak check, notes what the worker held right before and right
 // after it.
 RunRecord CountedRun(CheckReport &report, int run, const RunObserver *observer, int64_t &took) {
-  bool counting = report.Resources.Taken;
-  DriverHoldings held = counting ? DriverHoldingsNow() : DriverHoldings();
-  ResourceSample before = counting ? CountBeforeRun() : ResourceSample();
-  if (counting) AddDriverHoldings(report.Resources, before, held);
-  if (counting) BeginRunAllocations();
+  RunCommand command;
+  command.Run = run;
+  command.Unit = RequestedUnit;
+  command.Counting = report.Resources.Taken;
+  command.Live = observer != nullptr;
+  BeginViewRun(View, run, observer);
   RunStartedAt = MicrosecondsNow();
-  RunRecord record = RunOnce(run, observer);
-  took = MicrosecondsNow() - RunStartedAt;
-  if (counting) {
-    EndRunAllocations();
-    ResourceSample after = CountAfterRun();
-    AddDriverHoldings(report.Resources, after, DriverHoldingsNow());
-    NoteRunResources(report.Resources, run, before, after);
-    NoteResourceSeries(report, run, after);
+  RunEndEvent end;
+  if (!UnpackRunEnd(Ask(CommandRun, PackRun(command), EventRunEnded).Bytes, end)) Garbled();
+  took = end.Microseconds;
+  View.Findings.insert(View.Findings.end(), end.Findings.begin(), end.Findings.end());
+  UnitAddress = (int16_t)end.UnitAddress;
+  if (command.Counting) {
+    NoteDriverCounts(report.Resources, end.Before);
+    NoteDriverCounts(report.Resources, end.After);
+    for (int kind = 0; kind < AllResourceKinds; ++kind) report.Resources.Holders[kind] = end.Holders[kind];
+    NoteRunResources(report.Resources, run, end.Before, end.After);
+    NoteResourceSeries(report, run, end.After);
   }
-  return record;
+  return ViewRunRecord(View, end.Faulted, end.Raised);
 }
 
 // Makes run and notes everything it says. Returns false when the runs end
@@ -184,10 +256,10 @@ RunRecord CountedRun(CheckReport &report, int run, const RunObserver *observer, 
 // difference.
 bool MakeRun(CheckReport &report, int run) {
   bool live = !report.Options.Json && run == 1;
-  if (live) StartLiveRun(report);
+  if (live) StartLiveRun(report, View.Lines, View.Calls);
   UnitAddress = 0;  // so that a run that finds no card tests none
   int64_t took = 0;
-  RunRecord record = CountedRun(report, run, live ? &LiveRun : &WatchedRun, took);
+  RunRecord record = CountedRun(report, run, live ? &LiveRun : nullptr, took);
   report.RunsDone = run;
   NoteRunContract(report, run, record.Contract);
   if (!report.Options.RecordPath.empty()) report.RecordedCalls.push_back(record.Calls);
@@ -273,7 +345,6 @@ void StartNextUnit(CheckReport &report, int unit) {
 
 // The leak check's findings join the contract faults.
 void NoteResourceFindings(CheckReport &report) {
-  NoteDriverHolders(report.Resources);
   for (const ContractFault &finding : ResourceFindings(report.Resources))
     report.Contract.push_back(finding);
 }
@@ -283,8 +354,7 @@ void NoteResourceFindings(CheckReport &report) {
 void CheckUnit(CheckReport &report, int unit) {
   RequestedUnit = (int16_t)unit;
   report.Unit = unit;
-  if (RunsRepeat(report.Options) && report.Options.CheckLeaks)
-    StartResourceCounting(report.Resources);
+  if (RunsRepeat(report.Options) && report.Options.CheckLeaks) StartCounting(report.Resources);
   RunRepeatedly(report);
   NoteResourceFindings(report);
 }
@@ -323,22 +393,54 @@ void AskShutdownQuestion(CheckReport &report) {
     if (!entries[i].Found) return;
   ShutdownAnswer &answer = report.Shutdown;
   answer.Asked = true;
-  std::vector<ContractFault> findings;
-  answer.Answered = AskCardInUse(answer.InUse, findings, report.Exception, &WatchedRun);
-  if (answer.Answered) {
-    answer.Call = RunCalls().back();
+  BeginViewRun(View, 0, nullptr);
+  AnswerEvent told;
+  if (!UnpackAnswer(Ask(CommandAsk, "", EventAnswered).Bytes, told)) Garbled();
+  View.Findings.insert(View.Findings.end(), told.Findings.begin(), told.Findings.end());
+  report.Exception = told.Raised;
+  answer.InUse = told.InUse;
+  answer.Answered = told.Answered;
+  if (answer.Answered && !View.Calls.empty()) {
+    answer.Call = View.Calls.back();
     NoteSlowCall(report, answer.Call);
   }
-  NoteRunContract(report, 0, findings);
+  NoteRunContract(report, 0, View.Findings);
 }
 
-// The recording, when one was asked for and binding got through: runs,
-// the last stopped as stop says; notes gets the lines for stderr. Returns
-// false when it could not be written.
-bool RecordRuns(const CheckReport &report, const std::vector<std::vector<CallRecord>> &runs,
-                const RecordingStop &stop, std::string &notes) {
-  if (report.Options.RecordPath.empty() || !BindingComplete(report.Binding)) return true;
-  return WriteRecording(report, runs, stop, notes);
+// zeltest then releases the library when the card is not in use; with
+// --release-anyway zelcheck releases it whatever the answer, so that the
+// release is checked too. Nothing is called after the release.
+void ReleaseAsZeltestDoes(CheckReport &report) {
+  const ShutdownAnswer &answer = report.Shutdown;
+  if (!answer.Answered || RunStoppedByFault(report)) return;
+  if (answer.InUse != 0 && !report.Options.ReleaseAnyway) return;
+  report.Shutdown.Released = true;
+  ReleasedEvent released;
+  if (!UnpackReleased(Ask(CommandRelease, "", EventReleased).Bytes, released)) Garbled();
+  report.Exception = released.Raised;
+  for (const ContractFault &finding : released.Findings) report.Contract.push_back(finding);
+  View.Step = StepAfterRelease;
+  NoteSlowStep(report, "the library's release (FreeLibrary, its DllMain at detach)");
+}
+
+// The worker is told to end and given a moment for it: a crash of a thread
+// the driver left running comes before its goodbye. What its DllMain does
+// as the process ends without a release comes after, as in zeltest.
+void QuitWorker() {
+  if (View.Step != StepAfterRelease) View.Step = StepOther;
+  Ask(CommandQuit, "", EventGoodbye);
+  uint32_t code;
+  WorkerExitCode(code);
+}
+
+// --- the one ending
+
+// The runs made and the calls after them (the shutdown question joins the
+// last run's list), as the recording takes them.
+std::vector<std::vector<CallRecord>> RunsToRecord(const CheckReport &report) {
+  std::vector<std::vector<CallRecord>> runs = report.RecordedCalls;
+  if (!runs.empty() && View.Run == 0 && !View.Calls.empty()) runs.back().push_back(View.Calls.back());
+  return runs;
 }
 
 // Where the runs stopped before their end, if they did: at a call that
@@ -363,43 +465,20 @@ RecordingStop RunsStop(const CheckReport &report) {
   return stop;
 }
 
-// The runs made and the calls after them (the shutdown question joins the
-// last run's list), as the recording takes them.
-std::vector<std::vector<CallRecord>> RunsToRecord(const CheckReport &report) {
+// The recording, when one was asked for and binding got through: the runs
+// made, and a run that stopped (stopped, may be null) up to where it did;
+// notes gets the lines for stderr. Returns false when it could not be
+// written.
+bool RecordRuns(const CheckReport &report, const RecordingStop *stopped, std::string &notes) {
+  if (report.Options.RecordPath.empty() || !Guarded || !BindingComplete(report.Binding))
+    return true;
+  if (stopped == nullptr) return WriteRecording(report, RunsToRecord(report), RunsStop(report), notes);
   std::vector<std::vector<CallRecord>> runs = report.RecordedCalls;
-  const std::vector<CallRecord> &after = RunCalls();
-  if (!runs.empty() && !after.empty() && after.back().Run == 0) runs.back().push_back(after.back());
-  return runs;
-}
-
-// The runs so far and the run that hung at call, up to it: the recording
-// of a hang. Returns false when it could not be written.
-bool RecordHungRuns(const CheckReport &report, const CallRecord &call, std::string &notes) {
-  RecordingStop stop;
-  stop.Run = call.Run;
-  stop.Call = call.Number;
-  stop.Why = "it had not returned after " +
-             DecimalText(report.Options.TimeoutMilliseconds, 3) + " s";
-  stop.Hung = true;
-  std::vector<std::vector<CallRecord>> runs = report.RecordedCalls;
-  if (call.Run != 0)
-    runs.push_back(RunCalls());
+  if (View.Run != 0)
+    runs.push_back(View.Calls);
   else
     runs = RunsToRecord(report);
-  return RecordRuns(report, runs, stop, notes);
-}
-
-// zeltest then releases the library when the card is not in use; with
-// --release-anyway zelcheck releases it whatever the answer, so that the
-// release is checked too. Nothing is called after the release.
-void ReleaseAsZeltestDoes(CheckReport &report) {
-  const ShutdownAnswer &answer = report.Shutdown;
-  if (!answer.Answered || RunStoppedByFault(report)) return;
-  if (answer.InUse != 0 && !report.Options.ReleaseAnyway) return;
-  report.Shutdown.Released = true;
-  BeginReleaseWatch();
-  report.Exception = ReleaseDriverLibrary((HMODULE)DriverTable.Library);
-  for (const ContractFault &finding : EndReleaseWatch()) report.Contract.push_back(finding);
+  return WriteRecording(report, runs, *stopped, notes);
 }
 
 // After the last of the output: a stdout that did not take all of it is an
@@ -423,13 +502,16 @@ bool WriteExpectationFile(const CheckReport &report) {
   return false;
 }
 
-// The end of every invocation that gets as far as its report, after the
-// runs as after a hang: the expectation file, the exit code from all that
-// was recorded, the JUnit file (which holds the code) and the report;
-// notes (the recording's) go to stderr after the result, not amid the
-// report lines that a comparison reads; last, whether stdout took it all.
-// Returns the exit code.
-int FinishInvocation(CheckReport &report, const std::string &notes) {
+// How every invocation that got to its checks ends, the runs through or
+// stopped (stopped: where, for the recording): the files asked for, the
+// exit code decided from all that was recorded, the JUnit file and the HTML
+// page (which hold the code), the rest of the report printed; notes (the
+// recording's) go to stderr after the result, not amid the report lines
+// that a comparison reads; last, whether stdout took it all. Returns the
+// exit code.
+int EndInvocation(CheckReport &report, const RecordingStop *stopped) {
+  std::string recordNotes;
+  if (!RecordRuns(report, stopped, recordNotes)) NoteFileNotWritten(report, report.Options.RecordPath);
   if (!WriteExpectationFile(report)) NoteFileNotWritten(report, report.Options.WriteExpectPath);
   report.ExitCode = DecideExitCode(report);
   report.ElapsedMicroseconds = MicrosecondsNow() - StartedAt;
@@ -448,40 +530,79 @@ int FinishInvocation(CheckReport &report, const std::string &notes) {
     EndLiveRun(report);
     Print(ClosingSections(report));
   }
-  fputs(notes.c_str(), stderr);
+  fputs(recordNotes.c_str(), stderr);
   CheckStandardOutput(report);
+  fflush(stdout);
+  fflush(stderr);
   return report.ExitCode;
 }
 
-
-// On the watchdog thread: the report (context) as it stands, with the
-// hung call named, and the recording up to it, then the end of the process.
-void FinishAfterHang(const CallRecord &call, void *context) {
-  CheckReport &report = *static_cast<CheckReport *>(context);
-  HungCall &hung = report.Hung;
-  hung.Happened = true;
-  hung.Run = call.Run;
-  hung.Call = call;
-  hung.Message = HungCallMessage(RunCalls(), call, report.Options.TimeoutMilliseconds);
-  RunRecord current = CurrentRunRecord();
-  if (call.Run == 1) {
+// A run that cannot end (its call hangs, the worker died in it) is kept
+// as far as it went: its record, findings and time.
+void NoteUnfinishedRun(CheckReport &report, const DriverException &raised) {
+  if (View.Step != StepCall) return;
+  int run = View.Run;
+  RunRecord current = ViewRunRecord(View, raised.Happened, raised);
+  if (run == 1) {
     report.RunsDone = 1;
     report.FirstRun = current;
-  } else if (call.Run > report.RunsDone) {
-    report.RunsDone = call.Run;
+  } else if (run > report.RunsDone) {
+    report.RunsDone = run;
   }
-  NoteRunContract(report, call.Run, current.Contract);
-  if (call.Run > 0) {
-    NoteRunSummary(report, call.Run, MicrosecondsNow() - RunStartedAt, false, false);
+  NoteRunContract(report, run, current.Contract);
+  if (run > 0) {
+    NoteRunSummary(report, run, MicrosecondsNow() - RunStartedAt, false, false);
     NoteResourceFindings(report);  // the shutdown question's come after them
   }
-  std::string recordNotes;
-  if (!RecordHungRuns(report, call, recordNotes))
-    NoteFileNotWritten(report, report.Options.RecordPath);
-  int code = FinishInvocation(report, recordNotes);
-  fflush(stdout);
-  fflush(stderr);
-  ExitProcess((UINT)code);
+}
+
+// Ends the invocation before its end: the worker is gone or made to go,
+// the report says why, and the run in progress is recorded up to where it
+// stopped as why says (hung: the sim's hang replays it alike).
+[[noreturn]] void FinishEarly(const std::string &why, bool hung) {
+  EndWorker();
+  CheckReport &report = *Report;
+  if (View.Step == StepLoad && !report.Options.Json) Print(UnfinishedLoadSection(report.Binding));
+  RecordingStop stop;
+  bool inRun = View.Step == StepCall && !View.Calls.empty();
+  if (inRun) {
+    stop.Run = View.Run;
+    stop.Call = View.Calls.back().Number;
+    stop.Why = why;
+    stop.Hung = hung;
+  }
+  ExitProcess((UINT)EndInvocation(report, inRun ? &stop : nullptr));
+}
+
+void FinishAfterHang() {
+  CheckReport &report = *Report;
+  report.Hung = HangOf(View, report.Options.TimeoutMilliseconds);
+  NoteUnfinishedRun(report, DriverException());
+  FinishEarly("it had not returned after " +
+                  DecimalText(report.Options.TimeoutMilliseconds, 3) + " s",
+              true);
+}
+
+void FinishAfterEnd(const std::string &why, bool malformed) {
+  CheckReport &report = *Report;
+  uint32_t code = 0;
+  bool known = false;
+  if (malformed)
+    EndWorker();
+  else
+    known = WorkerExitCode(code);
+  report.Ended = WorkerEndOf(View, why, known, code);
+  NoteUnfinishedRun(report, DriverException());
+  FinishEarly("the process ended there", false);
+}
+
+void FinishAfterCrash(const WorkerEvent &event) {
+  CheckReport &report = *Report;
+  DriverException told;
+  if (!UnpackException(event.Bytes, told)) FinishAfterEnd("an exception whose fields do not parse", true);
+  report.Exception = CrashOf(View, told);
+  NoteUnfinishedRun(report, report.Exception);
+  FinishEarly("it raised " + RaisedText(report.Exception), false);
 }
 
 }  // namespace
@@ -489,21 +610,23 @@ void FinishAfterHang(const CallRecord &call, void *context) {
 int RunChecks(CheckReport &report) {
   NoteWhenAndWhere(report);
   report.StartAddress = StartAddress;
+  Report = &report;
+  std::string why;
+  if (!StartWorker(report.Options.TimeoutMilliseconds, why)) {
+    fprintf(stderr, "zelcheck: cannot start its worker process: %s\n", why.c_str());
+    return ExitZelcheckFailed;
+  }
   bool text = !report.Options.Json;
-  bool bound = BindDriverTable(report);
+  Bound = BindDriverTable(report);
   if (text) Print(BindingSection(report.Binding));
-  bool guarded = report.Binding.Loaded && GuardDriverTable(report, bound);
-  if (guarded) StartWatchdog(report.Options.TimeoutMilliseconds, FinishAfterHang, &report);
-  if (guarded && bound) {
+  if (Guarded && Bound) {
     if (report.Options.Unit == AllUnits)
       CheckEveryUnit(report);
     else
       CheckUnit(report, report.Options.Unit);
   }
-  if (guarded) AskShutdownQuestion(report);
-  std::string recordNotes;
-  if (guarded && !RecordRuns(report, RunsToRecord(report), RunsStop(report), recordNotes))
-    NoteFileNotWritten(report, report.Options.RecordPath);
-  if (guarded) ReleaseAsZeltestDoes(report);
-  return FinishInvocation(report, recordNotes);
+  if (Guarded) AskShutdownQuestion(report);
+  if (Guarded) ReleaseAsZeltestDoes(report);
+  QuitWorker();
+  return EndInvocation(report, nullptr);
 }

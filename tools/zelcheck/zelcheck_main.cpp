@@ -1,5 +1,6 @@
 // zelcheck: the driver checker for the people who write and ship the ZEL
-// driver. Reads the options, then leaves the work to RunChecks.
+// driver. Reads the options, then leaves the work to RunChecks; started by
+// itself as its worker, runs the driver's calls instead.
 #include <stdio.h>
 
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "asked_files.h"
 #include "check_options.h"
+#include "check_worker.h"
 #include "exception_catch.h"
 #include "run_checks.h"
 #include "shell/command_line.h"
@@ -29,6 +31,9 @@ int StandardOutputExitCode() {
 
 int main(int argc, char **argv) {
   InstallLastLineHandlers();
+  // zelcheck started by itself to run the driver (check_worker.h).
+  if (argc == 5 && std::string(argv[1]) == WorkerOption)
+    return RunWorker(argv[2], argv[3], argv[4]);
   CheckReport report;
   std::string error;
   switch (ParseCheckOptions(std::vector<std::string>(argv + 1, argv + argc),

@@ -813,11 +813,12 @@ def version_line(o):
 
 def help_lists_exit_codes(o):
     p = help_text(o)
-    for line in ("  5  the driver test did not get through", "  6  a driver call did not return",
+    for line in ("  5  the driver test did not get through", "  6  a driver call, the load or the release did not return",
                  "  7  the driver raised an exception: in a call, or in its DllMain as the\n"
                  "     library was loaded or released\n",
                  "  8  zelcheck itself failed",
-                 "exit codes (when several apply, the first of 8, 4, 7, 2, 6, 3, 5, 1):",
+                 "  9  the driver ended the process that ran it",
+                 "exit codes (when several apply, the first of 8, 4, 9, 7, 2, 6, 3, 5, 1):",
                  "  --seed N ", "--timeout",
                  "--trace", "--until-fail", "--write-expect FILE", "--version",
                  "  --duration TIME ", "  --slow MS ", "  --unit N ", "0.5)"):

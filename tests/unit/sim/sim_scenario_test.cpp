@@ -14,9 +14,10 @@
 
 namespace {
 
-#define CRASH_KINDS                                                                     \
-  "read, write, divide, illegal, stack_overflow, breakpoint, throw, cxx or 0x and an " \
-  "exception code of 1 to 8 hex digits"
+#define CRASH_KINDS                                                                        \
+  "read, write, divide, illegal, stack_overflow, breakpoint, throw, cxx, 0x and an exception " \
+  "code of 1 to 8 hex digits, exit_N, hang, sleep_N (milliseconds), heap_overrun or "         \
+  "left_thread"
 
 std::string Hex(unsigned value) {
   std::ostringstream text;
@@ -337,6 +338,18 @@ TEST(SimScenario, AcceptsEveryKeyAndValueForm) {
        "crash=Zel_Tx:0xe06D7363", [](SimScenario &s) { s.Crash = {SimCrashRaise, 0xE06D7363, 1, 1}; }},
       {"crash: a code of one digit", "crash=Zel_Tx:2:0x1",
        [](SimScenario &s) { s.Crash = {SimCrashRaise, 1, 1, 2}; }},
+      {"what takes a process down: an exit code, a hang, a sleep, a heap overrun, a thread",
+       "crash=Zel_Init:2:exit_3\ncrash_attach=sleep_2500\ncrash_detach=hang",
+       [](SimScenario &s) {
+         s.Crash = {SimCrashExit, 3, 0, 2};
+         s.CrashAttach = {SimCrashSleep, 2500, -1, 1};
+         s.CrashDetach = {SimCrashHang, 0, -1, 1};
+       }},
+      {"a heap overrun and a thread left running", "crash=Zel_Tx:heap_overrun\ncrash_attach=left_thread",
+       [](SimScenario &s) {
+         s.Crash = {SimCrashHeapOverrun, 0, 1, 1};
+         s.CrashAttach = {SimCrashLeftThread, 0, -1, 1};
+       }},
       {"crashes of DllMain, every other kind",
        "crash_attach=breakpoint\ncrash_detach=cxx\ncrash=Zel_Test:throw",
        [](SimScenario &s) {
@@ -481,6 +494,10 @@ TEST(SimScenario, RefusesWithFileLineAndKey) {
        "NAME:N:KIND, NAME an entry point, N from 1 and KIND one of " CRASH_KINDS},
       {"an exception code of nine digits", "crash_detach=0x100000000",
        "t.scn:1: bad value for key \"crash_detach\": \"0x100000000\" is not one of " CRASH_KINDS},
+      {"an exit without its code", "crash_attach=exit_",
+       "t.scn:1: bad value for key \"crash_attach\": \"exit_\" is not one of " CRASH_KINDS},
+      {"a sleep of no number", "crash_detach=sleep_1s",
+       "t.scn:1: bad value for key \"crash_detach\": \"sleep_1s\" is not one of " CRASH_KINDS},
       {"a kind of no name", "crash_attach=explode",
        "t.scn:1: bad value for key \"crash_attach\": \"explode\" is not one of " CRASH_KINDS},
       {"attach_fails other than 0 and 1", "attach_fails=yes",

@@ -16,9 +16,9 @@
 
 namespace {
 
-std::vector<std::string> Findings() {
+std::vector<std::string> Findings(const std::vector<ContractFault> &faults) {
   std::vector<std::string> messages;
-  for (const ContractFault &fault : RunContractFaults())
+  for (const ContractFault &fault : faults)
     messages.push_back(std::string(IsContractNote(fault.Kind) ? "note: " : "") + fault.Message);
   return messages;
 }
@@ -164,16 +164,15 @@ TEST(ContractChecks, MachineStateAfterTheCall) {
         "0xF0FF)"}, "two values, tagged zero and special"},
   };
   for (const StateCase &c : cases) {
-    ClearRunContractFaults();
     CallRecord call;
     call.Run = 1;
     call.Number = 8;
     call.Entry = Zel_NumericIndex;
     ZelGuardedState state = CleanState();
     c.Change(state.After);
-    CheckMachineState(call, state);
-    EXPECT_EQ(c.Expected, Findings()) << c.Reason;
-    for (const ContractFault &fault : RunContractFaults()) {
+    std::vector<ContractFault> faults = CheckMachineState(call, state);
+    EXPECT_EQ(c.Expected, Findings(faults)) << c.Reason;
+    for (const ContractFault &fault : faults) {
       EXPECT_EQ(1, fault.Run) << c.Reason;
       EXPECT_EQ(8, fault.Call) << c.Reason;
     }
@@ -370,13 +369,11 @@ TEST(ContractChecks, WhatEachArgumentMayBecome) {
        "bytes written mid-buffer with no zero after them: no append, an unterminated text"},
   };
   for (const ArgumentCase &c : cases) {
-    ClearRunContractFaults();
     CallRecord call = MakeCall(c.Entry);
     c.Set(call);
     CallRecord seen = call;
     if (c.SetSeen) c.SetSeen(seen);
-    CheckArgumentValues(call, seen);
-    EXPECT_EQ(c.Expected, Findings()) << c.Reason;
+    EXPECT_EQ(c.Expected, Findings(CheckArgumentValues(call, seen))) << c.Reason;
   }
 }
 

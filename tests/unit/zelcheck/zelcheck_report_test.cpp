@@ -103,7 +103,8 @@ TEST(CheckReport, ExitCodeOrderWithExceptionsHangsAndFailedTests) {
   EXPECT_STREQ("a driver call did not return in time", ExitCodeMeaning(ExitCallHung));
   EXPECT_STREQ("the driver raised an exception", ExitCodeMeaning(ExitDriverException));
   EXPECT_STREQ("zelcheck itself failed", ExitCodeMeaning(ExitZelcheckFailed));
-  EXPECT_STREQ("unknown", ExitCodeMeaning(9));
+  EXPECT_STREQ("the driver ended the process that ran it", ExitCodeMeaning(ExitProcessEnded));
+  EXPECT_STREQ("unknown", ExitCodeMeaning(10));
 }
 
 // The result says why zelcheck could not check, and the code is its own.
@@ -122,9 +123,9 @@ TEST(CheckReport, ExitCodesUsageListsTheTableInRankOrder) {
   std::vector<int> ranks;
   for (const ExitCodeFacts &facts : ExitCodeTable) ranks.push_back(facts.Rank);
   std::sort(ranks.begin(), ranks.end());
-  for (int i = 0; i < ExitCodeCount; ++i) EXPECT_EQ(i + 1, ranks[i]) << "ranks 1 to 9, once each";
+  for (int i = 0; i < ExitCodeCount; ++i) EXPECT_EQ(i + 1, ranks[i]) << "ranks 1 to 10, once each";
   std::string usage = ExitCodesUsage();
-  EXPECT_EQ(0u, usage.find("exit codes (when several apply, the first of 8, 4, 7, 2, 6, 3, 5, 1):\n"))
+  EXPECT_EQ(0u, usage.find("exit codes (when several apply, the first of 8, 4, 9, 7, 2, 6, 3, 5, 1):\n"))
       << usage;
   size_t at = 0;
   for (const ExitCodeFacts &facts : ExitCodeTable) {

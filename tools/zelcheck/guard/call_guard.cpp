@@ -1,6 +1,7 @@
 #include "call_guard.h"
 
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <windows.h>
@@ -16,6 +17,7 @@
 #include "entry_shapes.h"
 #include "exception_catch.h"
 #include "guarded_memory.h"
+#include "heap_check.h"
 
 namespace {
 
@@ -65,12 +67,15 @@ void EndReturnedCall(int index, const ZelGuardedState &state, const uint32_t *wo
     return;
   }
   CallRecord handed = GuardedView(RunCalls()[index]);
-  CheckMachineState(handed, state);
-  CheckGuardBytes(handed);
+  std::vector<ContractFault> findings = CheckMachineState(handed, state);
+  std::vector<ContractFault> guards = CheckGuardBytes(handed);
+  findings.insert(findings.end(), guards.begin(), guards.end());
+  for (const ContractFault &finding : findings) NoteContractFault(finding);
   int written[MaxEntryArguments];
   CopyBackArguments(handed.Entry, words, count, written);
   NoteCallEnded(index, words, written, result, difference, microseconds);
-  CheckArgumentValues(handed, RunCalls()[index]);
+  for (const ContractFault &finding : CheckArgumentValues(handed, RunCalls()[index]))
+    NoteContractFault(finding);
 }
 
 // Returns the fault of a call that left the stack pointer difference
@@ -89,6 +94,17 @@ ContractFault ConventionFault(const CallRecord &call, int difference) {
 // leaves nothing to go on with: the kinds of those findings stop the run.
 static_assert(ContractKindStopsRun(ContractOutOfBounds), "a touch of guarded memory stops the run");
 static_assert(ContractKindStopsRun(ContractConvention), "a stack pointer off stops the run");
+
+// The fault of a call after which a heap of the process failed its check.
+ContractFault HeapFault(const CallRecord &call, uintptr_t heap) {
+  char address[16];
+  snprintf(address, sizeof address, "0x%08X", (unsigned)heap);
+  ContractFault fault = MakeContractFault(call, ContractHeapDamaged, "heap", "", address, "");
+  fault.Message = std::string(DriverEntryNames[call.Entry]) + " damaged the heap at " + address +
+                  ": the system's check of it failed right after the call (a write past a "
+                  "block it allocated, or a block freed twice)";
+  return fault;
+}
 
 // Calls the entry point behind stub index with words, recording the call;
 // with the contract checked, through copies of the pointer arguments in
@@ -130,6 +146,11 @@ uint32_t RecordedCall(int index, const uint32_t *words, int count) {
   }
   if (difference != 0) {
     NoteContractFault(ConventionFault(record, difference));
+    StopRun();
+  }
+  uintptr_t heap = 0;
+  if (!ProcessHeapsIntact(heap)) {
+    NoteContractFault(HeapFault(record, heap));
     StopRun();
   }
   return result;

@@ -2,11 +2,10 @@
 
 #include <string.h>
 
+#include "run_context.h"
+
 namespace {
 
-std::vector<CallRecord> Calls;  // of the current run
-int CurrentRun;
-const RunObserver *Observer;    // of the current run; may be null
 const std::vector<uint8_t> NoBytes;  // what a name an entry lacks reads as
 
 // The bytes that argument word of kind points to now; empty for a value
@@ -61,36 +60,41 @@ std::vector<int16_t> Int16List(const std::vector<uint8_t> &bytes) {
 }
 
 void BeginRunCalls(int run, const RunObserver *observer) {
-  Calls.clear();
-  CurrentRun = run;
-  Observer = observer;
+  RunContext &context = ActiveRun();
+  context.Calls.clear();
+  context.Run = run;
+  context.Observer = observer;
 }
 
-const std::vector<CallRecord> &RunCalls() { return Calls; }
+const std::vector<CallRecord> &RunCalls() { return ActiveRun().Calls; }
 
 int NoteCallStarting(int entry, const uint32_t *words, const uint32_t *programWords, int count) {
+  std::vector<CallRecord> &calls = ActiveRun().Calls;
+  const RunObserver *observer = ActiveRun().Observer;
   CallRecord call;
-  call.Run = CurrentRun;
-  call.Number = (int)Calls.size() + 1;
+  call.Run = ActiveRun().Run;
+  call.Number = (int)calls.size() + 1;
   call.Entry = entry;
   const EntryArgumentList &arguments = EntryArguments[entry];
   for (int i = 0; i < count && i < arguments.Count; ++i) {
     call.Words[i] = words[i];
     call.Before[i] = PointeeBytes(arguments.Arguments[i].Kind, programWords[i]);
   }
-  Calls.push_back(call);
-  if (Observer != nullptr && Observer->CallStarting != nullptr)
-    Observer->CallStarting(Calls.back());
-  return (int)Calls.size() - 1;
+  calls.push_back(call);
+  if (observer != nullptr && observer->CallStarting != nullptr)
+    observer->CallStarting(calls.back());
+  return (int)calls.size() - 1;
 }
 
 void PassCallReturnGate() {
-  if (Observer != nullptr && Observer->CallReturning != nullptr) Observer->CallReturning();
+  const RunObserver *observer = ActiveRun().Observer;
+  if (observer != nullptr && observer->CallReturning != nullptr) observer->CallReturning();
 }
 
 void NoteCallEnded(int index, const uint32_t *programWords, const int *written, uint32_t result,
                    int stackDifference, int64_t microseconds) {
-  CallRecord &call = Calls[index];
+  CallRecord &call = ActiveRun().Calls[index];
+  const RunObserver *observer = ActiveRun().Observer;
   const EntryArgumentList &arguments = EntryArguments[call.Entry];
   for (int i = 0; i < arguments.Count; ++i) {
     call.After[i] = PointeeBytes(arguments.Arguments[i].Kind, programWords[i]);
@@ -100,10 +104,11 @@ void NoteCallEnded(int index, const uint32_t *programWords, const int *written, 
   call.Result = result;
   call.StackDifference = stackDifference;
   call.Microseconds = microseconds;
-  if (Observer != nullptr && Observer->CallEnded != nullptr) Observer->CallEnded(call);
+  if (observer != nullptr && observer->CallEnded != nullptr) observer->CallEnded(call);
 }
 
 void NoteCallRaised(int index) {
-  if (Observer != nullptr && Observer->CallReturning != nullptr) Observer->CallReturning();
-  Calls[index].Raised = true;
+  const RunObserver *observer = ActiveRun().Observer;
+  if (observer != nullptr && observer->CallReturning != nullptr) observer->CallReturning();
+  ActiveRun().Calls[index].Raised = true;
 }

@@ -48,7 +48,7 @@ int GivenLimit(const CallRecord &call, int limitArgument, int elements) {
   return given < 0 ? 0 : given > elements ? elements : given;
 }
 
-void CheckBeyondLength(const CallRecord &call, int argument) {
+void CheckBeyondLength(const CallRecord &call, int argument, std::vector<ContractFault> &findings) {
   const EntryArgument &what = ArgumentOf(call.Entry, argument);
   const std::vector<uint8_t> &before = call.Before[argument], &after = call.After[argument];
   if (what.LimitArgument < 0 || before.size() != after.size() || before.empty()) return;
@@ -64,7 +64,7 @@ void CheckBeyondLength(const CallRecord &call, int argument) {
   if (first < 0) return;
   std::string given = ValueText(KindInt16, call.Before[what.LimitArgument]);
   std::string changed = ByteRange(what.Kind == KindText ? "byte" : "entry", first, last);
-  NoteContractFault(MakeContractFault(
+  findings.push_back(MakeContractFault(
       call, ContractBeyondLength, what.Name, given, changed,
       "was given " + given + " and changed " + changed + " of " +
           DescribeArgument(call.Entry, argument)));
@@ -80,7 +80,8 @@ size_t TextLength(const std::vector<uint8_t> &text) {
 // without its zero, which the version may not be (zeltest clears the
 // buffer first, a program that does not reads past it) and the other texts
 // may (the program cuts them); and a command made longer.
-void CheckText(const CallRecord &handed, const CallRecord &seen, int argument) {
+void CheckText(const CallRecord &handed, const CallRecord &seen, int argument,
+               std::vector<ContractFault> &findings) {
   const EntryArgument &what = ArgumentOf(handed.Entry, argument);
   const std::vector<uint8_t> &left = handed.After[argument];
   if (what.Kind != KindText || what.Access == AccessIn || left.empty()) return;
@@ -89,19 +90,19 @@ void CheckText(const CallRecord &handed, const CallRecord &seen, int argument) {
   std::vector<uint8_t> given(left.begin(), left.begin() + limit);
   std::string buffer = DescribeArgument(handed.Entry, argument);
   if (limit > 0 && TextLength(given) == limit && handed.Entry == Zel_DLLVersionIndex)
-    NoteContractFault(MakeContractFault(
+    findings.push_back(MakeContractFault(
         handed, ContractUnterminatedVersion, what.Name, "", "",
         "left " + buffer + " without a terminating zero: a program that does not clear the "
                            "buffer first reads past it"));
   else if (limit > 0 && TextLength(given) == limit)
-    NoteContractFault(MakeContractFault(
+    findings.push_back(MakeContractFault(
         handed, ContractUnterminatedText, what.Name, "", "",
         "left " + buffer + " without a terminating zero" +
             (limit < left.size() ? " in the " + std::to_string(limit) + " bytes it was given"
                                  : "")));
   const std::vector<uint8_t> &before = seen.Before[argument], &after = seen.After[argument];
   if (what.Access == AccessInOut && TextLength(after) > TextLength(before))
-    NoteContractFault(MakeContractFault(
+    findings.push_back(MakeContractFault(
         handed, ContractLengthenedCommand, what.Name, std::to_string(TextLength(before)),
         std::to_string(TextLength(after)),
         "lengthened the " + std::string(what.Name == std::string("Command") ? "command" : "text") +
@@ -119,7 +120,8 @@ enum { MinStaleBytes = 2 };
 // pattern still there, then its text and zero): it appends to whatever the
 // buffer held, as strcat for strcpy does, and the caller's text begins with
 // stale bytes.
-void CheckAppended(const CallRecord &handed, int argument) {
+void CheckAppended(const CallRecord &handed, int argument,
+                   std::vector<ContractFault> &findings) {
   const EntryArgument &what = ArgumentOf(handed.Entry, argument);
   if (what.Kind != KindText || what.Access != AccessOut) return;
   const std::vector<uint8_t> &held = handed.Before[argument], &left = handed.After[argument];
@@ -130,7 +132,7 @@ void CheckAppended(const CallRecord &handed, int argument) {
   const void *zero = memchr(&left[stale], 0, left.size() - stale);
   if (zero == nullptr) return;
   std::string range = ByteRange("byte", 0, (int)stale - 1);
-  NoteContractFault(MakeContractFault(
+  findings.push_back(MakeContractFault(
       handed, ContractAppendedText, what.Name, std::to_string(stale), "",
       "wrote its text after " + std::to_string(stale) + " bytes of " +
           DescribeArgument(handed.Entry, argument) + " it left as they were (" + range +
@@ -140,20 +142,22 @@ void CheckAppended(const CallRecord &handed, int argument) {
 
 // A status or handle the driver only writes, left as it was handed (the
 // pattern): the caller reads whatever its variable held before the call.
-void CheckWritten(const CallRecord &handed, int argument) {
+void CheckWritten(const CallRecord &handed, int argument,
+                  std::vector<ContractFault> &findings) {
   const EntryArgument &what = ArgumentOf(handed.Entry, argument);
   if (what.Kind != KindInt16 || what.Access != AccessOut) return;
   const std::vector<uint8_t> &held = handed.Before[argument], &left = handed.After[argument];
   if (held.empty() || held != left) return;
-  NoteContractFault(MakeContractFault(
+  findings.push_back(MakeContractFault(
       handed, ContractUnwrittenStatus, what.Name, "", "",
       "left its " + std::string(what.Name) +
           " unwritten: the caller reads whatever it held before the call"));
 }
 
-void CheckRegister(const CallRecord &call, const char *name, uint32_t before, uint32_t after) {
+void CheckRegister(const CallRecord &call, const char *name, uint32_t before, uint32_t after,
+                   std::vector<ContractFault> &findings) {
   if (before != after)
-    NoteContractFault(MakeContractFault(call, ContractRegister, name, Hex(before, 8),
+    findings.push_back(MakeContractFault(call, ContractRegister, name, Hex(before, 8),
                                         Hex(after, 8),
                                         "changed " + std::string(name) + ": before " +
                                             Hex(before, 8) + ", after " + Hex(after, 8)));
@@ -161,9 +165,9 @@ void CheckRegister(const CallRecord &call, const char *name, uint32_t before, ui
 
 // A control word's change, with what its fields now say (fields).
 void CheckWord(const CallRecord &call, ContractKind kind, const char *name, uint32_t before,
-               uint32_t after, const std::string &fields) {
+               uint32_t after, const std::string &fields, std::vector<ContractFault> &findings) {
   if (before != after)
-    NoteContractFault(MakeContractFault(call, kind, name, Hex(before, 4), Hex(after, 4),
+    findings.push_back(MakeContractFault(call, kind, name, Hex(before, 4), Hex(after, 4),
                                         "changed the " + std::string(name) + ": before " +
                                             Hex(before, 4) + ", after " + Hex(after, 4) +
                                             " (" + fields + ")"));
@@ -206,47 +210,51 @@ std::string DescribeArgument(int entry, int argument) {
   return "its " + std::string(what.Name);
 }
 
-void CheckMachineState(const CallRecord &call, const ZelGuardedState &state) {
+std::vector<ContractFault> CheckMachineState(const CallRecord &call, const ZelGuardedState &state) {
+  std::vector<ContractFault> findings;
   const ZelMachineState &before = state.Before, &after = state.After;
-  CheckRegister(call, "EBX", before.Ebx, after.Ebx);
-  CheckRegister(call, "ESI", before.Esi, after.Esi);
-  CheckRegister(call, "EDI", before.Edi, after.Edi);
-  CheckRegister(call, "EBP", before.Ebp, after.Ebp);
+  CheckRegister(call, "EBX", before.Ebx, after.Ebx, findings);
+  CheckRegister(call, "ESI", before.Esi, after.Esi, findings);
+  CheckRegister(call, "EDI", before.Edi, after.Edi, findings);
+  CheckRegister(call, "EBP", before.Ebp, after.Ebp, findings);
   if ((after.Flags & DirectionFlag) != 0)
-    NoteContractFault(MakeContractFault(call, ContractDirectionFlag, "direction flag",
+    findings.push_back(MakeContractFault(call, ContractDirectionFlag, "direction flag",
                                         (before.Flags & DirectionFlag) ? "set" : "clear", "set",
                                         "left the direction flag set"));
   uint16_t wordBefore = (uint16_t)before.ControlWord, wordAfter = (uint16_t)after.ControlWord;
   CheckWord(call, ContractControlWord, "x87 control word", wordBefore, wordAfter,
-            DescribeControlWordChange(wordBefore, wordAfter));
+            DescribeControlWordChange(wordBefore, wordAfter), findings);
   uint32_t mxcsrBefore = before.Mxcsr & MxcsrControlBits, mxcsrAfter = after.Mxcsr & MxcsrControlBits;
   CheckWord(call, ContractMxcsr, "MXCSR", mxcsrBefore, mxcsrAfter,
-            DescribeMxcsrChange(mxcsrBefore, mxcsrAfter));
+            DescribeMxcsrChange(mxcsrBefore, mxcsrAfter), findings);
   int depthBefore = X87Depth(before.TagWord), depthAfter = X87Depth(after.TagWord);
   if (depthAfter != depthBefore)
-    NoteContractFault(MakeContractFault(
+    findings.push_back(MakeContractFault(
         call, ContractX87Stack, "x87 register stack", std::to_string(depthBefore),
         std::to_string(depthAfter),
         "left " + std::to_string(depthAfter) + (depthAfter == 1 ? " value" : " values") +
             " on the x87 register stack (" + std::to_string(depthBefore) +
             " before the call; tag word " + Hex(after.TagWord & 0xFFFF, 4) + ")"));
+  return findings;
 }
 
-void CheckArgumentValues(const CallRecord &call, const CallRecord &seen) {
+std::vector<ContractFault> CheckArgumentValues(const CallRecord &call, const CallRecord &seen) {
+  std::vector<ContractFault> findings;
   const EntryArgumentList &arguments = EntryArguments[call.Entry];
   for (int i = 0; i < arguments.Count; ++i) {
     const EntryArgument &what = arguments.Arguments[i];
     const std::vector<uint8_t> &before = call.Before[i], &after = call.After[i];
     if (what.Access == AccessIn && before != after) {
       std::string was = ValueText(what.Kind, before), now = ValueText(what.Kind, after);
-      NoteContractFault(MakeContractFault(call, ContractChangedInput, what.Name, was, now,
+      findings.push_back(MakeContractFault(call, ContractChangedInput, what.Name, was, now,
                                           "changed " + std::string(what.Name) +
                                               ", which it only reads: before " + was +
                                               ", after " + now));
     }
-    CheckBeyondLength(call, i);
-    CheckText(call, seen, i);
-    CheckAppended(call, i);
-    CheckWritten(call, i);
+    CheckBeyondLength(call, i, findings);
+    CheckText(call, seen, i, findings);
+    CheckAppended(call, i, findings);
+    CheckWritten(call, i, findings);
   }
+  return findings;
 }

@@ -5,27 +5,28 @@
 #define ZELCHECK_CONTRACT_CHECKS_H
 
 #include <string>
+#include <vector>
 
 #include "call_guard_x86.h"
 #include "call_record.h"
 #include "contract_faults.h"
 
-// Notes a fault for each of EBX, ESI, EDI, EBP changed, the direction flag
-// left set, the x87 control word or MXCSR's control bits changed and values
-// left on the x87 register stack. Requires a call that returned (not
+// Returns a fault for each of EBX, ESI, EDI, EBP changed, the direction
+// flag left set, the x87 control word or MXCSR's control bits changed and
+// values left on the x87 register stack. Requires a call that returned (not
 // Stopped).
-void CheckMachineState(const CallRecord &call, const ZelGuardedState &state);
+std::vector<ContractFault> CheckMachineState(const CallRecord &call, const ZelGuardedState &state);
 
-// Notes a fault for a value the entry point only reads that changed, for
+// Returns a fault for a value the entry point only reads that changed, for
 // bytes or entries changed past the length it was given and for a version
-// text left without its zero; notes another text it may write left without
-// its zero and a command it made longer. call holds each argument as the
+// text left without its zero; a note for another text it may write left
+// without its zero and a command it made longer. call holds each argument as the
 // driver was handed it and left it (in guarded memory: the pattern where
 // the program set nothing); seen the same call as the program sees it (its
 // own variables before the call and after what the driver wrote was copied
 // back). Also a text written after bytes it left (an append), and, as a
 // note, a status or handle it only writes left unwritten.
-void CheckArgumentValues(const CallRecord &call, const CallRecord &seen);
+std::vector<ContractFault> CheckArgumentValues(const CallRecord &call, const CallRecord &seen);
 
 // Returns "its 80-byte buffer", "its 50-entry online table", "its 20
 // readings", "its 20 signal codes", or "its 16-bit UnitStatus" for argument

@@ -1,7 +1,8 @@
 #include "contract_faults.h"
 
+#include "run_context.h"
+
 namespace {
-std::vector<ContractFault> Faults;  // of the current run
 
 std::string Bytes(int count) {
   return std::to_string(count) + (count == 1 ? " byte" : " bytes");
@@ -44,12 +45,13 @@ std::string DescribeConventionFault(const std::string &entryPoint, int argumentB
 }
 
 void NoteContractFault(const ContractFault &fault) {
-  Faults.push_back(fault);
+  std::vector<ContractFault> &findings = ActiveRun().Findings;
+  findings.push_back(fault);
   // A kind that always stops the run; a finding may stop it on its own (a
   // call refused that would have ended the process).
-  Faults.back().StoppedRun = fault.StoppedRun || ContractKindStopsRun(fault.Kind);
+  findings.back().StoppedRun = fault.StoppedRun || ContractKindStopsRun(fault.Kind);
 }
 
-void ClearRunContractFaults() { Faults.clear(); }
+void ClearRunContractFaults() { ActiveRun().Findings.clear(); }
 
-const std::vector<ContractFault> &RunContractFaults() { return Faults; }
+const std::vector<ContractFault> &RunContractFaults() { return ActiveRun().Findings; }

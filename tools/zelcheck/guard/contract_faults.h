@@ -40,6 +40,8 @@
     "the version text without its zero")                                                          \
   X(ContractResourceGrowth, "resource_growth", KindFault, KindGoesOn, KindAlwaysListed,           \
     "handles, memory or GDI or USER objects grew run after run")                                  \
+  X(ContractHeapDamaged, "heap_damaged", KindFault, KindStopsRun, KindListedWhenFound,            \
+    "a heap of the process found damaged right after the call")                                   \
   X(ContractUnterminatedText, "unterminated_text", KindNote, KindGoesOn, KindAlwaysListed,        \
     "a text without its zero")                                                                    \
   X(ContractLengthenedCommand, "lengthened_command", KindNote, KindGoesOn, KindAlwaysListed,      \

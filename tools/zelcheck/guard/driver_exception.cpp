@@ -118,6 +118,10 @@ std::string DriverExceptionMessage(const DriverException &raised,
            std::to_string(raised.MisalignedBy) +
            " mod 16: it needs a 16-byte aligned stack; Windows guarantees 4";
   }
+  if (raised.Place == ExceptionAfterRelease)
+    return "the driver raised " + (raised.Abort ? std::string("abort()") : RaisedText(raised)) +
+           " after the library was released (FreeLibrary): a thread of the driver's was still "
+           "running";
   bool loader = !raised.Abort && InSystemLoader(raised);
   std::string text = (loader ? "the system's loader " : "the driver's DllMain ") +
                      (raised.Abort ? std::string("called abort()")
@@ -134,6 +138,7 @@ const char *ExceptionPlaceName(ExceptionPlace place) {
     case ExceptionInCall: return "call";
     case ExceptionAtLoad: return "load";
     case ExceptionAtRelease: return "release";
+    case ExceptionAfterRelease: return "after_release";
   }
   return "call";
 }

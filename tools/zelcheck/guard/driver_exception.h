@@ -15,7 +15,8 @@
 enum ExceptionPlace {
   ExceptionInCall,     // a driver call (run 0: the shutdown question)
   ExceptionAtLoad,     // DllMain, as the library was loaded
-  ExceptionAtRelease   // DllMain, as the library was released (FreeLibrary)
+  ExceptionAtRelease,  // DllMain, as the library was released (FreeLibrary)
+  ExceptionAfterRelease  // a thread of the driver's, still running after the release
 };
 
 // How an access violation touched memory: the first parameter of its record.

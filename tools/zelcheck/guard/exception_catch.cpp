@@ -108,10 +108,16 @@ LONG CALLBACK ObserveRaised(EXCEPTION_POINTERS *info) {
 // start), else 8, zelcheck's own failure. Formats into a fixed buffer and
 // ends the process at once, without the libraries' detach (the driver's
 // DllMain might raise again).
+void (*LastLineReporter)(const CaughtException &caught);  // the worker's, if set
+
 [[noreturn]] void EndAtLastLine(const CaughtException &caught) {
   DWORD thread = GetCurrentThreadId();
   bool driver = (DriverBase != 0 && caught.ModuleBase == DriverBase) ||
                 (thread != MainThread && thread != WatchdogThread);
+  if (LastLineReporter != nullptr) {
+    LastLineReporter(caught);
+    TerminateProcess(GetCurrentProcess(), driver ? ExitDriverException : ExitZelcheckFailed);
+  }
   char what[400];
   if (caught.Abort) {
     snprintf(what, sizeof what, "abort()");
@@ -205,6 +211,10 @@ void InstallLastLineHandlers() {
   MainThread = GetCurrentThreadId();
   SetUnhandledExceptionFilter(LastLineFilter);
   signal(SIGABRT, OnAbort);
+}
+
+void SetLastLineReporter(void (*reporter)(const CaughtException &caught)) {
+  LastLineReporter = reporter;
 }
 
 void NoteZelcheckThread() { WatchdogThread = GetCurrentThreadId(); }

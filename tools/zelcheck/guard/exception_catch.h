@@ -38,6 +38,11 @@ struct CaughtException {
 // once, first thing; the calling thread is zelcheck's main thread.
 void InstallLastLineHandlers();
 
+// In zelcheck's worker process: reporter (no allocation, no C runtime
+// stream) tells the supervisor of what reached the last line, instead of
+// the message on stderr; the process then ends as before.
+void SetLastLineReporter(void (*reporter)(const CaughtException &caught));
+
 // Marks the calling thread as zelcheck's own (the watchdog's).
 void NoteZelcheckThread();
 

@@ -50,10 +50,10 @@ std::string HexBytes(const uint8_t *bytes, int count) {
   return text;
 }
 
-// Notes a fault when any of the guard bytes at guard, which lie at offset
+// Adds a fault to findings when any of the guard bytes at guard, which lie at offset
 // from the copy's start, differ from the pattern placed there (held).
 void CheckGuard(const CallRecord &call, int argument, const uint8_t *guard, const uint8_t *held,
-                int offset, bool pastEnd) {
+                int offset, bool pastEnd, std::vector<ContractFault> &findings) {
   int first = -1, last = -1;
   for (int i = 0; i < GuardByteCount; ++i)
     if (guard[i] != held[i]) {
@@ -61,7 +61,7 @@ void CheckGuard(const CallRecord &call, int argument, const uint8_t *guard, cons
       last = i;
     }
   if (first < 0) return;
-  NoteContractFault(MakeContractFault(
+  findings.push_back(MakeContractFault(
       call, ContractGuardBytes, EntryArguments[call.Entry].Arguments[argument].Name,
       HexBytes(held + first, last - first + 1), HexBytes(guard + first, last - first + 1),
       std::string(pastEnd ? "wrote past the end of " : "wrote before the start of ") +
@@ -193,15 +193,17 @@ ContractFault OutOfBoundsFault(const CallRecord &call) {
   return fault;
 }
 
-void CheckGuardBytes(const CallRecord &call) {
+std::vector<ContractFault> CheckGuardBytes(const CallRecord &call) {
+  std::vector<ContractFault> findings;
   const EntryArgumentList &arguments = EntryArguments[call.Entry];
   for (int i = 0; i < arguments.Count; ++i) {
     if (!Placed[i].Used) continue;
     int bytes = Placed[i].Bytes;
     const uint8_t *copy = SlotCopy(i, bytes), *held = Placed[i].Held;
-    CheckGuard(call, i, copy - GuardByteCount, held, -GuardByteCount, false);
-    CheckGuard(call, i, copy + bytes, held + GuardByteCount + bytes, bytes, true);
+    CheckGuard(call, i, copy - GuardByteCount, held, -GuardByteCount, false, findings);
+    CheckGuard(call, i, copy + bytes, held + GuardByteCount + bytes, bytes, true, findings);
   }
+  return findings;
 }
 
 void CopyBackArguments(int entry, const uint32_t *words, int count, int *written) {

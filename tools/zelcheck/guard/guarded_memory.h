@@ -51,8 +51,8 @@ bool TouchedGuardedMemory(const CaughtException &caught);
 // read or written, the offset from its start. Requires such a call.
 ContractFault OutOfBoundsFault(const CallRecord &call);
 
-// Notes a fault for each argument whose guard bytes changed.
-void CheckGuardBytes(const CallRecord &call);
+// Returns a fault for each argument whose guard bytes changed.
+std::vector<ContractFault> CheckGuardBytes(const CallRecord &call);
 
 // Copies each slot the driver may write (AccessOut, AccessInOut) back to
 // where the program's words point, as far as the driver wrote it

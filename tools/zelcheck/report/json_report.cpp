@@ -307,12 +307,40 @@ void WriteDriverException(JsonWriter &json, const DriverException &raised) {
   json.EndObject();
 }
 
+// The load or the release that hung has no call: the step is named.
+void WriteHungStep(JsonWriter &json, const CheckReport &report) {
+  json.BeginObject();
+  json.Member("step", report.Hung.Step == StepLoad ? "load" : "release");
+  json.Key("timeout_seconds");
+  json.Decimal(report.Options.TimeoutMilliseconds, 3);
+  json.Member("message", report.Hung.Message);
+  json.EndObject();
+}
+
+// Present only when the worker ended before its work did.
+void WriteProcessEnded(JsonWriter &json, const CheckReport &report) {
+  const WorkerEnd &ended = report.Ended;
+  if (!ended.Happened) return;
+  static const char *const steps[] = {"call", "load", "release", "after_release", "other"};
+  json.Key("process_ended");
+  json.BeginObject();
+  json.Member("step", steps[ended.Step]);
+  json.MemberOrNull("exit_code", ended.ExitCodeKnown, (long long)ended.ExitCode);
+  json.MemberOrNull("stream_problem", !ended.Stream.empty(), ended.Stream);
+  json.Member("message", ended.Message);
+  json.Key("call");
+  if (ended.InCall) WriteCall(json, ended.Call); else json.Null();
+  json.EndObject();
+}
+
 void WriteHungCall(JsonWriter &json, const CheckReport &report) {
+  WriteProcessEnded(json, report);
   json.Key("hung_call");
   if (!report.Hung.Happened) {
     json.Null();
     return;
   }
+  if (report.Hung.Step != StepCall) return WriteHungStep(json, report);
   json.BeginObject();
   json.Member("entry_point", DriverEntryNames[report.Hung.Call.Entry]);
   json.Member("run", report.Hung.Run);
@@ -370,6 +398,13 @@ void WriteSlowCalls(JsonWriter &json, const CheckReport &report) {
   }
   json.EndArray();
   json.Member("not_named", report.SlowCallsNotNamed);
+  // The load and the release, only when one of them took longer.
+  if (!report.SlowSteps.empty()) {
+    json.Key("steps");
+    json.BeginArray();
+    for (const std::string &step : report.SlowSteps) json.String(step);
+    json.EndArray();
+  }
   json.EndObject();
 }
 

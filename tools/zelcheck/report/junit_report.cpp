@@ -61,12 +61,23 @@ JunitProblem ExceptionProblem(const DriverException &raised, const std::string &
   return {"exception", raised.Message, around};
 }
 
+// The worker's end, or a hang, at step (the load, the release): an error
+// of that step's case.
+void AddStepErrors(const CheckReport &report, int step, JunitCase &c) {
+  if (report.Ended.Happened && report.Ended.Step == step)
+    c.Errors.push_back({"process_ended", report.Ended.Message, ""});
+  if (report.Hung.Happened && report.Hung.Step == step)
+    c.Errors.push_back({"hung_step", report.Hung.Message, ""});
+}
+
 // --- binding
 
 JunitCase LibraryCase(const CheckReport &report) {
   const BindingReport &binding = report.Binding;
   JunitCase c = MakeCase(BindingClass, "library");
   c.Microseconds = report.BindingMicroseconds;
+  AddStepErrors(report, StepLoad, c);
+  if (!c.Errors.empty()) return c;
   if (report.Exception.Happened && report.Exception.Place == ExceptionAtLoad) {
     c.Errors.push_back(ExceptionProblem(report.Exception, DiagnosisText(binding.Diagnosis)));
     return c;
@@ -232,6 +243,11 @@ void AddRunErrors(const CheckReport &unit, int first, int last, JunitCase &c) {
     c.Errors.push_back({"hung_call", unit.Hung.Message,
                         "the call: " + TraceLine(unit.Hung.Call) + "\n" +
                             FirstRunLines(unit, unit.Hung.Run)});
+  const WorkerEnd &ended = unit.Ended;
+  if (ended.Happened && ended.HasCall && InRuns(ended.Call.Run, first, last))
+    c.Errors.push_back({"process_ended", ended.Message,
+                        "the call: " + TraceLine(ended.Call) + "\n" +
+                            FirstRunLines(unit, ended.Call.Run)});
   const DriverException &raised = unit.Exception;
   if (raised.Happened && raised.Place == ExceptionInCall && InRuns(raised.Call.Run, first, last))
     c.Errors.push_back(ExceptionProblem(raised, "the call: " + TraceLine(raised.Call) + "\n" +
@@ -333,9 +349,12 @@ JunitCase CardInUseCase(const CheckReport &report) {
   const ShutdownAnswer &answer = report.Shutdown;
   JunitCase c = MakeCase(ShutdownClass, "Zel_CardInUse");
   std::string notAsked = ShutdownNotAsked(report);
-  if (report.Hung.Happened && report.Hung.Run == 0) {
+  if (report.Hung.Happened && report.Hung.Step == StepCall && report.Hung.Run == 0) {
     c.Errors.push_back({"hung_call", report.Hung.Message,
                         "the call: " + TraceLine(report.Hung.Call) + "\n"});
+  } else if (report.Ended.Happened && report.Ended.HasCall && report.Ended.Call.Run == 0) {
+    c.Errors.push_back({"process_ended", report.Ended.Message,
+                        "the call: " + TraceLine(report.Ended.Call) + "\n"});
   } else if (RaisedInRun(report, 0)) {
     c.Errors.push_back(
         ExceptionProblem(report.Exception, "the call: " + TraceLine(report.Exception.Call) + "\n"));
@@ -356,7 +375,11 @@ JunitCase ReleaseCase(const CheckReport &report) {
   JunitCase c = MakeCase(ShutdownClass, "release");
   const ShutdownAnswer &answer = report.Shutdown;
   const DriverException &raised = report.Exception;
-  if (raised.Happened && raised.Place == ExceptionAtRelease)
+  AddStepErrors(report, StepRelease, c);
+  AddStepErrors(report, StepAfterRelease, c);
+  if (!c.Errors.empty()) return c;
+  if (raised.Happened && (raised.Place == ExceptionAtRelease ||
+                          raised.Place == ExceptionAfterRelease))
     c.Errors.push_back(ExceptionProblem(raised, ""));
   else if (answer.Released)
     c.Out = answer.InUse != 0 ? "released the library anyway (FreeLibrary, --release-anyway)\n"

@@ -4,7 +4,6 @@
 
 #include "call_record.h"
 #include "driver/driver_table.h"
-#include "report_sink.h"
 #include "search_map.h"
 #include "standard_output.h"
 #include "terminal_text.h"
@@ -16,6 +15,8 @@ enum Phase { Idle, Searching, Reporting };
 
 Phase Stage = Idle;
 const CheckReport *Report;  // of the run being printed, for the report's heading
+const std::vector<std::string> *Lines;  // its lines so far
+const std::vector<CallRecord> *Calls;   // and its calls
 bool AttemptOpen;      // an attempt's line is started and not ended
 bool AttemptHasHandle; // its Zel_Connect returned
 
@@ -45,8 +46,11 @@ void Print(const std::string &text) {
   NoteStandardOutput();
 }
 
-void StartLiveRun(const CheckReport &report) {
+void StartLiveRun(const CheckReport &report, const std::vector<std::string> &lines,
+                  const std::vector<CallRecord> &calls) {
   Report = &report;
+  Lines = &lines;
+  Calls = &calls;
   Print(SearchHeading(report));
   Stage = Searching;
   AttemptOpen = false;
@@ -78,8 +82,8 @@ void LiveCallEnded(const CallRecord &call) {
 
 // The second line of a run reports the search's end (card found or not).
 void LiveLineWritten(const std::string &line) {
-  if (Stage == Searching && SunkLines().size() >= 2)
-    return StartReport(SearchFromCalls(RunCalls(), false), SunkLines());
+  if (Stage == Searching && Lines->size() >= 2)
+    return StartReport(SearchFromCalls(*Calls, false), *Lines);
   if (Stage == Reporting) Print(line + "\n");
 }
 

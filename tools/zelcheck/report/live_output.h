@@ -14,8 +14,10 @@ void Print(const std::string &text);
 
 // Prints the search section's heading and listens: call right before each
 // first run (with --unit all, each unit's), for the text form. Reads
-// report, which must outlive the run, for the report's heading.
-void StartLiveRun(const CheckReport &report);
+// report, for the report's heading, and the run's lines and calls as they
+// grow; all three must outlive the run.
+void StartLiveRun(const CheckReport &report, const std::vector<std::string> &lines,
+                  const std::vector<CallRecord> &calls);
 
 // For the first run's observer: a driver call starts or ends, a report
 // line is kept.

@@ -51,6 +51,9 @@ std::string AttemptEnd(const SearchAttempt &attempt) {
 }
 
 std::string StoppedCallNote(const CheckReport &report) {
+  const WorkerEnd &ended = report.Ended;
+  if (ended.Happened && ended.InCall && ended.Call.Run == 1)
+    return std::string(DriverEntryNames[ended.Call.Entry]) + " ended the process";
   if (report.Hung.Happened && report.Hung.Run == 1)
     return std::string(DriverEntryNames[report.Hung.Call.Entry]) + " has not returned";
   const DriverException &raised = report.FirstRun.Exception;
@@ -130,10 +133,15 @@ std::string TraceSection(const CheckReport &report) {
     text += (raised.Call.Run == 0 ? "  at the end: " : "  run " + std::to_string(raised.Call.Run) +
                                                           ": ") +
             TraceLine(raised.Call) + "\n";
-  if (report.Hung.Happened && report.Hung.Run != 1)
+  if (report.Hung.Happened && report.Hung.Step == StepCall && report.Hung.Run != 1)
     text += (report.Hung.Run == 0 ? "  at the end: "
                                   : "  run " + std::to_string(report.Hung.Run) + ": ") +
             TraceLine(report.Hung.Call) + "\n";
+  const WorkerEnd &ended = report.Ended;
+  if (ended.Happened && ended.InCall && ended.Call.Run != 1)
+    text += (ended.Call.Run == 0 ? "  at the end: " : "  run " + std::to_string(ended.Call.Run) +
+                                                         ": ") +
+            TraceLine(ended.Call) + "\n";
   if (report.RunsDone <= 1) return text;
   return text + DurationTable(report);
 }
@@ -143,7 +151,9 @@ std::string SlowCallSection(const CheckReport &report) {
   std::string text = "== slow calls (longer than " +
                      DecimalText(report.Options.SlowMicroseconds, 3) +
                      " ms; notes, the exit code stays)\n";
-  if (report.SlowCalls.empty()) return text + "  no call took longer\n";
+  for (const std::string &step : report.SlowSteps) text += "  " + step + "\n";
+  if (report.SlowCalls.empty())
+    return text + (report.SlowSteps.empty() ? "  no call took longer\n" : "");
   for (const CallRecord &call : report.SlowCalls) text += "  " + SlowCallText(call) + "\n";
   if (report.SlowCallsNotNamed > 0)
     text += "  " + std::to_string(report.SlowCallsNotNamed) + " more took longer (the first " +
@@ -258,6 +268,7 @@ std::string ResultSection(const CheckReport &report) {
   std::string text = "== result\n";
   if (!report.ZelcheckFailure.empty()) text += "  " + report.ZelcheckFailure + "\n";
   if (report.Hung.Happened) text += "  " + report.Hung.Message + "\n";
+  if (report.Ended.Happened) text += "  " + report.Ended.Message + "\n";
   if (report.Exception.Happened) text += "  " + report.Exception.Message + "\n";
   if (!ResultByUnit(report))
     return text + UnitResultLines(report) + PatternSeedLine(report) + ExitLine(report.ExitCode);
@@ -309,7 +320,13 @@ std::string RepeatSection(const CheckReport &report) {
   if (raisedLater)
     text += "  run " + std::to_string(raised.Call.Run) + " did not end: " +
             DriverEntryNames[raised.Call.Entry] + " raised an exception\n";
-  if (report.Repeats.empty()) return text + NoRepeatDiffers(report, hungLater || raisedLater);
+  const WorkerEnd &ended = report.Ended;
+  bool endedLater = ended.Happened && ended.InCall && ended.Call.Run > 1;
+  if (endedLater)
+    text += "  run " + std::to_string(ended.Call.Run) + " did not end: " +
+            DriverEntryNames[ended.Call.Entry] + " ended the process\n";
+  if (report.Repeats.empty())
+    return text + NoRepeatDiffers(report, hungLater || raisedLater || endedLater);
   for (const RepeatDifference &repeat : report.Repeats)
     text += "  run " + std::to_string(repeat.Run) + " differs from " +
             (repeat.AgainstExpectation ? "the expectation" : "run 1") + ":\n" + repeat.Diff;
@@ -364,6 +381,10 @@ std::string BindingSection(const BindingReport &binding) {
   return text;
 }
 
+std::string UnfinishedLoadSection(const BindingReport &binding) {
+  return "== binding\n  " + binding.Requested + LoadedAs(binding) + ": its load did not finish\n";
+}
+
 std::string ReportHeading(const CheckReport &report, const SearchRecord &search) {
   if (report.Options.Unit == 0) return "== report\n";
   return "== report (" + UnitName(report, search) + ")\n";
@@ -383,6 +404,8 @@ namespace {
 
 // The call that stopped the first run, if one did: hung or raised.
 const CallRecord *StoppingCall(const CheckReport &report) {
+  const WorkerEnd &ended = report.Ended;
+  if (ended.Happened && ended.InCall && ended.Call.Run == 1) return &ended.Call;
   if (report.Hung.Happened && report.Hung.Run == 1) return &report.Hung.Call;
   const DriverException &raised = report.FirstRun.Exception;
   if (raised.Happened && raised.Call.Run == 1) return &raised.Call;

@@ -11,6 +11,10 @@
 // The library and each entry point, found or missing with its near misses.
 std::string BindingSection(const BindingReport &binding);
 
+// The binding section of a library whose load never finished (a DllMain
+// that hung or ended the process).
+std::string UnfinishedLoadSection(const BindingReport &binding);
+
 // Returns how the library was asked for: " (path as given)" or " (by name,
 // current directory not searched)".
 std::string LoadedAs(const BindingReport &binding);

@@ -7,20 +7,18 @@
 #include "call_record.h"
 #include "contract_faults.h"
 #include "report_sink.h"
+#include "run_context.h"
 #include "search_map.h"
 #include "test/test_run.h"
 
 namespace {
 
-jmp_buf RunExit;        // where a fault leaves the sequence
-bool RunInProgress;
-DriverException RunException;  // what a call of the current run raised
 
 // No C++ object lives in this frame or in those the jump leaves: the
 // sequence is plain C-style code and the stubs and recorders keep none
 // alive across a driver call.
 bool RunSequenceUnlessFault() {
-  if (setjmp(RunExit) != 0) return false;
+  if (setjmp(ActiveRun().Exit) != 0) return false;
   RunDriverSequence(ReportDevice());
   return true;
 }
@@ -28,7 +26,7 @@ bool RunSequenceUnlessFault() {
 int16_t CardInUseAnswer;
 
 bool AskCardInUseUnlessFault() {
-  if (setjmp(RunExit) != 0) return false;
+  if (setjmp(ActiveRun().Exit) != 0) return false;
   CardInUseAnswer = DriverTable.Zel_CardInUse();
   return true;
 }
@@ -41,31 +39,31 @@ RunRecord RecordSoFar(bool faulted) {
   record.Calls = RunCalls();
   record.Search = SearchFromCalls(record.Calls, faulted);
   record.Contract = RunContractFaults();
-  record.Exception = RunException;
+  record.Exception = ActiveRun().Exception;
   record.Faulted = faulted;
   return record;
 }
 
 }  // namespace
 
-void NoteRunException(const DriverException &raised) { RunException = raised; }
+void NoteRunException(const DriverException &raised) { ActiveRun().Exception = raised; }
 
 void StopRun() {
-  if (!RunInProgress) {
+  if (!ActiveRun().InProgress) {
     fprintf(stderr, "zelcheck: contract fault outside a run\n");
     abort();
   }
-  longjmp(RunExit, 1);
+  longjmp(ActiveRun().Exit, 1);
 }
 
 RunRecord RunOnce(int run, const RunObserver *observer) {
   BeginRunLines(observer);
   ClearRunContractFaults();
-  RunException = DriverException();
+  ActiveRun().Exception = DriverException();
   BeginRunCalls(run, observer);
-  RunInProgress = true;
+  ActiveRun().InProgress = true;
   bool completed = RunSequenceUnlessFault();
-  RunInProgress = false;
+  ActiveRun().InProgress = false;
   return RecordSoFar(!completed);
 }
 
@@ -74,13 +72,13 @@ RunRecord CurrentRunRecord() { return RecordSoFar(false); }
 bool AskCardInUse(int16_t &answer, std::vector<ContractFault> &findings,
                   DriverException &raised, const RunObserver *observer) {
   ClearRunContractFaults();
-  RunException = DriverException();
+  ActiveRun().Exception = DriverException();
   BeginRunCalls(0, observer);
-  RunInProgress = true;
+  ActiveRun().InProgress = true;
   bool completed = AskCardInUseUnlessFault();
-  RunInProgress = false;
+  ActiveRun().InProgress = false;
   answer = CardInUseAnswer;
   findings = RunContractFaults();
-  raised = RunException;
+  raised = ActiveRun().Exception;
   return completed;
 }

@@ -1,21 +1,19 @@
 #include "report_sink.h"
 
+#include "run_context.h"
 #include "test/report_lines.h"
 
-namespace {
-std::vector<std::string> Lines;
-const RunObserver *Observer;  // of the current run; may be null
-}
-
-const std::vector<std::string> &SunkLines() { return Lines; }
+const std::vector<std::string> &SunkLines() { return ActiveRun().Lines; }
 
 void BeginRunLines(const RunObserver *observer) {
-  Lines.clear();
-  Observer = observer;
+  ActiveRun().Lines.clear();
+  ActiveRun().Observer = observer;
 }
 
 // The window program draws the line at the ReportCursor; here it is kept.
 void WriteReportLine(ReportDevice, const char *text) {
-  Lines.push_back(text);
-  if (Observer != nullptr && Observer->LineWritten != nullptr) Observer->LineWritten(Lines.back());
+  RunContext &run = ActiveRun();
+  run.Lines.push_back(text);
+  if (run.Observer != nullptr && run.Observer->LineWritten != nullptr)
+    run.Observer->LineWritten(run.Lines.back());
 }

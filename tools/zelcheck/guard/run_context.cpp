@@ -1,0 +1,8 @@
+#include "run_context.h"
+
+namespace {
+RunContext Context;
+RunContext *Active = &Context;
+}  // namespace
+
+RunContext &ActiveRun() { return *Active; }
