@@ -118,7 +118,8 @@ def data_text(o):
     findings = [line[5:] for line in o.section("binding") if line.startswith("  => ")]
     expect_equal(p, "one finding, the data export", [True], [data_finding(f) for f in findings])
     expect_equal(p, "Zel_DLLDelay never called", False, "Zel_DLLDelay" in o.driver_calls())
-    expect_equal(p, "result", [EXIT_2, ""], o.section("result"))
+    # Zel_CardInUse is bound, so the shutdown question ran in guarded memory.
+    expect_equal(p, "result", [base.SEED, EXIT_2, ""], o.section("result"))
     outcomes = junit_outcomes(o)
     expect_equal(p, "JUnit", ("passed", "failed: data_export"),
                  (outcomes.get("library"), outcomes.get("Zel_DLLDelay")))

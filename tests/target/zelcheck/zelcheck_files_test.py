@@ -171,7 +171,7 @@ def rows():
              check=written(["r.scn", os.path.join("sub", "j.xml"), "e.txt"], note_path="r.scn")),
         Case("relative paths, a driver that moves the current folder: written where zelcheck started",
              ["--dll", windows_path(WANDERING), "--record", "wandered.scn", "--junit", "wandered.xml",
-              "--write-expect", "wandered.txt"], 0,
+              "--write-expect", "wandered.txt"], 3,
              check=lambda o: written(["wandered.scn", "wandered.xml", "wandered.txt"], lines=None)(o) +
              not_in_windows_folder(
                  ["wandered.scn", "wandered.xml", "wandered.txt"])),

@@ -190,7 +190,10 @@ def memory_flat_over_runs(o):
 
 def slow_calls_text(o):
     p = []
-    lines = o.section("slow calls (longer than 100 ms; notes, the exit code stays)")
+    # The library's load and release are named too when they take longer,
+    # as they may on a busy machine; the calls are what this checks.
+    lines = [l for l in o.section("slow calls (longer than 100 ms; notes, the exit code stays)")
+             if not l.startswith("  the library's")]
     expect_equal(p, "where", ["  run 1, call 5, Zel_Test(UnitAddress=3 Stream=3 CardHandle=1)",
                               "  run 1, call 7, Zel_Test(UnitAddress=3 Stream=0 CardHandle=1)",
                               "  run 2, call 5, Zel_Test(UnitAddress=3 Stream=3 CardHandle=1)",
@@ -448,8 +451,9 @@ def rows():
         Case("--slow, JSON", ["--slow", "100", "--json"], 0, scenario=FAST + "delay.Zel_Test=120\n",
              check=slow_calls_json),
         Case("--slow with no slow call", ["--slow", "100"], 0, scenario=FAST,
-             check=lambda o: [] if o.section("slow calls") == ["  no call took longer"]
-             else [f"slow calls: {o.section('slow calls')!r}"]),
+             check=lambda o: [] if [l for l in o.section("slow calls")
+                                    if not l.startswith("  the library's")]
+             == ["  no call took longer"] else [f"slow calls: {o.section('slow calls')!r}"]),
         Case("--slow: the first hundred named, the rest counted", ["--slow", "0.5", "--repeat", "60",
              "--json"], 0, scenario=FAST + "delay.Zel_Test=2\n", check=slow_calls_capped),
         Case("--trace --repeat 3: run 1 and each run that differs", ["--trace", "--repeat", "3"], 1,

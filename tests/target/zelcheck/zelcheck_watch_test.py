@@ -186,12 +186,11 @@ def rows():
                           scenario=scenario,
                           check=named_in_json_and_junit(entry, call, when, kind, message)))
     cases += [
-        Case("ExitProcess in a call: refused, named, the run stopped", [], 3,
+        Case("ExitProcess in a call: the process ends, and the supervisor names the call", [], 9,
              scenario=FAST + "exit_process=Zel_Init\n",
-             check=named_in_text("run 1, call 2",
-                                 r"Zel_Init called ExitProcess\(3\): a driver must never end its "
-                                 r"caller's process; zelcheck refused it and stopped the run",
-                                 stopped=True)),
+             check=lambda o: [] if "run 1, call 2, Zel_Init(OnlineTable=[1*50] CardHandle=1) at "
+                                   "C800 ended the process (exit code 3)" in o.out
+             else ["the result does not name Zel_Init's end of the process"]),
         Case("MessageBoxA looked up with GetProcAddress: a note that it is not watched",
              ["--json"], 0, scenario=FAST + "message_box=Zel_Init\n",
              check=noted("not_watched", "Zel_Init",

@@ -37,7 +37,9 @@ FILES = ["--junit", "{case}\\report.xml", "--record", "{case}\\card.rec"]
 
 
 def result_lines(o):
-    return [line for line in o.section("result") if line]
+    """The result section, without the fill pattern's seed (whose line the
+    other tests check)."""
+    return [line for line in o.section("result") if line and line != base.SEED]
 
 
 def junit_errors(o):

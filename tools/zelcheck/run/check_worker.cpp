@@ -246,6 +246,10 @@ void Release() {
   ReleasedEvent released;
   BeginReleaseWatch();
   released.Raised = ReleaseDriverLibrary(Library);
+  // Said at once: a thread the driver left running may crash in the
+  // library's unmapped code while the release's findings are gathered.
+  Tell(EventLibraryFreed, "");
+  Flush();
   released.Findings = EndReleaseWatch();
   Tell(EventReleased, PackReleased(released));
   Flush();

@@ -462,7 +462,7 @@ StreamStatus NextEvent(const std::string &stream, size_t &at, WorkerEvent &event
   int kind = (uint8_t)stream[at];
   uint32_t length = 0;
   for (int i = 0; i < 4; ++i) length |= (uint32_t)(uint8_t)stream[at + 1 + i] << (8 * i);
-  bool known = (kind >= EventLoadStarted && kind <= EventGoodbye) ||
+  bool known = (kind >= EventLoadStarted && kind <= EventLibraryFreed) ||
                (kind >= CommandBind && kind <= CommandQuit);
   if (!known) {
     why = "a message of unknown kind " + std::to_string(kind);

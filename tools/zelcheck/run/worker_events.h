@@ -35,6 +35,7 @@ enum EventKind {
   EventReleased,          // ReleasedEvent
   EventCrashed,           // DriverException, Place ExceptionInCall or after the release
   EventGoodbye,           // the worker is about to end of itself
+  EventLibraryFreed,      // FreeLibrary has returned: what crashes now crashes after it
   // Supervisor to worker.
   CommandBind = 64,       // BindCommand
   CommandCount,           // start the leak check's counting

@@ -110,6 +110,9 @@ bool ApplyWorkerEvent(WorkerView &view, const WorkerEvent &event, std::string &w
     case EventReleaseStarted:
       view.Step = StepRelease;
       return true;
+    case EventLibraryFreed:
+      view.Step = StepAfterRelease;
+      return true;
     default:
       return true;  // a reply: the supervisor reads it
   }

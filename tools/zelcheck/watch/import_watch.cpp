@@ -540,27 +540,9 @@ void FindLocksHeld() {
   } while (0)
 
 // A call that would end the process (ExitProcess, exit, TerminateProcess
-// of its own): in a driver call it is named, refused, and the call ended
-// by an exception of zelcheck's that the guard catches, which stops the
-// run; from another of the driver's threads it is said on stderr before
-// the process ends.
-void RefuseEnding(const std::string &call) {
-  if (GetCurrentThreadId() != RunThread || !InCall) {
-    fprintf(stderr, "zelcheck: %s, on a thread of the driver's, called %s: the process ends\n",
-            CurrentEntry, call.c_str());
-    fflush(stderr);
-    return;
-  }
-  {
-    Guard guard;
-    Find(ContractDangerousCall, "process",
-         "called %s: a driver must never end its caller's process; zelcheck refused it and "
-         "stopped the run",
-         call.c_str());
-    Pending.back().StoppedRun = true;
-  }
-  RaiseException(RefusedEndingCode, EXCEPTION_NONCONTINUABLE, 0, nullptr);
-}
+// of its own) goes ahead: the driver runs in zelcheck's worker, whose
+// supervisor names the call in flight and the process's exit code.
+void RefuseEnding(const std::string &) {}
 
 decltype(&::ExitProcess) RealExitProcess;
 decltype(&::TerminateProcess) RealTerminateProcess;
