@@ -49,6 +49,11 @@ MASKS = [
 ]
 
 
+# The library's load and release are named among the slow calls when they
+# take longer than --slow, which depends on how busy the machine is.
+SLOW_STEP = re.compile(r"^\s+the library's (load|release) \(.*\) took [\d.]+ ms$")
+
+
 def masked(line, checkout):
     line = line.replace("Z:" + checkout.replace("/", "\\"), "Z:<checkout>")
     line = line.replace(checkout, "<checkout>")
@@ -172,7 +177,7 @@ def main():
             previous = 0
             for command, expected in commands(block):
                 previous, actual = run(command, folder, previous)
-                got = [masked(l, folder) for l in actual]
+                got = [masked(l, folder) for l in actual if not SLOW_STEP.match(l)]
                 want = [masked(l, folder) for l in expected]
                 where = f"{os.path.relpath(path, source)}:{line_number}: $ {command}"
                 checked += 1

@@ -135,9 +135,11 @@ void NoteTracedRun(CheckReport &report, int run, const RunRecord &record, bool d
 bool SilenceAllowed(uint32_t &milliseconds) {
   int timeout = Report->Options.TimeoutMilliseconds;
   if (timeout <= 0) return false;
-  bool timed = (View.Step == StepCall && View.InCall) || View.Step == StepLoad ||
-               View.Step == StepRelease;
-  milliseconds = timed ? (uint32_t)timeout : (uint32_t)(timeout > 60000 ? timeout : 60000);
+  bool library = View.Step == StepLoad || View.Step == StepRelease;
+  bool timed = (View.Step == StepCall && View.InCall) || library;
+  milliseconds = library ? (uint32_t)StepAllowance(View.Step, timeout)
+                 : timed ? (uint32_t)timeout
+                         : (uint32_t)(timeout > 60000 ? timeout : 60000);
   return true;
 }
 

@@ -94,9 +94,9 @@ def ending_rows():
     load_ended = "the driver's DllMain ended the process (exit code 4) as the library was loaded"
     release_ended = ("the driver's DllMain ended the process (exit code 5) as the library was "
                      "released (FreeLibrary)")
-    load_hung = "the library's load (LoadLibrary, its DllMain at attach) has not finished after 2 s"
+    load_hung = "the library's load (LoadLibrary, its DllMain at attach) has not finished after 10 s"
     release_hung = ("the library's release (FreeLibrary, its DllMain at detach) has not finished "
-                    "after 2 s")
+                    "after 10 s")
     heap = ("run 1, call 2, Zel_Init damaged the heap at 0x{address}: the system's check of it "
             "failed right after the call")
     return [

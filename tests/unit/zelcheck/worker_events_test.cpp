@@ -203,8 +203,12 @@ TEST(WorkerStream, DeathAtEachStepIsNamedByTheStep) {
   loading.Step = StepLoad;
   EXPECT_EQ(StepLoad, HangOf(loading, 1500).Step);
   EXPECT_EQ("the library's load (LoadLibrary, its DllMain at attach) has not finished after "
-            "1.5 s",
-            HangOf(loading, 1500).Message);
+            "10 s",
+            HangOf(loading, 1500).Message)
+      << "the library's load and release are given 10 s at least";
+  EXPECT_EQ("the library's load (LoadLibrary, its DllMain at attach) has not finished after "
+            "30 s",
+            HangOf(loading, 30000).Message);
 }
 
 TEST(WorkerStream, ExceptionToldAsTheWorkerDiedIsNamedAtTheCallOrAfterTheRelease) {

@@ -154,11 +154,18 @@ WorkerEnd WorkerEndOf(const WorkerView &view, const std::string &why, bool exitC
   return end;
 }
 
+int StepAllowance(int step, int timeoutMilliseconds) {
+  bool library = step == StepLoad || step == StepRelease;
+  return library && timeoutMilliseconds < MinStepMilliseconds ? MinStepMilliseconds
+                                                               : timeoutMilliseconds;
+}
+
 HungCall HangOf(const WorkerView &view, int timeoutMilliseconds) {
   HungCall hung;
   hung.Happened = true;
   hung.Step = view.Step == StepLoad || view.Step == StepRelease ? view.Step : StepCall;
-  std::string after = " after " + DecimalText(timeoutMilliseconds, 3) + " s";
+  std::string after =
+      " after " + DecimalText(StepAllowance(hung.Step, timeoutMilliseconds), 3) + " s";
   if (hung.Step == StepLoad) {
     hung.Run = -1;
     hung.Message = "the library's load (LoadLibrary, its DllMain at attach) has not finished" +

@@ -44,6 +44,13 @@ WorkerEnd WorkerEndOf(const WorkerView &view, const std::string &why, bool exitC
 // that did not finish within timeoutMilliseconds.
 HungCall HangOf(const WorkerView &view, int timeoutMilliseconds);
 
+// The silence the worker is allowed at step: --timeout (timeoutMilliseconds),
+// and for the library's load and release at least MinStepMilliseconds:
+// a load under Wine on a busy machine can take longer than a second, and a
+// DllMain that deadlocks is named all the same.
+enum { MinStepMilliseconds = 10000 };
+int StepAllowance(int step, int timeoutMilliseconds);
+
 // An exception the worker told as it died (Crashed), named at the call in
 // flight, else at the step: a call's Place stays ExceptionInCall, after the
 // release ExceptionAfterRelease.
