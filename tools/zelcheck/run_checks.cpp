@@ -573,6 +573,7 @@ void NoteUnfinishedRun(CheckReport &report, const DriverException &raised) {
     stop.Why = why;
     stop.Hung = hung;
   }
+  StopWatch();
   ExitProcess((UINT)EndInvocation(report, inRun ? &stop : nullptr));
 }
 
@@ -630,5 +631,6 @@ int RunChecks(CheckReport &report) {
   if (Guarded) AskShutdownQuestion(report);
   if (Guarded) ReleaseAsZeltestDoes(report);
   QuitWorker();
+  StopWatch();
   return EndInvocation(report, nullptr);
 }

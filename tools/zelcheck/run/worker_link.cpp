@@ -30,6 +30,8 @@ DWORD CallTimeout;              // --timeout, for a call the block says is in fl
 volatile LONG Waiting;          // a read with a deadline is in progress
 volatile DWORD Deadline;        // GetTickCount's
 volatile LONG TimedOut;         // the watch ended the worker
+volatile LONG StopWatching;     // the supervisor is ending: the watch ends too
+HANDLE Watch;                   // the watching thread
 enum { WatchMilliseconds = 20 };
 
 // The deadline of the read in progress: its own, or that of the call the
@@ -46,6 +48,7 @@ DWORD CurrentDeadline() {
 DWORD WINAPI WatchDeadlines(void *) {
   for (;;) {
     Sleep(WatchMilliseconds);
+    if (StopWatching) return 0;
     if (Waiting && (int32_t)(GetTickCount() - CurrentDeadline()) >= 0 &&
         InterlockedExchange(&TimedOut, 1) == 0) {
       TerminateProcess(Worker.hProcess, ExitCallHung);
@@ -149,13 +152,12 @@ bool StartWorker(int timeoutMilliseconds, std::string &why) {
     return false;
   }
   CloseHandle(Worker.hThread);
-  HANDLE watch = CreateThread(NULL, 0, WatchDeadlines, NULL, 0, NULL);
-  if (watch == NULL) {
+  Watch = CreateThread(NULL, 0, WatchDeadlines, NULL, 0, NULL);
+  if (Watch == NULL) {
     why = SystemErrorText(GetLastError(), "");
     EndWorker();
     return false;
   }
-  CloseHandle(watch);
   return true;
 }
 
@@ -211,4 +213,12 @@ void EndWorker() {
   if (Worker.hProcess == NULL) return;
   TerminateProcess(Worker.hProcess, ExitCallHung);
   WaitForSingleObject(Worker.hProcess, 5000);
+}
+
+void StopWatch() {
+  if (Watch == NULL) return;
+  InterlockedExchange(&StopWatching, 1);
+  WaitForSingleObject(Watch, 5000);
+  CloseHandle(Watch);
+  Watch = NULL;
 }

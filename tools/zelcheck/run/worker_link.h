@@ -40,4 +40,9 @@ bool WorkerExitCode(uint32_t &code);
 // supervisor's own end) and waits for it to be gone.
 void EndWorker();
 
+// Ends the thread that watches the deadlines and waits for it: before the
+// supervisor's own end, which under Wine may otherwise kill the process
+// outright (its exit code lost) while another of its threads is still up.
+void StopWatch();
+
 #endif
