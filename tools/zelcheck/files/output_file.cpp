@@ -210,3 +210,9 @@ std::string CannotWriteMessage(const char *what, const std::string &path,
                                const std::string &reason) {
   return std::string("cannot write ") + what + " " + path + ": " + reason;
 }
+
+long long FileBytes(const std::string &path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+  return ((long long)data.nFileSizeHigh << 32) | data.nFileSizeLow;
+}

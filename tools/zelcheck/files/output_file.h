@@ -24,6 +24,9 @@ bool OutputWritable(const std::string &path, std::string &reason);
 // with the system's reason for the step that failed, when it could not.
 bool WriteWholeFile(const std::string &path, const std::string &text, std::string &reason);
 
+// Returns the size in bytes of the file at path; -1 when it cannot be had.
+long long FileBytes(const std::string &path);
+
 // The one message for a file that cannot be written: what is the file's
 // role ("the recording"), then its path and the reason.
 std::string CannotWriteMessage(const char *what, const std::string &path,

@@ -10,16 +10,6 @@
 #include "text_formats.h"
 #include "zel_version.h"
 
-namespace {
-
-long long FileBytes(const std::string &path) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
-  return ((long long)data.nFileSizeHigh << 32) | data.nFileSizeLow;
-}
-
-}  // namespace
-
 bool WriteRecording(const CheckReport &report, const std::vector<std::vector<CallRecord>> &runs,
                     const RecordingStop &stop, std::string &notes) {
   RecordingOrigin origin;

@@ -3,21 +3,9 @@
 #include <stdio.h>
 #include <time.h>
 
-#include <windows.h>
-
 #include "html_report.h"
 #include "output_file.h"
 #include "text_formats.h"
-
-namespace {
-
-long long FileBytes(const std::string &path) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
-  return ((long long)data.nFileSizeHigh << 32) | data.nFileSizeLow;
-}
-
-}  // namespace
 
 bool WriteHtmlFile(const CheckReport &report) {
   const std::string &path = report.Options.HtmlPath;
